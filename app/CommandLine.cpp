@@ -1,0 +1,60 @@
+#include "app/CommandLine.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "objects/Fatal.h"
+#include "scene/RunOptions.h"
+
+void printUsage(const char* programPath)
+{
+    std::printf("usage: %s <inputfile> \n", programPath);
+    std::printf("example: %s data/twg2.ox \n", programPath);
+    fatalExit(-1);
+}
+
+// The fixed path buffers take paths whole or not at all.
+[[noreturn]] static void refuseLongPath(const std::string& path)
+{
+    std::printf("Path too long (at most %d characters): %s\n", PathBufferSize - 1, path.c_str());
+    fatalExit(-1);
+}
+
+void parseCommandLine(int argc, char** argv)
+{
+    const char* program = argv[0];
+    size_t dirLength = 0;
+    for (size_t i = std::strlen(program); i > 0; --i) {
+        if (program[i - 1] == '/' || program[i - 1] == '\\') {
+            dirLength = i;
+            break;
+        }
+    }
+    if (dirLength >= size_t(PathBufferSize))
+        refuseLongPath(std::string(program, dirLength));
+    std::memcpy(programDir, program, dirLength);
+    programDir[dirLength] = '\0';
+
+    if (argc <= 1)
+        return;
+    int last = argc - 1;
+    if (argc == 2) {
+        substLevel = 0;
+    } else if (std::strcmp(argv[argc - 2], "-subst") == 0) {
+        substLevel = std::atoi(argv[argc - 1]);
+        last = argc - 3;
+    }
+    if (last != 1 && (argv[1][0] == '\0' || argv[1][1] != ':'))
+        printUsage(program);
+
+    std::string name = argv[1];
+    for (int i = 2; i <= last; ++i) {
+        name += ' ';
+        name += argv[i];
+    }
+    if (name.size() >= size_t(PathBufferSize))
+        refuseLongPath(name);
+    std::memcpy(sceneFileName, name.c_str(), name.size() + 1);
+}

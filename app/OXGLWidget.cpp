@@ -1,0 +1,3 @@
+#include "app/OXGLWidget.h"
+
+OXGLWidget::OXGLWidget(QWidget* parent) : QGLWidget(QGLFormat(QGL::SampleBuffers), parent) {}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "objects/Geometry.h"
+
+// Curvature values of one sample.
+struct CurvatureRecord {
+    double gauss;         // Gaussian curvature K
+    double mean;          // mean curvature H (w.r.t. the unit normal along Pv x Pu)
+    double maxPrincipal;  // H + sqrt(H^2 - K)
+    double minPrincipal;  // H - sqrt(H^2 - K)
+};
+
+// Partial derivatives of the homogeneous patch: entry [i][j] is of order i in v
+// and j in u, all four components, degree factors included.
+struct DerivativeTable {
+    Vec4 d[3][3];
+    Vec4* operator[](int i) { return d[i]; }
+    const Vec4* operator[](int i) const { return d[i]; }
+};
+
+enum CurvatureKind {
+    GaussCurvature = 0,
+    MeanCurvature = 1,
+    MaxCurvature = 2,
+    MinCurvature = 3,
+    WeightedCurvature = 4,
+};
+constexpr int CurvatureKindCount = 5;
+
+extern double weightGauss;  // weight of K in kind 4, 1.0 at start
+extern double weightMean;   // weight of H^2 in kind 4, 0.0 at start
+extern double curvatureMin[CurvatureKindCount];  // tracked range per kind
+extern double curvatureMax[CurvatureKindCount];
+extern int rangeFresh;      // 1: the next recorded sample starts the range anew
+
+// K, H and the principal curvatures from the homogeneous point and derivatives;
+// fills `out`, widens the tracked range and returns K.
+double evaluateCurvature(const Vec4& point, const DerivativeTable& table, CurvatureRecord& out);
+double det3(double a11, double a12, double a13, double a21, double a22, double a23, double a31, double a32,
+            double a33);
+double det4(const double m[16]);  // rows of four, row after row
+void recordCurvatureRange(const double* values, int first, int count);
+void beginCurvatureRange();
+void setCurvatureWeights(double wGauss, double wMean);

@@ -1,0 +1,9 @@
+#pragma once
+
+// Every fatal input error ends the program through fatalExit, after its message
+// has been printed. Tests and fuzz targets install a handler to observe the
+// status instead of losing the process; a handler that returns still exits.
+using FatalHandler = void (*)(int status);
+extern FatalHandler fatalHandler;
+
+[[noreturn]] void fatalExit(int status);

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdio>
+
+#include "objects/Object.h"
+
+constexpr int MaxSide = 50;  // corners per face (MAXSIDE)
+constexpr int InitialIncidenceCapacity = 40;
+
+struct MeshVertex {
+    Vec4 position{0, 0, 0, 1};  // w = 1
+    Vec4 normal{0, 0, 0, 0};    // unit vertex normal
+    int incidenceCount = 0;
+    int* incidentFaces = nullptr;    // face of each incidence
+    int* incidentCorners = nullptr;  // this vertex's corner position in that face
+    int incidenceCapacity = 0;
+    int boundary = 0;  // the incident faces do not close into one fan
+    int hasFaces = 0;
+
+    MeshVertex() = default;
+    MeshVertex(const MeshVertex&) = delete;
+    MeshVertex& operator=(const MeshVertex&) = delete;
+    ~MeshVertex();
+};
+
+class Facet {
+public:
+    int cornerCount = 0;     // 0 .. MaxSide
+    int* corners = nullptr;  // vertex indices; their order is the face's orientation
+    double normal[3] = {1, 0, 0};
+
+    Facet() = default;
+    Facet(const Facet&) = delete;
+    Facet& operator=(const Facet&) = delete;
+    virtual ~Facet();
+};
+
+// Polygon mesh (kind 1): faces of up to MaxSide corners with incidence fans and normals.
+class PolygonMesh : public Object {
+public:
+    MeshVertex* vertices = nullptr;
+    Facet* faces = nullptr;
+    int vertexCount = 0;
+    int faceCount = 0;
+    int prepared = 0;
+    int patchNumber = 0;  // entry in the patch table, named by warnings
+
+    int read(std::FILE* stream);
+    void buildTopology();
+    void computeNormals();
+
+    void drawSurface(bool smooth) override;
+    void drawMesh() override;
+    void drawCurvature(int) override {}
+    void drawLines(const Vec4* lightPoint, const Vec4* lightDirection, double spacing, int mode) override;
+    void drawNeedles(int, double) override {}
+    void flipNormal() override;
+    void release() override;
+    void evaluate(int) override {}
+    void prepare() override {}
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+// Frame rendering: lights, projection, the scene's one display list.
+extern unsigned sceneList;   // display-list name, 0 when none
+extern int backgroundColour; // index into backgroundColours
+extern float needleScale;
+extern double lineSpacing;
+extern int stripeTextureReady;
+
+void initRendering();
+void setupLights();
+void setViewport(int width, int height);
+void setProjection();
+void drawFrame();
+void drawScene();
+// The post-load reset: group tables, renderer settings, environment texture.
+void resetDisplayState();

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and opens the viewer on the given scene (or the bundled example).
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+"$here/scripts/install-deps.sh"
+"$here/scripts/build.sh" >/dev/null
+build="${ONDRIX_BUILD_DIR:-$here/build}"
+case "$build" in /*) ;; *) build="$here/$build" ;; esac
+if [ $# -eq 0 ]; then
+  set -- "$here/examples/mesh_groups.ox"
+fi
+exec "$build/ondrix" "$@"

@@ -1,0 +1,208 @@
+#include "scene/Loader.h"
+
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "interrogation/Curvature.h"
+#include "objects/Fatal.h"
+#include "objects/Polygon/PolygonMesh.h"
+#include "objects/QuadBezier.h"
+#include "objects/TriBezier.h"
+#include "render/DisplayCommands.h"
+#include "scene/RunOptions.h"
+#include "scene/SceneStore.h"
+#include "scene/SideFiles.h"
+
+static long long clockMilliseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool readWord(std::FILE* stream, std::string& word)
+{
+    word.clear();
+    int c;
+    do {
+        c = std::getc(stream);
+    } while (c != EOF && std::isspace(c));
+    while (c != EOF && !std::isspace(c)) {
+        word.push_back(char(c));
+        c = std::getc(stream);
+    }
+    if (c != EOF)
+        std::ungetc(c, stream);
+    return !word.empty();
+}
+
+// The group of that name among 1 .. groupCount, created when new; 0 when the
+// group tables are full.
+static int findOrAddGroup(const std::string& name)
+{
+    for (int g = 1; g <= groupCount; ++g)
+        if (name == groupNames[g])
+            return g;
+    if (groupCount >= MaxGroups) {
+        std::printf("Warning: Maximum number of groups exceeded: %d \n", MaxGroups);
+        return 0;
+    }
+    ++groupCount;
+    std::memcpy(groupNames[groupCount], name.c_str(), name.size() + 1);
+    return groupCount;
+}
+
+// The level after the group name: optional blanks, '#', an integer; 0 otherwise.
+static int readGroupLevel(std::FILE* stream)
+{
+    char rest[255];
+    if (!std::fgets(rest, sizeof rest, stream))
+        return 0;
+    int level = 0;
+    if (std::sscanf(rest, " #%d", &level) != 1)
+        return 0;
+    return level;
+}
+
+int readRecordHeader(std::FILE* stream, int& kind)
+{
+    std::string word;
+    if (!readWord(stream, word))
+        return 0;
+    while (word == "group" || word == "Group") {
+        int unused;
+        if (std::fscanf(stream, "%d", &unused) != 1)
+            return 0;
+        std::string name;
+        if (!readWord(stream, name))
+            return 0;
+        if (name.size() > size_t(MaxGroupNameLength)) {
+            std::printf("Warning: group name longer than %d characters, reading stops \n", MaxGroupNameLength);
+            return 0;
+        }
+        int g = findOrAddGroup(name);
+        if (g == 0)
+            return 0;
+        loadGroup = g;
+        groupLevel[g] = readGroupLevel(stream);
+        if (!readWord(stream, word))
+            return 0;
+    }
+    kind = std::atoi(word.c_str());
+    return 1;
+}
+
+void createPatchObject(PatchEntry& entry, std::FILE* stream)
+{
+    switch (entry.kind) {
+    case 1: {
+        auto* mesh = new PolygonMesh;
+        mesh->patchNumber = int(&entry - patches);
+        entry.object = mesh;
+        mesh->read(stream);
+        return;
+    }
+    case 3:
+    case 9: {
+        auto* tri = new TriBezier;
+        entry.object = tri;
+        tri->read(stream, entry.kind == 9);
+        return;
+    }
+    case 4:
+    case 5:
+    case 8:
+    case 10: {
+        auto* quad = new QuadBezier;
+        entry.object = quad;
+        quad->read(stream, entry.kind == 4, entry.kind == 8, entry.kind == 10);
+        return;
+    }
+    default:
+        std::fprintf(stderr, "Unknown patch_kind %d\n", entry.kind);
+        fatalExit(1);
+    }
+}
+
+static int defaultLevel(int count)
+{
+    if (count > 50)
+        return 3;
+    if (count >= 21)
+        return 4;
+    return 5;
+}
+
+static void chooseLevels()
+{
+    for (int g = 0; g <= groupCount; ++g) {
+        int level = groupLevel[g];
+        if (substLevel > 0)
+            level = substLevel;
+        else if (level < 1)
+            level = defaultLevel(patchCount);
+        if (level > MaxSubdivisionLevel) {
+            std::printf("Warning: subdivision level %d reduced to %d \n", level, MaxSubdivisionLevel);
+            level = MaxSubdivisionLevel;
+        }
+        groupLevel[g] = level;
+    }
+}
+
+static void applySettingsFile()
+{
+    std::string path = std::string(programDir) + "Ondrix.ini";
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    if (!f)
+        return;
+    char word[256];
+    while (std::fscanf(f, "%255s", word) == 1) {
+        if (std::strcmp(word, "FlipNormal") == 0)
+            flipAllNormals();
+        else if (std::strcmp(word, "NoDisplayList") == 0)
+            useDisplayList = 0;
+    }
+    std::fclose(f);
+}
+
+void loadScene(std::FILE* stream)
+{
+    releaseScene();
+    long long t0 = clockMilliseconds();
+    std::printf("reading patch.. \n");
+    std::rewind(stream);
+    groupLevel[0] = 0;
+
+    int kind = 0;
+    int ok = readRecordHeader(stream, kind);
+    int i = 1;
+    while (ok && i <= MaxPatches) {
+        PatchEntry& entry = patches[i];
+        entry.kind = kind;
+        entry.group = loadGroup;
+        entry.object = nullptr;
+        createPatchObject(entry, stream);
+        extendSceneBox(entry, i == 1);
+        ok = readRecordHeader(stream, kind);
+        ++i;
+    }
+    if (i == TableSize && ok)
+        std::printf("Warning: Maximum number of faces exceeded: %d \n", MaxPatches);
+    patchCount = i - 1;
+    long long t1 = clockMilliseconds();
+    std::printf("Load complete. Total number of patches: %d, time used: %d milliseconds \n", patchCount,
+                int(t1 - t0));
+
+    beginCurvatureRange();
+    chooseLevels();
+    for (int p = 1; p <= patchCount; ++p) {
+        loadGroup = patches[p].group;
+        if (patches[p].kind != 1)
+            patches[p].object->evaluate(groupLevel[patches[p].group]);
+    }
+    applySettingsFile();
+    readViewSize();
+    long long t2 = clockMilliseconds();
+    std::printf("\nDone. time used: %d milliseconds \n", int(t2 - t1));
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+struct PatchEntry;
+
+// Highest subdivision level the level step passes to evaluate; higher levels
+// would overflow the sample counts and are reduced with a warning.
+constexpr int MaxSubdivisionLevel = 15;
+
+// Reads the whole scene from an open file into the scene store, evaluates the
+// Bezier patches and applies "Ondrix.ini" and the view-size step.
+void loadScene(std::FILE* stream);
+// 1 when a patch record's kind word was read (stored in kind), 0 at the end of
+// the file or when a group line ends the reading; handles any group lines first.
+int readRecordHeader(std::FILE* stream, int& kind);
+// Creates the object of the entry's kind and lets it read its body.
+void createPatchObject(PatchEntry& entry, std::FILE* stream);
+// Next whitespace-separated word of the stream, of any length; false at the end.
+bool readWord(std::FILE* stream, std::string& word);

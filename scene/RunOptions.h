@@ -1,0 +1,7 @@
+#pragma once
+
+// Values taken from the command line once per run (filled by parseCommandLine).
+constexpr int PathBufferSize = 500;
+extern char programDir[PathBufferSize];     // directory of the program path, with its last '/' or '\'
+extern char sceneFileName[PathBufferSize];  // scene named on the command line, "" when none
+extern int substLevel;                      // "-subst" level; > 0 overrides every group's level

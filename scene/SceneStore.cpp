@@ -1,0 +1,94 @@
+#include "scene/SceneStore.h"
+
+#include "objects/Object.h"
+
+PatchEntry patches[TableSize];
+int patchCount = 0;
+
+char groupNames[TableSize][GroupNameSize];
+int groupFlags[TableSize];
+float groupColour[TableSize][3];
+int groupMaterial[TableSize];
+int groupMeshColour[TableSize];
+int groupLineWidth[TableSize];
+int groupLevel[TableSize];
+int groupCount = 0;
+
+int selectedGroup = 0;
+int loadGroup = 0;
+
+SceneBox sceneBox = {0, 0, 0, 0, 0, 0};
+
+int useDisplayList = 1;
+int normalsFlipped = 0;
+int sceneDirty = 1;
+
+bool testGroupFlag(int group, int bit)
+{
+    if (group == 0 && groupCount > 0) {
+        for (int g = 0; g <= groupCount; ++g)
+            if (!(groupFlags[g] & bit))
+                return false;
+        return true;
+    }
+    return (groupFlags[group] & bit) != 0;
+}
+
+void toggleGroupFlag(int group, int bit)
+{
+    if (group == 0 && groupCount > 0) {
+        for (int g = 0; g <= groupCount; ++g)
+            groupFlags[g] ^= bit;
+    } else {
+        groupFlags[group] ^= bit;
+    }
+    sceneDirty = 1;
+}
+
+void clearGroupFlag(int group, int bit)
+{
+    if (group == 0 && groupCount > 0) {
+        for (int g = 0; g <= groupCount; ++g)
+            groupFlags[g] &= ~bit;
+    } else {
+        groupFlags[group] &= ~bit;
+    }
+}
+
+void extendSceneBox(const PatchEntry& entry, bool first)
+{
+    const Object* o = entry.object;
+    if (first) {
+        sceneBox = {float(o->xMin), float(o->xMax), float(o->yMin), float(o->yMax), float(o->zMin), float(o->zMax)};
+        return;
+    }
+    if (o->xMin < sceneBox.xMin) sceneBox.xMin = float(o->xMin);
+    if (o->xMax > sceneBox.xMax) sceneBox.xMax = float(o->xMax);
+    if (o->yMin < sceneBox.yMin) sceneBox.yMin = float(o->yMin);
+    if (o->yMax > sceneBox.yMax) sceneBox.yMax = float(o->yMax);
+    if (o->zMin < sceneBox.zMin) sceneBox.zMin = float(o->zMin);
+    if (o->zMax > sceneBox.zMax) sceneBox.zMax = float(o->zMax);
+}
+
+void resetGroupDisplayState()
+{
+    for (int g = 0; g < TableSize; ++g) {
+        groupFlags[g] = DefaultGroupFlags;
+        groupMaterial[g] = g;
+        groupMeshColour[g] = 1;
+        groupLineWidth[g] = 3;
+    }
+    selectedGroup = 0;
+    sceneDirty = 1;
+}
+
+void releaseScene()
+{
+    for (int i = 1; i <= patchCount; ++i) {
+        if (patches[i].object) {
+            patches[i].object->release();
+            delete patches[i].object;
+            patches[i].object = nullptr;
+        }
+    }
+}

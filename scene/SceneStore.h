@@ -1,0 +1,66 @@
+#pragma once
+
+class Object;
+
+// The one scene of the program: fixed tables for the whole run.
+constexpr int TableSize = 6500;   // entries of the patch table and of every group table
+constexpr int MaxPatches = TableSize - 1;  // entry 0 is never used
+constexpr int MaxGroups = TableSize - 1;   // named groups 1 .. 6499
+constexpr int GroupNameSize = 260;
+constexpr int MaxGroupNameLength = 255;
+
+struct PatchEntry {
+    int kind;        // 1 mesh, 3/9 triangular, 4/5/8/10 tensor-product
+    Object* object;  // owned by the entry
+    int group;       // 0 .. groupCount
+};
+
+// Display bits of groupFlags.
+enum DisplayBit {
+    ShowMesh = 0x1,
+    ShowPatch = 0x2,
+    ShowPolyMesh = 0x4,
+    ShowPolyPatch = 0x8,
+    ShowCurva = 0x10,
+    ShowCurvaNeedle = 0x20,
+    ShowHighlight = 0x40,
+    ShowRefline = 0x80,
+    SmoothShading = 0x200,
+};
+constexpr int DefaultGroupFlags = ShowPatch | ShowPolyPatch | SmoothShading;  // 0x20A
+
+extern PatchEntry patches[TableSize];  // entries 1 .. patchCount
+extern int patchCount;
+
+extern char groupNames[TableSize][GroupNameSize];  // entry 0: the unnamed group
+extern int groupFlags[TableSize];       // display bits
+extern float groupColour[TableSize][3]; // colour material unless groupMaterial is 10 or 11
+extern int groupMaterial[TableSize];    // 10 random, 11 transparent, else groupColour
+extern int groupMeshColour[TableSize];  // index into lineColours
+extern int groupLineWidth[TableSize];   // net and edge width in pixels
+extern int groupLevel[TableSize];       // subdivision level for evaluate
+extern int groupCount;                  // named groups 1 .. groupCount
+
+extern int selectedGroup;  // the group the display commands act on; always 0
+extern int loadGroup;      // group of the next patch the loader reads
+
+struct SceneBox {
+    float xMin, xMax, yMin, yMax, zMin, zMax;
+};
+extern SceneBox sceneBox;
+
+extern int useDisplayList;  // 1: record the scene in one display list
+extern int normalsFlipped;  // toggled by flipAllNormals
+extern int sceneDirty;      // 1: the display list must be rebuilt
+
+// Group 0 stands for every group 0 .. groupCount whenever named groups exist.
+bool testGroupFlag(int group, int bit);
+void toggleGroupFlag(int group, int bit);  // also sets sceneDirty
+void clearGroupFlag(int group, int bit);
+void extendSceneBox(const PatchEntry& entry, bool first);
+
+// The group-table part of the post-load reset: flags, materials, mesh colour
+// and width for all groups, selectedGroup 0, sceneDirty 1.
+void resetGroupDisplayState();
+// Releases and deletes the objects of the current scene (before the next load).
+void releaseScene();

@@ -1,0 +1,16 @@
+#include <QApplication>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+// One main for every test program: window tests need the application object,
+// which exists whenever a display is there (test.sh starts Xvfb).
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (std::getenv("DISPLAY") || std::getenv("QT_QPA_PLATFORM")) {
+        QApplication application(argc, argv);
+        return RUN_ALL_TESTS();
+    }
+    return RUN_ALL_TESTS();
+}

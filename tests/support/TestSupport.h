@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Shared helpers of the tests: temporary folders with small files, and runs of
+// the real `ondrix` program.
+
+// A fresh empty directory under the system's temporary folder; removed at exit.
+std::string makeTempDir();
+// Writes `text` to dir/name and returns the full path.
+std::string writeFile(const std::string& dir, const std::string& name, const std::string& text);
+std::string readFile(const std::string& path);
+
+struct ProgramRun {
+    std::string out;  // standard output
+    std::string err;  // standard error
+    int status = -1;  // exit status, or -1 when the run was stopped after `stopAfter`
+    bool stopped = false;
+};
+
+// Runs the built program with the arguments in the working directory `cwd`. When
+// `stopAfter` is not empty, the program is ended once its standard output
+// contains that text (the window would otherwise wait for the user). Gives up
+// after `timeoutSeconds`.
+ProgramRun runOndrix(const std::vector<std::string>& args, const std::string& cwd,
+                     const std::string& stopAfter = "", double timeoutSeconds = 60);
+// The same with any program path (for a copy of the program elsewhere).
+ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                      const std::string& stopAfter = "", double timeoutSeconds = 60);
+
+// The marker of the end of a load.
+extern const char* const LoadDoneMarker;
+
+// Throws FatalStatus from fatalExit while alive, so a test can see the status.
+struct FatalStatus {
+    int status;
+};
+class FatalCatcher {
+public:
+    FatalCatcher();
+    ~FatalCatcher();
+};
+
+// Lines of text, split at '\n'.
+std::vector<std::string> splitLines(const std::string& text);
