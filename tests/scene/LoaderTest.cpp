@@ -1,1 +1,282 @@
 #include <gtest/gtest.h>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "scene/Loader.h"
+#include "scene/RunOptions.h"
+#include "scene/SceneStore.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+// A polygon-mesh record: one triangle at height z.
+std::string triangleRecord(double z = 0)
+{
+    std::ostringstream s;
+    s << "1 3 1\n0 0 " << z << "\n1 0 " << z << "\n0 1 " << z << "\n3 0 1 2\n";
+    return s.str();
+}
+
+std::string records(int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += "1 0 0\n";
+    return text;
+}
+
+// Loads the scene text in this process, as the window's load driver does.
+std::string loadText(const std::string& text)
+{
+    std::string path = writeFile(makeTempDir(), "scene.ox", text);
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    testing::internal::CaptureStdout();
+    loadScene(f);
+    std::fflush(stdout);
+    std::fclose(f);
+    return testing::internal::GetCapturedStdout();
+}
+
+int groupIndex(const char* name)
+{
+    for (int g = 1; g <= groupCount; ++g)
+        if (std::strcmp(groupNames[g], name) == 0)
+            return g;
+    return -1;
+}
+
+const std::regex loadLines(
+    "reading patch\\.\\. \n"
+    "Load complete\\. Total number of patches: ([0-9]+), time used: [0-9]+ milliseconds \n"
+    "\nDone\\. time used: [0-9]+ milliseconds \n.*");
+
+TEST(LoaderProgram, EmptyFilePrintsTheThreeProgressLines)
+{
+    std::string dir = makeTempDir();
+    writeFile(dir, "empty.ox", "");
+    ProgramRun run = runOndrix({"empty.ox"}, dir, LoadDoneMarker);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(run.out, m, loadLines)) << run.out;
+    EXPECT_EQ(m[1], "0");
+    EXPECT_EQ(run.err.find("Unknown"), std::string::npos);
+}
+
+TEST(LoaderProgram, KindsOutsideTheTableEndTheProgram)
+{
+    struct Case {
+        const char* text;
+        const char* err;
+    } cases[] = {
+        {"7 1 2 3\n", "Unknown patch_kind 7\n"},
+        {"GROUP 1 wing\n", "Unknown patch_kind 0\n"},
+        {"abc\n", "Unknown patch_kind 0\n"},
+        {"2\n", "Unknown patch_kind 2\n"},
+        {"11\n", "Unknown patch_kind 11\n"},
+        {"1 0 0\n-4\n", "Unknown patch_kind -4\n"},  // after a good record
+    };
+    for (const auto& c : cases) {
+        std::string dir = makeTempDir();
+        writeFile(dir, "bad.ox", c.text);
+        ProgramRun run = runOndrix({"bad.ox"}, dir);
+        EXPECT_EQ(run.err.substr(run.err.size() - std::strlen(c.err)), c.err) << c.text;
+        EXPECT_EQ(run.status, 1) << c.text;
+        EXPECT_EQ(run.out, "reading patch.. \n") << c.text;
+    }
+}
+
+TEST(LoaderProgram, FaceOfMoreThanFiftyCornersEndsTheProgram)
+{
+    std::ostringstream s;
+    s << "1 51 1\n";
+    for (int k = 0; k < 51; ++k)
+        s << k << " 0 0\n";
+    s << "51";
+    for (int k = 0; k < 51; ++k)
+        s << " " << k;
+    std::string dir = makeTempDir();
+    writeFile(dir, "big.ox", s.str() + "\n");
+    ProgramRun run = runOndrix({"big.ox"}, dir);
+    EXPECT_EQ(run.out, "reading patch.. \nPlease increase MAXSIDE [Polygon] to 52");
+    EXPECT_EQ(run.status, 1);
+}
+
+TEST(LoaderProgram, PatchTableHolds6499Records)
+{
+    struct Case {
+        int records;
+        bool warning;
+    } cases[] = {{6499, false}, {6500, true}};
+    for (const auto& c : cases) {
+        std::string dir = makeTempDir();
+        writeFile(dir, "many.ox", records(c.records));
+        ProgramRun run = runOndrix({"many.ox"}, dir, LoadDoneMarker);
+        std::string warning = "Warning: Maximum number of faces exceeded: 6499 \n";
+        EXPECT_EQ(run.out.find(warning) != std::string::npos, c.warning) << run.out;
+        EXPECT_NE(run.out.find("Load complete. Total number of patches: 6499, "), std::string::npos) << run.out;
+    }
+}
+
+TEST(LoaderProgram, SettingsFileBesideTheProgramFlipsNormals)
+{
+    struct Case {
+        const char* settings;
+        int boundLines;
+    } cases[] = {
+        {"FlipNormal\n", 1},
+        {"FlipNormal FlipNormal", 2},
+        {"flipnormal NoDisplayList\n", 0},
+    };
+    for (const auto& c : cases) {
+        std::string programHome = makeTempDir();
+        std::string program = programHome + "/ondrix";
+        ASSERT_EQ(symlink(ONDRIX_BINARY, program.c_str()), 0);
+        writeFile(programHome, "Ondrix.ini", c.settings);
+        std::string dir = makeTempDir();
+        writeFile(dir, "scene.ox", triangleRecord());
+        ProgramRun run = runProgram(program, {"scene.ox"}, dir, LoadDoneMarker);
+        int lines = 0;
+        for (size_t at = 0; (at = run.out.find("Curvature bound: [0.0000000000 .. 0.0000000000] \n", at)) !=
+                            std::string::npos;
+             ++at)
+            ++lines;
+        EXPECT_EQ(lines, c.boundLines) << c.settings << run.out;
+        if (c.boundLines > 0)
+            EXPECT_LT(run.out.find("Curvature bound"), run.out.find("\nDone.")) << c.settings;
+    }
+}
+
+TEST(Loader, NoDisplayListInTheSettingsTurnsTheListOff)
+{
+    std::string home = makeTempDir() + "/";
+    writeFile(home, "Ondrix.ini", "NoDisplayList");
+    std::strcpy(programDir, home.c_str());
+    useDisplayList = 1;
+    loadText(triangleRecord());
+    EXPECT_EQ(useDisplayList, 0);
+    programDir[0] = '\0';
+}
+
+TEST(Loader, GroupLinesNameGroupsAndLevels)
+{
+    substLevel = 0;
+    std::string out = loadText(triangleRecord() +
+                               "group 3 wing #2\n" + triangleRecord() + triangleRecord() +
+                               "Group 0 fin\n" + triangleRecord() +
+                               "group 1 hull   #  7 trailing words\n" +
+                               "group 2 keel comment #4\n" + triangleRecord() +
+                               "group 9 wing #6\n" + triangleRecord());
+    ASSERT_EQ(patchCount, 6);
+    int wing = groupIndex("wing"), fin = groupIndex("fin"), hull = groupIndex("hull"), keel = groupIndex("keel");
+    EXPECT_EQ(groupCount, 4);
+    EXPECT_EQ(wing, 1);
+    EXPECT_EQ(patches[1].group, 0);
+    EXPECT_EQ(patches[2].group, wing);
+    EXPECT_EQ(patches[3].group, wing);
+    EXPECT_EQ(patches[4].group, fin);
+    EXPECT_EQ(patches[5].group, keel);
+    EXPECT_EQ(patches[6].group, wing);
+    EXPECT_EQ(groupLevel[wing], 6);  // the second line of the same name wins
+    EXPECT_EQ(groupLevel[hull], 7);
+    EXPECT_EQ(groupLevel[fin], 5);   // default for up to 20 patches
+    EXPECT_EQ(groupLevel[keel], 5);  // the rest of the line does not start with '#'
+    EXPECT_EQ(groupLevel[0], 5);
+    EXPECT_EQ(sceneBox.zMax, 0.0f);
+}
+
+TEST(Loader, SubstLevelWinsOverEveryGroupLevel)
+{
+    substLevel = 3;
+    loadText("group 3 wing #2\n" + triangleRecord());
+    EXPECT_EQ(groupLevel[groupIndex("wing")], 3);
+    EXPECT_EQ(groupLevel[0], 3);
+    substLevel = 0;
+}
+
+TEST(Loader, DefaultLevelsFollowThePatchCount)
+{
+    substLevel = 0;
+    struct Case {
+        int patches, level;
+    } cases[] = {{1, 5}, {20, 5}, {21, 4}, {50, 4}, {51, 3}, {300, 3}};
+    for (const auto& c : cases) {
+        loadText(records(c.patches));
+        EXPECT_EQ(patchCount, c.patches);
+        EXPECT_EQ(groupLevel[0], c.level) << c.patches;
+    }
+}
+
+TEST(Loader, LevelsThatWouldOverflowTheSampleCountsAreCapped)
+{
+    substLevel = 40;
+    std::string out = loadText(triangleRecord());
+    EXPECT_NE(out.find("Warning: subdivision level 40 reduced to 15 \n"), std::string::npos) << out;
+    EXPECT_EQ(groupLevel[0], MaxSubdivisionLevel);
+    substLevel = 0;
+    out = loadText("group 1 deep #1000000000\n" + triangleRecord());
+    EXPECT_EQ(groupLevel[groupIndex("deep")], MaxSubdivisionLevel);
+}
+
+TEST(Loader, BrokenGroupLinesEndTheReadingSilently)
+{
+    struct Case {
+        std::string text;
+        int patches;
+        std::string warning;
+    } cases[] = {
+        {triangleRecord() + "group x wing\n" + triangleRecord(), 1, ""},
+        {triangleRecord() + "group 4", 1, ""},
+        {triangleRecord() + "group 4 " + std::string(256, 'n') + "\n" + triangleRecord(), 1,
+         "Warning: group name longer than 255 characters, reading stops \n"},
+        {"group 4 " + std::string(255, 'm') + " #1\n" + triangleRecord(), 1, ""},
+        {"group 1 only\nGroup 2 lines\n", 0, ""},
+    };
+    for (const auto& c : cases) {
+        std::string out = loadText(c.text);
+        EXPECT_EQ(patchCount, c.patches) << c.text.substr(0, 40);
+        if (!c.warning.empty())
+            EXPECT_NE(out.find(c.warning), std::string::npos) << out;
+        else
+            EXPECT_EQ(out.find("Warning"), std::string::npos) << out;
+    }
+    EXPECT_GT(groupIndex(std::string(255, 'm').c_str()), 0);
+    EXPECT_GT(groupIndex("lines"), 0);
+}
+
+TEST(Loader, GroupTablesHold6499Names)
+{
+    std::string text;
+    for (int g = 0; g < 6500; ++g)
+        text += "group 0 g" + std::to_string(g) + "\n" + records(1);
+    std::string out = loadText(text);
+    EXPECT_NE(out.find("Warning: Maximum number of groups exceeded: 6499 \n"), std::string::npos);
+    EXPECT_EQ(groupCount, MaxGroups);
+    EXPECT_EQ(patchCount, 6499);
+    EXPECT_EQ(patches[6499].group, 6499);
+    // A known name still finds its group when the tables are full.
+    loadText("group 0 g17\n" + records(2));
+    EXPECT_EQ(patches[1].group, groupIndex("g17"));
+    EXPECT_EQ(groupCount, MaxGroups);
+}
+
+TEST(Loader, ReloadingDoesNotKeepTheOldObjects)
+{
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "1 3 1\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
+    loadText(text);
+    size_t first = mallinfo2().uordblks;
+    for (int i = 0; i < 5; ++i)
+        loadText(text);
+    size_t after = mallinfo2().uordblks;
+    // One scene's meshes hold ~200 * 3 * 320 bytes of incidence arrays alone.
+    EXPECT_LT(after, first + 20000) << first << " -> " << after;
+}
+
+}  // namespace
