@@ -6,6 +6,11 @@ cd "$(dirname "$0")"
 ./scripts/build.sh
 build="${ONDRIX_BUILD_DIR:-build}"
 jobs="$(nproc)"
+# Qt wants a private runtime directory; give it one when the session has none.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  export XDG_RUNTIME_DIR="$(mktemp -d)"
+  chmod 700 "$XDG_RUNTIME_DIR"
+fi
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$build" --output-on-failure -j"$jobs" "$@"
 fi
