@@ -1,3 +1,126 @@
 #include "app/MainWindow.h"
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {}
+#include <GL/gl.h>
+#include <sys/stat.h>
+
+#include <QDebug>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStyle>
+#include <cstdio>
+#include <string>
+
+#include "app/MainWindowUi.h"
+#include "render/Renderer.h"
+#include "scene/Loader.h"
+#include "scene/RunOptions.h"
+#include "scene/SceneStore.h"
+
+static const char* const SceneFileFilter = "Ondrix Files(*.ox);;Text Files(*.txt);;All Files(*.*)";
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new MainWindowUi)
+{
+    ui->setupUi(this);
+    connect(ui->actionOpen, SIGNAL(triggered()), this, SLOT(openFile()));
+    connect(ui->actionSave, SIGNAL(triggered()), this, SLOT(saveFile()));
+    connect(ui->actionExit, SIGNAL(triggered()), this, SLOT(close()));
+    OXGLWidget* view = ui->centralWidget;
+    connect(ui->actionCurva, SIGNAL(triggered()), view, SLOT(toggleCurva()));
+    connect(ui->actionRefline, SIGNAL(triggered()), view, SLOT(toggleRefline()));
+    connect(ui->actionHighlight, SIGNAL(triggered()), view, SLOT(toggleHighlight()));
+    connect(ui->actionPatch, SIGNAL(triggered()), view, SLOT(togglePatch()));
+    connect(ui->actionMesh, SIGNAL(triggered()), view, SLOT(toggleMesh()));
+    connect(ui->actionPolyPatch, SIGNAL(triggered()), view, SLOT(togglePolyPatch()));
+    connect(ui->actionPolyMesh, SIGNAL(triggered()), view, SLOT(togglePolyMesh()));
+    // Every change of the check mark, on or off, toggles the needles once.
+    connect(ui->actionCurvaNeedle, SIGNAL(toggled(bool)), view, SLOT(toggleCurvaNeedle()));
+    connect(ui->actionChange_Color, SIGNAL(triggered()), view, SLOT(colorDialog()));
+
+    ui->actionOpen->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    ui->actionExit->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+
+    tryLoadFile(QString::fromLocal8Bit(sceneFileName));
+}
+
+MainWindow::~MainWindow() { delete ui; }
+
+void MainWindow::openFile()
+{
+    QString name = QFileDialog::getOpenFileName(this, tr("Open Ondrix File"), QString(), tr(SceneFileFilter));
+    if (!name.isEmpty())
+        tryLoadFile(name);
+}
+
+void MainWindow::saveFile()
+{
+    QString name = QFileDialog::getSaveFileName(this, tr("Save Ondrix File"), QString(), tr(SceneFileFilter));
+    if (!name.isEmpty())
+        qDebug() << "Saving is not implemented yet " << name;
+}
+
+void MainWindow::setTitle(QString) {}
+
+void MainWindow::tryLoadFile(QString name)
+{
+    if (name.isEmpty()) {
+        setWindowFilePath(QStringLiteral("(Unloaded)"));
+        return;
+    }
+    if (QFile::exists(name)) {
+        setWindowFilePath(name);
+        QByteArray path = name.toLatin1();
+        loadSceneFile(path.constData());
+        ui->centralWidget->updateGL();
+        return;
+    }
+    QMessageBox box;
+    box.setText(name);
+    box.setInformativeText(tr("File Not Found"));
+    box.setIcon(QMessageBox::Critical);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+    setWindowFilePath(QStringLiteral("(Unloaded)"));
+}
+
+void MainWindow::loadSceneFile(const char* path)
+{
+    std::FILE* f = std::fopen(path, "r");
+    // On POSIX a directory opens for reading and then reads as an empty scene;
+    // it is refused like any other file that cannot be read.
+    struct stat info;
+    if (f && fstat(fileno(f), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(f);
+        f = nullptr;
+    }
+    if (!f) {
+        std::string text = std::string("Loading the Ondrix file \"") + path + "\"";
+        showLoadError(text.c_str(), "File might be nonexistent or unreadable.");
+        return;
+    }
+    loadScene(f);
+    std::fclose(f);
+    for (int g = 0; g < TableSize; ++g) {
+        groupColour[g][0] = 0.65f;
+        groupColour[g][1] = 0.5f;
+        groupColour[g][2] = 0.1f;
+    }
+    // The start-up load runs before the view is shown; the view's context exists
+    // from its construction on, so it is made current here for every load.
+    ui->centralWidget->makeCurrent();
+    resetDisplayState();
+    setProjection();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void MainWindow::showLoadError(const char* text, const char* detail)
+{
+    QMessageBox box;
+    box.setText(QString::fromLatin1(text));
+    box.setInformativeText(QString::fromLatin1(detail));
+    box.setStandardButtons(QMessageBox::Ok);
+    box.setIcon(QMessageBox::Critical);
+    box.exec();
+}

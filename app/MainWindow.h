@@ -1,9 +1,28 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QString>
 
+class MainWindowUi;
+
+// The program's one top-level window: File and View menus, the OpenGL view as
+// central widget, and the load driver around the scene loader.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+public slots:
+    void saveFile();
+    void openFile();
+    void setTitle(QString title);
+    void tryLoadFile(QString name);
+
+private:
+    // Opens and loads the scene, then resets colours, display state and orientation.
+    void loadSceneFile(const char* path);
+    static void showLoadError(const char* text, const char* detail);
+
+    MainWindowUi* ui;
 };

@@ -2,8 +2,7 @@
 #include <cstdio>
 
 #include "app/CommandLine.h"
-#include "scene/Loader.h"
-#include "scene/RunOptions.h"
+#include "app/MainWindow.h"
 #include "scene/SideFiles.h"
 
 int main(int argc, char** argv)
@@ -15,12 +14,11 @@ int main(int argc, char** argv)
     readCurvatureBounds();
     readClippingPlanes("IN.Clipping");
     QApplication::setApplicationName("Varnholt Ondrix");
-    if (sceneFileName[0]) {
-        std::FILE* f = std::fopen(sceneFileName, "r");
-        if (f) {
-            loadScene(f);
-            std::fclose(f);
-        }
-    }
-    return 0;
+    // Qt 5 adds the application to the title bar only through the display name.
+    QApplication::setApplicationDisplayName("Varnholt Ondrix");
+    // The constructor loads the scene named on the command line, error boxes
+    // included, before the window is first shown.
+    MainWindow window;
+    window.show();
+    return application.exec();
 }

@@ -1,5 +1,6 @@
 #include "interrogation/ColourScale.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "scene/SceneStore.h"
@@ -33,8 +34,59 @@ void applyCurvatureBounds()
     sceneDirty = 1;
 }
 
-double curvatureValue(const CurvatureRecord*, int, int) { return 0.0; }
+double curvatureValue(const CurvatureRecord* records, int index, int kind)
+{
+    const CurvatureRecord& r = records[index];
+    switch (kind) {
+    case MeanCurvature:
+        return r.mean;
+    case MaxCurvature:
+        return r.maxPrincipal;
+    case MinCurvature:
+        return r.minPrincipal;
+    case WeightedCurvature:
+        return weightMean * (r.mean * r.mean) + weightGauss * r.gauss;
+    default:
+        return r.gauss;
+    }
+}
 
-double normalizeCurvature(double) { return 0.5; }
+double normalizeCurvature(double value)
+{
+    double lo = boundLow, hi = boundHigh;
+    // A sample without a defined curvature (NaN) sits in the middle of the scale,
+    // like every value under a bound too narrow to tell values apart.
+    if (std::fabs(hi - lo) < 1e-7 || std::isnan(value))
+        return 0.5;
+    if (value > hi)
+        return 1.0;
+    if (value < lo)
+        return 0.0;
+    return (value - lo) / (hi - lo);
+}
 
-const float* curvatureColour(double) { return rampColours[2]; }
+const float* curvatureColour(double value)
+{
+    static float colour[3];
+    double t = normalizeCurvature(value);
+    const double* s = rampStops;
+    int stop = -1;  // a ramp colour taken as it is
+    int i = 0;
+    if (t >= s[RampStopCount - 1])
+        stop = RampStopCount - 1;
+    else if (t <= s[0])
+        stop = 0;
+    else
+        while (i < RampStopCount - 2 && !(t <= s[i + 1]))
+            ++i;
+    if (stop >= 0) {
+        colour[0] = rampColours[stop][0];
+        colour[1] = rampColours[stop][1];
+        colour[2] = rampColours[stop][2];
+        return colour;
+    }
+    float e = float((t - s[i]) / (s[i + 1] - s[i]));
+    for (int c = 0; c < 3; ++c)
+        colour[c] = (1.0f - e) * rampColours[i][c] + e * rampColours[i + 1][c];
+    return colour;
+}

@@ -1,10 +1,22 @@
 #include "interrogation/Curvature.h"
 
+#include <cmath>
+#include <cstdio>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 double weightGauss = 1.0;
 double weightMean = 0.0;
 double curvatureMin[CurvatureKindCount];
 double curvatureMax[CurvatureKindCount];
 int rangeFresh = 1;
+
+// Kinds that have not yet seen a finite value since the range was started. A
+// sample where the curvature is undefined (G = 0) must not seed the range, so
+// the first finite value of each kind does.
+static bool kindEmpty[CurvatureKindCount];
 
 void beginCurvatureRange() { rangeFresh = 1; }
 
@@ -14,14 +26,182 @@ void setCurvatureWeights(double wGauss, double wMean)
     weightMean = wMean;
 }
 
-double evaluateCurvature(const Vec4&, const DerivativeTable&, CurvatureRecord& out)
+// Called for every sample: kept inline in evaluateCurvature.
+static inline void widenRange(const double* values, int first, int count)
 {
-    out = {0, 0, 0, 0};
-    return 0.0;
+    if (rangeFresh) {
+        // Kinds that never get a finite value in this range show an empty bound.
+        for (int k = 0; k < CurvatureKindCount; ++k) {
+            kindEmpty[k] = true;
+            curvatureMin[k] = curvatureMax[k] = 0.0;
+        }
+        rangeFresh = 0;
+    }
+    for (int j = 0; j < count; ++j) {
+        int k = first + j;
+        if (k < 0 || k >= CurvatureKindCount)
+            continue;
+        double v = values[j];
+        // An infinite value would make the automatic bound useless for every
+        // other sample, just as a NaN would.
+        if (!std::isfinite(v))
+            continue;
+        if (kindEmpty[k]) {
+            kindEmpty[k] = false;
+            curvatureMin[k] = curvatureMax[k] = v;
+            continue;
+        }
+        if (curvatureMin[k] > v)
+            curvatureMin[k] = v;
+        if (curvatureMax[k] < v)
+            curvatureMax[k] = v;
+    }
 }
 
-double det3(double, double, double, double, double, double, double, double, double) { return 0.0; }
+void recordCurvatureRange(const double* values, int first, int count) { widenRange(values, first, count); }
 
-double det4(const double*) { return 0.0; }
+// The arithmetic below is written once for a number type T: double for one
+// sample, or a pair of doubles (one sample per lane) for evaluateCurvaturePair.
+// Both perform the same operations in the same order, so a sample's values are
+// the same bit for bit either way.
 
-void recordCurvatureRange(const double*, int, int) {}
+template <class T>
+static inline T det3Of(T a11, T a12, T a13, T a21, T a22, T a23, T a31, T a32, T a33)
+{
+    return a11 * (a22 * a33 - a23 * a32) - a12 * (a21 * a33 - a23 * a31) + a13 * (a21 * a32 - a22 * a31);
+}
+
+double det3(double a11, double a12, double a13, double a21, double a22, double a23, double a31, double a32,
+            double a33)
+{
+    return det3Of(a11, a12, a13, a21, a22, a23, a31, a32, a33);
+}
+
+// The four minors of a 3 x 4 matrix (rows r, s, t) on the columns left when
+// column x, y, z or w is struck out.
+template <class T>
+struct Minors {
+    T noX, noY, noZ, noW;
+};
+
+template <class T>
+static inline Minors<T> minors3x4(const T* r, const T* s, const T* t)
+{
+    return Minors<T>{det3Of(r[1], r[2], r[3], s[1], s[2], s[3], t[1], t[2], t[3]),
+                     det3Of(r[0], r[2], r[3], s[0], s[2], s[3], t[0], t[2], t[3]),
+                     det3Of(r[0], r[1], r[3], s[0], s[1], s[3], t[0], t[1], t[3]),
+                     det3Of(r[0], r[1], r[2], s[0], s[1], s[2], t[0], t[1], t[2])};
+}
+
+// Laplace expansion along the first row a of the matrix [a; rows of m].
+template <class T>
+static inline T expandFirstRow(const T* a, const Minors<T>& m)
+{
+    return a[0] * m.noX - a[1] * m.noY + a[2] * m.noZ - a[3] * m.noW;
+}
+
+double det4(const double m[16]) { return expandFirstRow(m, minors3x4(m + 4, m + 8, m + 12)); }
+
+static inline double squareRoot(double x) { return std::sqrt(x); }
+
+#if defined(__SSE2__)
+using Pair = CurvatureLanes;  // one sample per lane
+
+static inline Pair squareRoot(Pair x) { return Pair(_mm_sqrt_pd(__m128d(x))); }
+#endif
+
+template <class T>
+struct GaussMean {
+    T K, H;
+};
+
+// K and H from the homogeneous point and derivatives (x, y, z, w each).
+template <class T>
+static inline GaussMean<T> gaussMean(const T* P, const T* Pu, const T* Pv, const T* Puu, const T* Puv, const T* Pvv)
+{
+    // L, M and N share their last three rows (Pv, Pu, P), so the minors of those
+    // rows are formed once. G takes three of the same minors: rows (P, Pv, Pu)
+    // are a cyclic permutation of (Pv, Pu, P), which leaves every minor unchanged.
+    Minors<T> m = minors3x4(Pv, Pu, P);
+    T L = expandFirstRow(Puu, m);
+    T M = expandFirstRow(Puv, m);
+    T N = expandFirstRow(Pvv, m);
+    T G = m.noX * m.noX + m.noY * m.noY + m.noZ * m.noZ;
+
+    T w = P[3];
+    T w2 = w * w;
+    T K = w2 * w2 * (L * N - M * M) / (G * G);
+
+    T Ax = w * Pu[0] - Pu[3] * P[0], Ay = w * Pu[1] - Pu[3] * P[1], Az = w * Pu[2] - Pu[3] * P[2];
+    T Bx = w * Pv[0] - Pv[3] * P[0], By = w * Pv[1] - Pv[3] * P[1], Bz = w * Pv[2] - Pv[3] * P[2];
+    T AA = Ax * Ax + Ay * Ay + Az * Az;
+    T AB = Ax * Bx + Ay * By + Az * Bz;
+    T BB = Bx * Bx + By * By + Bz * Bz;
+    T two = T{} + 2.0;
+    T H = w * (AA * N - two * AB * M + BB * L) / (two * squareRoot(G * G * G));
+    return GaussMean<T>{K, H};
+}
+
+// The principal curvatures, the record and the tracked range of one sample;
+// `root` is the square root of d = H^2 - K where d >= 0.
+static inline void finishSample(double K, double H, double d, double root, CurvatureRecord& out)
+{
+    double kMax = H, kMin = H;
+    if (d >= 0.0) {
+        kMax = H + root;
+        kMin = H - root;
+    } else if (d < -1e-7) {
+        std::printf("[krv] disc %f H %f \n", d, H);
+    }
+    out = CurvatureRecord{K, H, kMax, kMin};
+
+    double V = weightGauss * K + weightMean * (H * H);
+    // Kind 4 first, so that a fresh range is started before either call widens it.
+    if (V == 12345.678) widenRange(&V, WeightedCurvature, 1);
+    if (V == 12345.678) widenRange(&out.gauss, GaussCurvature, 4);
+}
+
+double evaluateCurvature(const Vec4& point, const DerivativeTable& table, CurvatureRecord& out)
+{
+    GaussMean<double> r = gaussMean(&point.x, &table[0][1].x, &table[1][0].x, &table[0][2].x, &table[1][1].x,
+                                    &table[2][0].x);
+    double d = r.H * r.H - r.K;
+    finishSample(r.K, r.H, d, d >= 0.0 ? std::sqrt(d) : 0.0, out);
+    return r.K;
+}
+
+#if defined(__SSE2__)
+
+// Built twice, the AVX2 variant chosen at run time where the processor has it
+// (no fused multiply-add in either, so both give the same bits).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void evaluateCurvatureLanes(const DerivativeLanes& lanes, CurvatureRecord* const out[2])
+{
+    GaussMean<Pair> r = gaussMean(&lanes.P.x, &lanes.Pu.x, &lanes.Pv.x, &lanes.Puu.x, &lanes.Puv.x, &lanes.Pvv.x);
+    Pair d = r.H * r.H - r.K;
+    Pair root = squareRoot(d);  // NaN in a lane where d < 0; not used there
+    for (int j = 0; j < 2; ++j)
+        finishSample(r.K[j], r.H[j], d[j], root[j], *out[j]);
+}
+
+void evaluateCurvaturePair(const Vec4* const points[2], const DerivativeTable* const tables[2],
+                           CurvatureRecord* const out[2])
+{
+    auto lanes = [](const Vec4& a, const Vec4& b) {
+        return Vec4Lanes{Pair{a.x, b.x}, Pair{a.y, b.y}, Pair{a.z, b.z}, Pair{a.w, b.w}};
+    };
+    const DerivativeTable &D0 = *tables[0], &D1 = *tables[1];
+    DerivativeLanes d{lanes(*points[0], *points[1]), lanes(D0[0][1], D1[0][1]), lanes(D0[1][0], D1[1][0]),
+                      lanes(D0[0][2], D1[0][2]),     lanes(D0[1][1], D1[1][1]), lanes(D0[2][0], D1[2][0])};
+    evaluateCurvatureLanes(d, out);
+}
+#else
+void evaluateCurvaturePair(const Vec4* const points[2], const DerivativeTable* const tables[2],
+                           CurvatureRecord* const out[2])
+{
+    for (int j = 0; j < 2; ++j)
+        evaluateCurvature(*points[j], *tables[j], *out[j]);
+}
+#endif

@@ -36,6 +36,22 @@ extern int rangeFresh;      // 1: the next recorded sample starts the range anew
 // K, H and the principal curvatures from the homogeneous point and derivatives;
 // fills `out`, widens the tracked range and returns K.
 double evaluateCurvature(const Vec4& point, const DerivativeTable& table, CurvatureRecord& out);
+// The same for two samples at once, in this order (messages and range as two
+// calls of evaluateCurvature would give them).
+void evaluateCurvaturePair(const Vec4* const points[2], const DerivativeTable* const tables[2],
+                           CurvatureRecord* const out[2]);
+#if defined(__SSE2__)
+// Two samples side by side, lane j holding sample j (a GCC vector of two doubles).
+using CurvatureLanes = double __attribute__((vector_size(16)));
+struct Vec4Lanes {
+    CurvatureLanes x, y, z, w;
+};
+// The homogeneous point and the five derivatives that evaluateCurvature reads.
+struct DerivativeLanes {
+    Vec4Lanes P, Pu, Pv, Puu, Puv, Pvv;
+};
+void evaluateCurvatureLanes(const DerivativeLanes& lanes, CurvatureRecord* const out[2]);
+#endif
 double det3(double a11, double a12, double a13, double a21, double a22, double a23, double a31, double a32,
             double a33);
 double det4(const double m[16]);  // rows of four, row after row

@@ -6,5 +6,12 @@ constexpr double legendWidth = 0.02;  // width of the bar
 constexpr double legendTop = 0.5;     // top, as a distance below the view centre
 constexpr double legendBottom = 0.9;  // bottom, as a distance below the view centre
 
+constexpr int LegendLabelSize = 20;   // label characters including the terminating zero
+
+// Bar, stop marks and five numbers over the current frame, in its own projection.
 void drawCurvatureLegend(const float* textColour);
+// One number at device position (x, y), characters `advance` apart. Without an X
+// display for the bitmap font nothing is drawn (one message per run).
 void drawLegendNumber(double x, double y, double value, double advance, const float* colour);
+// The label text: "%.4f", or "%.4e" from a magnitude of 10^12 on so it always fits.
+void formatLegendNumber(double value, char (&text)[LegendLabelSize]);

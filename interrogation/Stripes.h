@@ -5,12 +5,15 @@
 // Highlight and reflection lines: a 1D stripe texture indexed by the signed
 // distance of each polygon corner's line to the light line.
 constexpr int MaxStripeCorners = 40;
+constexpr int StripeTexels = 32;  // one stripe period of the 1D texture
 extern int stripeDegenerate;  // 1 when the last corner could not be given a parameter
 
 void toObjectSpace(const double modelview[16], Vec4* v);  // v = M^-1 v, M column-major
 double highlightParameter(const Vec4* V, const Vec4* N, const Vec4* Q, const Vec4* D);
 double reflectionParameter(const Vec4* V, const Vec4* N, const Vec4* Q, const Vec4* D);
+// Defines the stripe texture on the default 1D texture (no texture object).
 void makeStripeTexture(const unsigned char stripe[3], const unsigned char base[3]);
-// Draws one lit polygon of at most MaxStripeCorners corners with stripe texture coordinates.
+// Draws one lit polygon of at most MaxStripeCorners corners with stripe texture coordinates
+// t / spacing; nothing when a corner is degenerate. Points Euclidean (w = 1), normals unit.
 void drawStripePolygon(int count, const Vec4* points, const Vec4* normals, const Vec4* lightPoint,
                        const Vec4* lightDirection, double spacing, int mode);

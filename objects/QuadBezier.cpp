@@ -1,15 +1,566 @@
 #include "objects/QuadBezier.h"
 
-int QuadBezier::read(std::FILE*, bool, bool, bool withNormalPatch)
+#include <GL/gl.h>
+
+#include <climits>
+#include <cmath>
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "interrogation/ColourScale.h"
+#include "interrogation/Curvature.h"
+#include "interrogation/Needles.h"
+#include "interrogation/Stripes.h"
+#include "objects/Allocation.h"
+
+// Points of a (d1, d2) net, (d1 + 1)(d2 + 1); 0 when a degree is negative (no
+// count can be read from such a record). Ends the program as out of memory when
+// the count does not fit an int.
+static int quadPointCount(int d1, int d2)
+{
+    if (d1 < 0 || d2 < 0)
+        return 0;
+    size_t count = checkedProduct(size_t(d1) + 1, size_t(d2) + 1);
+    if (count > size_t(INT_MAX))
+        outOfMemory();
+    return int(count);
+}
+
+// Reads `count` points of three reals (four when `rational`). Numbers missing at
+// the end of the file leave (0, 0, 0, 1) rather than whatever the allocation held.
+static Vec4* readNet(std::FILE* stream, int count, bool rational, Object* box)
+{
+    Vec4* net = allocVec4s(size_t(count));
+    const int components = rational ? 4 : 3;
+    bool atEnd = false;
+    for (int p = 0; p < count; ++p) {
+        double v[4] = {0.0, 0.0, 0.0, 1.0};
+        for (int c = 0; c < components; ++c)
+            if (!atEnd && std::fscanf(stream, "%lg", &v[c]) == EOF)
+                atEnd = true;
+        net[p] = Vec4{v[0], v[1], v[2], v[3]};
+        if (box)
+            box->extendBox(v[0] / v[3], v[1] / v[3], v[2] / v[3]);
+    }
+    return net;
+}
+
+int QuadBezier::read(std::FILE* stream, bool square, bool rational, bool withNormalPatch)
 {
     hasNormalPatch = withNormalPatch;
+    std::fscanf(stream, "%d", &degreeU);
+    if (square)
+        degreeV = degreeU;
+    else
+        std::fscanf(stream, "%d", &degreeV);
+    if (withNormalPatch) {
+        std::fscanf(stream, "%d", &normalDegreeU);
+        std::fscanf(stream, "%d", &normalDegreeV);
+    }
+    pointCount = quadPointCount(degreeU, degreeV);
+    controlPoints = readNet(stream, pointCount, rational, this);
+    if (withNormalPatch) {
+        normalPointCount = quadPointCount(normalDegreeU, normalDegreeV);
+        normalPoints = readNet(stream, normalPointCount, false, nullptr);
+    }
     return 0;
 }
 
-void QuadBezier::drawSurface(bool) {}
-void QuadBezier::drawMesh() {}
-void QuadBezier::drawCurvature(int) {}
-void QuadBezier::drawLines(const Vec4*, const Vec4*, double, int) {}
-void QuadBezier::drawNeedles(int, double) {}
-void QuadBezier::flipNormal() {}
-void QuadBezier::evaluate(int) {}
+QuadGrid makeQuadGrid(const Vec4* net, int d1, int d2, int level)
+{
+    const size_t N = size_t(1) << level;
+    QuadGrid grid;
+    grid.columns = checkedProduct(N, size_t(d1)) + 1;
+    grid.rows = checkedProduct(N, size_t(d2)) + 1;
+    grid.points = allocVec4s(checkedProduct(grid.columns, grid.rows));
+    for (int i = 0; i <= d1; ++i)
+        for (int j = 0; j <= d2; ++j)
+            grid.points[size_t(j) * N * grid.columns + size_t(i) * N] = net[i * (d2 + 1) + j];
+    return grid;
+}
+
+static inline void average(Vec4* out, const Vec4* p, const Vec4* q)
+{
+    out->x = 0.5 * (p->x + q->x);
+    out->y = 0.5 * (p->y + q->y);
+    out->z = 0.5 * (p->z + q->z);
+    out->w = 0.5 * (p->w + q->w);
+}
+
+// One midpoint step of a span of d + 1 points at spacing a (h = a/2) starting at
+// `first`, `stride` apart in memory: step r writes the points at
+// (r + 1) h + k a from those at r h + k a and r h + (k + 1) a. Within one step
+// the written points (odd multiples of h from r h) and the read ones never
+// coincide, so the order of k is free.
+//
+// Along v the spans of all columns are handled together, row by row, so that
+// the innermost loop runs along a row of the grid instead of down a column.
+
+// Built twice, the AVX variant chosen at run time where the processor has it:
+// a Vec4 average is then one vector addition and multiplication. No operation
+// changes (there is nothing to fuse), so both give the same bits.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx", "default")))
+#endif
+void subdivideQuadGrid(QuadGrid& grid, int d1, int d2, int level)
+{
+    Vec4* G = grid.points;
+    const size_t W = grid.columns;
+    const size_t N = size_t(1) << level;
+    const size_t xLast = N * size_t(d1), yLast = N * size_t(d2);
+    for (size_t a = N; a >= 2; a /= 2) {
+        const size_t h = a / 2;
+        const size_t spanStep = a * size_t(d1);
+        // Band by band of span rows, so that a band is still in the cache for
+        // the pass along u. The pass along u of a band's rows needs only the
+        // pass along v of that band, and the band's last row (the first of the
+        // next band, never written along v) is passed along u with the next
+        // band: the same operations on the same values as all of v, then all of u.
+        for (size_t y0 = 0; y0 < yLast; y0 += a * size_t(d2)) {
+            // Along v: every column that is a multiple of a.
+            for (int r = 0; r < d2; ++r)
+                for (int k = 0; k < d2 - r; ++k) {
+                    Vec4* out = G + (y0 + size_t(r + 1) * h + size_t(k) * a) * W;
+                    const Vec4* p = G + (y0 + size_t(r) * h + size_t(k) * a) * W;
+                    const Vec4* q = p + a * W;
+                    for (size_t x = 0; x <= xLast; x += a)
+                        average(out + x, p + x, q + x);
+                }
+            // Along u: the band's rows that are multiples of h, all spans of a
+            // row at once for each (r, k), so that the innermost loop is long.
+            const size_t yEnd = y0 + a * size_t(d2) == yLast ? yLast : y0 + a * size_t(d2) - 1;
+            for (size_t y = y0; y <= yEnd; y += h) {
+                Vec4* row = G + y * W;
+                for (int r = 0; r < d1; ++r)
+                    for (int k = 0; k < d1 - r; ++k) {
+                        Vec4* out = row + size_t(r + 1) * h + size_t(k) * a;
+                        const Vec4* p = row + size_t(r) * h + size_t(k) * a;
+                        const Vec4* q = p + a;
+                        for (size_t x0 = 0; x0 < xLast; x0 += spanStep)
+                            average(out + x0, p + x0, q + x0);
+                    }
+            }
+        }
+    }
+}
+
+// d (Q - P) over all four components.
+static inline Vec4 scaledDifference(double d, const Vec4* Q, const Vec4* P)
+{
+    return Vec4{d * (Q->x - P->x), d * (Q->y - P->y), d * (Q->z - P->z), d * (Q->w - P->w)};
+}
+
+// d (Q2 - 2 Q + P): the second difference along an edge.
+static inline Vec4 secondDifference(double d, const Vec4* Q2, const Vec4* Q, const Vec4* P)
+{
+    return Vec4{d * (Q2->x - 2.0 * Q->x + P->x), d * (Q2->y - 2.0 * Q->y + P->y), d * (Q2->z - 2.0 * Q->z + P->z),
+                d * (Q2->w - 2.0 * Q->w + P->w)};
+}
+
+// x / w, skipping the division where w is exactly 1 (polynomial data), which
+// gives x unchanged: the result is the quotient bit for bit.
+static inline double quotient(double x, double w) { return w == 1.0 ? x : x / w; }
+
+// cornerFrame with each quotient x / w formed once: P's quotients serve both
+// differences and the point. The same operations on the same operands, so the
+// results are those of cornerFrame bit for bit.
+static inline void cornerFrameOnce(const Vec4* P, const Vec4* A, const Vec4* B, Vec4* point, Vec4* normal)
+{
+    if (P->w == 0.0 || A->w == 0.0 || B->w == 0.0) {
+        cornerFrame(P, A, B, point, normal);
+        return;
+    }
+    const double px = quotient(P->x, P->w), py = quotient(P->y, P->w), pz = quotient(P->z, P->w);
+    const double d1x = quotient(B->x, B->w) - px, d1y = quotient(B->y, B->w) - py,
+                 d1z = quotient(B->z, B->w) - pz;
+    const double d2x = quotient(A->x, A->w) - px, d2y = quotient(A->y, A->w) - py,
+                 d2z = quotient(A->z, A->w) - pz;
+    double nx = d1y * d2z - d1z * d2y, ny = d1z * d2x - d1x * d2z, nz = d1x * d2y - d1y * d2x;
+    // normalize, inline.
+    const double l = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (l != 0.0) {
+        nx /= l;
+        ny /= l;
+        nz /= l;
+    }
+    *normal = Vec4{nx, ny, nz, 0.0};
+    *point = Vec4{px, py, pz, P->w / P->w};
+}
+
+// Point and normal of sample (s, t), and the grid point and derivative table
+// for its curvature.
+static inline const Vec4* sampleDerivatives(const QuadGrid& grid, int d1, int d2, int N, int s, int t, Vec4* point,
+                                            Vec4* normal, DerivativeTable& D)
+{
+    const ptrdiff_t W = ptrdiff_t(grid.columns);
+    const Vec4* P = grid.points + size_t(t) * size_t(d2) * grid.columns + size_t(s) * size_t(d1);
+    // Towards the inside of the grid: forward except on the last column or row.
+    const ptrdiff_t du = s < N ? 1 : -1;
+    const ptrdiff_t dv = t < N ? W : -W;
+    const Vec4* U1 = P + du;
+    const Vec4* V1 = P + dv;
+    const Vec4* UV = P + du + dv;
+    // The second neighbours exist only from degree 2 on.
+    const Vec4* U2 = d1 >= 2 ? P + 2 * du : nullptr;
+    const Vec4* V2 = d2 >= 2 ? P + 2 * dv : nullptr;
+
+    // Edge B is the table's u, edge A its v; in each case (B - P) x (A - P) has
+    // the direction of dS/du x dS/dv.
+    const bool aAlongV = (s < N) == (t < N);
+    const Vec4 *A, *A2, *B, *B2;
+    int p, q;
+    if (aAlongV) {
+        A = V1, A2 = V2, p = d2;
+        B = U1, B2 = U2, q = d1;
+    } else {
+        A = U1, A2 = U2, p = d1;
+        B = V1, B2 = V2, q = d2;
+    }
+    cornerFrameOnce(P, A, B, point, normal);
+
+    // Only the five entries that evaluateCurvature reads.
+    D[0][1] = scaledDifference(double(q), B, P);
+    D[1][0] = scaledDifference(double(p), A, P);
+    D[0][2] = q >= 2 ? secondDifference(double(q) * double(q - 1), B2, B, P) : Vec4{0.0, 0.0, 0.0, 0.0};
+    D[2][0] = p >= 2 ? secondDifference(double(p) * double(p - 1), A2, A, P) : Vec4{0.0, 0.0, 0.0, 0.0};
+    const double pq = double(p) * double(q);
+    D[1][1] = Vec4{pq * (UV->x - A->x - B->x + P->x), pq * (UV->y - A->y - B->y + P->y),
+                   pq * (UV->z - A->z - B->z + P->z), pq * (UV->w - A->w - B->w + P->w)};
+    return P;
+}
+
+#if defined(__SSE2__)
+// The grid neighbours of one sample and the degrees of its two edges.
+struct SampleStencil {
+    const Vec4 *P, *A, *A2, *B, *B2, *UV;
+    int p, q;
+};
+
+static inline SampleStencil stencilOf(const QuadGrid& grid, int d1, int d2, int N, int s, int t)
+{
+    const ptrdiff_t W = ptrdiff_t(grid.columns);
+    SampleStencil c;
+    c.P = grid.points + size_t(t) * size_t(d2) * grid.columns + size_t(s) * size_t(d1);
+    const ptrdiff_t du = s < N ? 1 : -1;
+    const ptrdiff_t dv = t < N ? W : -W;
+    const Vec4* U2 = d1 >= 2 ? c.P + 2 * du : nullptr;
+    const Vec4* V2 = d2 >= 2 ? c.P + 2 * dv : nullptr;
+    c.UV = c.P + du + dv;
+    if ((s < N) == (t < N)) {
+        c.A = c.P + dv, c.A2 = V2, c.p = d2;
+        c.B = c.P + du, c.B2 = U2, c.q = d1;
+    } else {
+        c.A = c.P + du, c.A2 = U2, c.p = d1;
+        c.B = c.P + dv, c.B2 = V2, c.q = d2;
+    }
+    return c;
+}
+
+using Lanes = CurvatureLanes;
+
+static inline Vec4Lanes lanesOf(const Vec4* a, const Vec4* b)
+{
+    return Vec4Lanes{Lanes{a->x, b->x}, Lanes{a->y, b->y}, Lanes{a->z, b->z}, Lanes{a->w, b->w}};
+}
+
+// Samples (s, t) and (s + 1, t) side by side: the arithmetic of sampleDerivatives
+// and cornerFrame lane by lane. False (nothing written) where the two samples
+// would need different branches of it; the caller then takes them one by one.
+static bool samplePair(const QuadGrid& grid, int d1, int d2, int N, int s, int t, Vec4* points, Vec4* normals,
+                       CurvatureRecord* first, CurvatureRecord* second)
+{
+    const SampleStencil c0 = stencilOf(grid, d1, d2, N, s, t), c1 = stencilOf(grid, d1, d2, N, s + 1, t);
+    if ((c0.p >= 2) != (c1.p >= 2) || (c0.q >= 2) != (c1.q >= 2))
+        return false;
+    const Vec4Lanes P = lanesOf(c0.P, c1.P), A = lanesOf(c0.A, c1.A), B = lanesOf(c0.B, c1.B);
+    const Lanes zero{0.0, 0.0};
+    if (P.w[0] == 0.0 || P.w[1] == 0.0 || A.w[0] == 0.0 || A.w[1] == 0.0 || B.w[0] == 0.0 || B.w[1] == 0.0)
+        return false;
+
+    // cornerFrame: quotients (x / 1 is x, so polynomial nets skip the division).
+    const bool unitWeights = P.w[0] == 1.0 && P.w[1] == 1.0 && A.w[0] == 1.0 && A.w[1] == 1.0 && B.w[0] == 1.0 &&
+                             B.w[1] == 1.0;
+    Lanes px = P.x, py = P.y, pz = P.z, bx = B.x, by = B.y, bz = B.z, ax = A.x, ay = A.y, az = A.z;
+    if (!unitWeights) {
+        px = P.x / P.w, py = P.y / P.w, pz = P.z / P.w;
+        bx = B.x / B.w, by = B.y / B.w, bz = B.z / B.w;
+        ax = A.x / A.w, ay = A.y / A.w, az = A.z / A.w;
+    }
+    const Lanes d1x = bx - px, d1y = by - py, d1z = bz - pz;
+    const Lanes d2x = ax - px, d2y = ay - py, d2z = az - pz;
+    const Lanes nx = d1y * d2z - d1z * d2y, ny = d1z * d2x - d1x * d2z, nz = d1x * d2y - d1y * d2x;
+    const Lanes l = Lanes(_mm_sqrt_pd(__m128d(nx * nx + ny * ny + nz * nz)));
+    const Lanes ux = nx / l, uy = ny / l, uz = nz / l;
+    const Lanes pw = P.w / P.w;
+    for (int j = 0; j < 2; ++j) {
+        // normalize leaves a zero vector as it is.
+        normals[j] = l[j] != 0.0 ? Vec4{ux[j], uy[j], uz[j], 0.0} : Vec4{nx[j], ny[j], nz[j], 0.0};
+        points[j] = Vec4{px[j], py[j], pz[j], pw[j]};
+    }
+
+    DerivativeLanes D;
+    D.P = P;
+    const Lanes p{double(c0.p), double(c1.p)}, q{double(c0.q), double(c1.q)};
+    auto scaledDifference = [](Lanes f, const Vec4Lanes& Q, const Vec4Lanes& R) {
+        return Vec4Lanes{f * (Q.x - R.x), f * (Q.y - R.y), f * (Q.z - R.z), f * (Q.w - R.w)};
+    };
+    auto secondDifference = [](Lanes f, const Vec4Lanes& Q2, const Vec4Lanes& Q, const Vec4Lanes& R) {
+        return Vec4Lanes{f * (Q2.x - 2.0 * Q.x + R.x), f * (Q2.y - 2.0 * Q.y + R.y), f * (Q2.z - 2.0 * Q.z + R.z),
+                         f * (Q2.w - 2.0 * Q.w + R.w)};
+    };
+    D.Pu = scaledDifference(q, B, P);
+    D.Pv = scaledDifference(p, A, P);
+    D.Puu = c0.q >= 2 ? secondDifference(Lanes{double(c0.q) * double(c0.q - 1), double(c1.q) * double(c1.q - 1)},
+                                         lanesOf(c0.B2, c1.B2), B, P)
+                      : Vec4Lanes{zero, zero, zero, zero};
+    D.Pvv = c0.p >= 2 ? secondDifference(Lanes{double(c0.p) * double(c0.p - 1), double(c1.p) * double(c1.p - 1)},
+                                         lanesOf(c0.A2, c1.A2), A, P)
+                      : Vec4Lanes{zero, zero, zero, zero};
+    const Vec4Lanes UV = lanesOf(c0.UV, c1.UV);
+    const Lanes pq = Lanes{double(c0.p) * double(c0.q), double(c1.p) * double(c1.q)};
+    D.Puv = Vec4Lanes{pq * (UV.x - A.x - B.x + P.x), pq * (UV.y - A.y - B.y + P.y), pq * (UV.z - A.z - B.z + P.z),
+                      pq * (UV.w - A.w - B.w + P.w)};
+    CurvatureRecord* const out[2] = {first, second};
+    evaluateCurvatureLanes(D, out);
+    return true;
+}
+#endif
+
+void quadSampleFrame(const QuadGrid& grid, int d1, int d2, int N, int s, int t, Vec4* point, Vec4* normal,
+                     CurvatureRecord* record)
+{
+    DerivativeTable D;
+    const Vec4* P = sampleDerivatives(grid, d1, d2, N, s, t, point, normal, D);
+    evaluateCurvature(*P, D, *record);
+}
+
+void quadDeCasteljau(const Vec4* net, int e1, int e2, double u, double v, Vec4* row, Vec4* column, Vec4* out)
+{
+    for (int i = 0; i <= e1; ++i) {
+        for (int j = 0; j <= e2; ++j)
+            row[j] = net[i * (e2 + 1) + j];
+        for (int r = 1; r <= e2; ++r)
+            for (int j = 0; j <= e2 - r; ++j)
+                combine(1.0 - v, row + j, v, row + j + 1, row + j);
+        column[i] = row[0];
+    }
+    for (int r = 1; r <= e1; ++r)
+        for (int i = 0; i <= e1 - r; ++i)
+            combine(1.0 - u, column + i, u, column + i + 1, column + i);
+    *out = column[0];
+}
+
+// Points, normals and curvatures of all samples from the subdivided grid.
+// Two samples of a row at a time where the processor has two-double vectors,
+// the last of the row (N + 1 is odd) alone; the same values either way. Built
+// twice like the subdivision (no fused operations in either variant).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+static void sampleGrid(const QuadGrid& grid, int d1, int d2, int N, Vec4* samplePoints, Vec4* sampleNormals,
+                       CurvatureRecord* sampleCurvatures)
+{
+    auto index = [N](int s, int t) { return size_t(s) * (size_t(N) + 1) + size_t(t); };
+    for (int t = 0; t <= N; ++t) {
+        int s = 0;
+#if defined(__SSE2__)
+        for (; s + 1 <= N; s += 2) {
+            // Samples (s, t) and (s + 1, t) are not adjacent in the arrays.
+            Vec4 points[2], normals[2];
+            size_t i0 = index(s, t), i1 = index(s + 1, t);
+            if (!samplePair(grid, d1, d2, N, s, t, points, normals, sampleCurvatures + i0, sampleCurvatures + i1))
+                break;
+            samplePoints[i0] = points[0], samplePoints[i1] = points[1];
+            sampleNormals[i0] = normals[0], sampleNormals[i1] = normals[1];
+        }
+#endif
+        for (; s <= N; ++s) {
+            size_t i = index(s, t);
+            quadSampleFrame(grid, d1, d2, N, s, t, samplePoints + i, sampleNormals + i, sampleCurvatures + i);
+        }
+    }
+}
+
+void QuadBezier::evaluate(int level)
+{
+    if (degreeU < 1 || degreeV < 1) {
+        // No tangent plane to sample: the patch stays unevaluated and is not drawn.
+        std::printf("Warning: tensor-product patch of degree %d %d not evaluated \n", degreeU, degreeV);
+        return;
+    }
+    if (level < 0)
+        level = 0;
+    if (level > 30)
+        outOfMemory();  // (2^level + 1)^2 samples could never be held
+    const int N = 1 << level;
+    resolution = N;
+    const size_t count = sampleCount();
+    samplePoints = allocVec4s(count);
+    sampleNormals = allocVec4s(count);
+    sampleCurvatures = reinterpret_cast<CurvatureRecord*>(allocDoubles(checkedProduct(count, 4)));
+
+    QuadGrid grid = makeQuadGrid(controlPoints, degreeU, degreeV, level);
+    subdivideQuadGrid(grid, degreeU, degreeV, level);
+    sampleGrid(grid, degreeU, degreeV, N, samplePoints, sampleNormals, sampleCurvatures);
+    freeArray(grid.points);
+
+    if (hasNormalPatch) {
+        if (normalDegreeU < 0 || normalDegreeV < 0) {
+            std::printf("Warning: normal patch of degree %d %d ignored \n", normalDegreeU, normalDegreeV);
+        } else {
+            std::printf("using artificial normals\n");
+            // One pair of work rows for the whole patch rather than per sample.
+            Vec4* row = allocVec4s(size_t(normalDegreeV) + 1);
+            Vec4* column = allocVec4s(size_t(normalDegreeU) + 1);
+            for (int s = 0; s <= N; ++s)
+                for (int t = 0; t <= N; ++t) {
+                    Vec4* n = sampleNormals + sampleIndex(s, t);
+                    quadDeCasteljau(normalPoints, normalDegreeU, normalDegreeV, double(s) / N, double(t) / N, row,
+                                    column, n);
+                    normalize(n);
+                }
+            freeArray(row);
+            freeArray(column);
+        }
+    }
+    normalFlipped = 0;
+    evaluated = true;
+}
+
+void QuadBezier::drawSurface(bool smooth)
+{
+    if (!evaluated)
+        return;
+    const int N = resolution;
+    glPushAttrib(GL_LIGHTING_BIT);
+    if (!smooth)
+        glShadeModel(GL_FLAT);
+    auto emit = [this](int s, int t) {
+        size_t i = sampleIndex(s, t);
+        glNormal3dv(&sampleNormals[i].x);
+        glVertex4dv(&samplePoints[i].x);
+    };
+    for (int s = 0; s < N; ++s) {
+        glBegin(GL_QUAD_STRIP);
+        for (int t = 0; t <= N; ++t) {
+            if (normalFlipped) {
+                emit(s + 1, t);
+                emit(s, t);
+            } else {
+                emit(s, t);
+                emit(s + 1, t);
+            }
+        }
+        glEnd();
+    }
+    glPopAttrib();
+}
+
+void QuadBezier::drawMesh()
+{
+    glPushAttrib(GL_ENABLE_BIT | GL_POLYGON_BIT);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    const int d2 = degreeV;
+    auto corner = [this, d2](int i, int j) { glVertex4dv(&controlPoints[i * (d2 + 1) + j].x); };
+    for (int i = 0; i < degreeU && pointCount > 0; ++i) {
+        glBegin(GL_QUADS);
+        for (int j = 0; j < d2; ++j) {
+            corner(i, j);
+            corner(i + 1, j);
+            corner(i + 1, j + 1);
+            corner(i, j + 1);
+        }
+        glEnd();
+    }
+    glPopAttrib();
+}
+
+void QuadBezier::drawCurvature(int kind)
+{
+    if (!evaluated)
+        return;
+    const int N = resolution;
+    // Signed kinds follow the flipped normals; Gaussian and weighted do not change sign.
+    const bool negate = normalFlipped && kind != GaussCurvature && kind != WeightedCurvature;
+    glPushAttrib(GL_ENABLE_BIT);
+    glDisable(GL_LIGHTING);
+    auto emit = [this, kind, negate](int s, int t) {
+        size_t i = sampleIndex(s, t);
+        double v = curvatureValue(sampleCurvatures, int(i), kind);
+        if (negate)
+            v = -v;
+        glColor3fv(curvatureColour(v));
+        glVertex4dv(&samplePoints[i].x);
+    };
+    for (int s = 0; s < N; ++s) {
+        glBegin(GL_QUAD_STRIP);
+        for (int t = 0; t <= N; ++t) {
+            emit(s, t);
+            emit(s + 1, t);
+        }
+        glEnd();
+    }
+    glPopAttrib();
+}
+
+void QuadBezier::drawNeedles(int kind, double scale)
+{
+    if (!evaluated)
+        return;
+    const int N = resolution;
+    // Left disabled on purpose: lighting is switched back on below, not restored.
+    glDisable(GL_LIGHTING);
+    glBegin(GL_LINES);
+    for (int s = 0; s <= N; ++s)
+        for (int t = 0; t <= N; ++t) {
+            size_t i = sampleIndex(s, t);
+            if (outsideSections(samplePoints + i))
+                continue;
+            double d = curvatureValue(sampleCurvatures, int(i), kind);
+            if (!std::isfinite(d))
+                continue;  // no length to draw where the curvature is undefined
+            Vec4 start, end;
+            combine(1.0, samplePoints + i, 0.0, sampleNormals + i, &start);
+            combine(1.0, samplePoints + i, scale * d, sampleNormals + i, &end);
+            glColor3fv(curvatureColour(d));
+            glVertex3dv(&start.x);
+            glVertex3dv(&end.x);
+        }
+    glEnd();
+    glEnable(GL_LIGHTING);
+}
+
+void QuadBezier::drawLines(const Vec4* lightPoint, const Vec4* lightDirection, double spacing, int mode)
+{
+    if (!evaluated)
+        return;
+    const int N = resolution;
+    Vec4 points[4], normals[4];
+    for (int s = 0; s < N; ++s)
+        for (int t = 0; t < N; ++t) {
+            size_t corner[4] = {sampleIndex(s + 1, t), sampleIndex(s + 1, t + 1), sampleIndex(s, t + 1),
+                                sampleIndex(s, t)};
+            for (int c = 0; c < 4; ++c) {
+                size_t i = corner[normalFlipped ? 3 - c : c];
+                points[c] = samplePoints[i];
+                normals[c] = sampleNormals[i];
+            }
+            drawStripePolygon(4, points, normals, lightPoint, lightDirection, spacing, mode);
+        }
+}
+
+void QuadBezier::flipNormal()
+{
+    if (!evaluated)
+        return;
+    const size_t count = sampleCount();
+    for (size_t i = 0; i < count; ++i) {
+        sampleNormals[i].x = -sampleNormals[i].x;
+        sampleNormals[i].y = -sampleNormals[i].y;
+        sampleNormals[i].z = -sampleNormals[i].z;
+    }
+    normalFlipped ^= 1;
+}

@@ -1,11 +1,40 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 #include "objects/Object.h"
 
 // Tensor-product Bezier patch of degree (d1, d2) (kinds 4, 5, 8, 10), sampled by
 // repeated midpoint subdivision.
+//
+// Control point P(i, j) (i along u, j along v) is at i(d2 + 1) + j; sample (s, t)
+// at u = s/N, v = t/N is at s(N + 1) + t of the sample arrays.
+
+// The subdivision grid: (N d1 + 1) columns along u by (N d2 + 1) rows along v,
+// point (x, y) at y * columns + x. Sizes are size_t: N d1 may not fit an int.
+struct QuadGrid {
+    Vec4* points;
+    size_t columns;  // N d1 + 1
+    size_t rows;     // N d2 + 1
+};
+
+// Allocates the grid of a (d1, d2) net at N = 2^level and puts P(i, j) at (i N, j N).
+// Ends the program as out of memory when the grid cannot exist.
+QuadGrid makeQuadGrid(const Vec4* net, int d1, int d2, int level);
+// Midpoint subdivision in place, `level` passes (v, then u in each): afterwards
+// sub-patch (s, t) has its net in columns s d1 ... (s + 1) d1, rows t d2 ... (t + 1) d2.
+void subdivideQuadGrid(QuadGrid& grid, int d1, int d2, int level);
+
+// Point, unit normal (along dS/du x dS/dv) and curvature of sample (s, t) from
+// the subdivided grid.
+void quadSampleFrame(const QuadGrid& grid, int d1, int d2, int N, int s, int t, Vec4* point, Vec4* normal,
+                     CurvatureRecord* record);
+
+// The (e1, e2) net evaluated at (u, v) by de Casteljau, rows (v) first, then the
+// column of their results (u). `row` and `column` hold e2 + 1 and e1 + 1 points.
+void quadDeCasteljau(const Vec4* net, int e1, int e2, double u, double v, Vec4* row, Vec4* column, Vec4* out);
+
 class QuadBezier : public Bezier {
 public:
     int degreeU = 0;  // d1
@@ -22,4 +51,7 @@ public:
     void flipNormal() override;
     void evaluate(int level) override;
     void prepare() override {}
+
+    size_t sampleCount() const { return (size_t(resolution) + 1) * (size_t(resolution) + 1); }
+    size_t sampleIndex(int s, int t) const { return size_t(s) * (size_t(resolution) + 1) + size_t(t); }
 };

@@ -4,9 +4,63 @@
 #include "objects/Object.h"
 #include "scene/SceneStore.h"
 
-void runDisplayCommand(int) {}
+void runDisplayCommand(int code)
+{
+    const int s = selectedGroup;
+    switch (code) {
+    case 201:
+        toggleGroupFlag(s, ShowPatch);
+        break;
+    case 202:
+        toggleGroupFlag(s, ShowMesh);
+        break;
+    case 203:
+        toggleGroupFlag(s, ShowPolyPatch);
+        break;
+    case 204:
+        toggleGroupFlag(s, ShowPolyMesh);
+        break;
+    case 207:
+        // The clears follow the toggle whichever way it went.
+        toggleGroupFlag(s, ShowCurva);
+        clearGroupFlag(s, ShowPolyPatch);
+        clearGroupFlag(s, ShowHighlight);
+        clearGroupFlag(s, ShowRefline);
+        applyCurvatureBounds();
+        break;
+    case 208:
+        toggleGroupFlag(s, ShowCurvaNeedle);
+        applyCurvatureBounds();
+        break;
+    case 209:
+        toggleGroupFlag(s, ShowHighlight);
+        clearGroupFlag(s, ShowPolyPatch);
+        clearGroupFlag(s, ShowCurva);
+        clearGroupFlag(s, ShowRefline);
+        break;
+    case 210:
+        toggleGroupFlag(s, ShowRefline);
+        clearGroupFlag(s, ShowPolyPatch);
+        clearGroupFlag(s, ShowCurva);
+        clearGroupFlag(s, ShowHighlight);
+        break;
+    default:
+        // 512 (toggleSmooth) included: smooth shading stays as the load set it.
+        break;
+    }
+}
 
-void setGroupColour(float, float, float) {}
+void setGroupColour(float red, float green, float blue)
+{
+    const int first = (selectedGroup == 0 && groupCount > 0) ? 0 : selectedGroup;
+    const int last = (selectedGroup == 0 && groupCount > 0) ? groupCount : selectedGroup;
+    for (int g = first; g <= last; ++g) {
+        groupColour[g][0] = red;
+        groupColour[g][1] = green;
+        groupColour[g][2] = blue;
+    }
+    sceneDirty = 1;
+}
 
 void flipAllNormals()
 {

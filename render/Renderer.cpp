@@ -1,5 +1,16 @@
 #include "render/Renderer.h"
 
+#include <GL/gl.h>
+
+#include <cstdlib>
+
+#include "interrogation/ColourScale.h"
+#include "interrogation/Legend.h"
+#include "interrogation/Stripes.h"
+#include "objects/Object.h"
+#include "render/EnvironmentTexture.h"
+#include "render/Materials.h"
+#include "render/ViewState.h"
 #include "scene/SceneStore.h"
 
 unsigned sceneList = 0;
@@ -8,10 +19,201 @@ float needleScale = 1.0f;
 double lineSpacing = 1.0;
 int stripeTextureReady = 0;
 
-void initRendering() {}
-void setupLights() {}
-void setViewport(int, int) {}
-void setProjection() {}
-void drawFrame() {}
-void drawScene() {}
-void resetDisplayState() { resetGroupDisplayState(); }
+void setupLights()
+{
+    const float white[4] = {1, 1, 1, 1};
+    // Directional lights (w = 0), given under the identity modelview, so they stay
+    // fixed relative to the viewer. Only light 2 shines, from straight above.
+    const float position2[4] = {0, 30, 0, 0};
+    const float ambient2[4] = {0.8f, 0.8f, 0.8f, 1};
+    glLightfv(GL_LIGHT2, GL_POSITION, position2);
+    glLightfv(GL_LIGHT2, GL_DIFFUSE, white);
+    glLightfv(GL_LIGHT2, GL_SPECULAR, white);
+    glLightfv(GL_LIGHT2, GL_AMBIENT, ambient2);
+    glEnable(GL_LIGHT2);
+
+    const float position0[4] = {3, 1, 1, 0};
+    const float ambient0[4] = {0.2f, 0.2f, 0.2f, 1};
+    glLightfv(GL_LIGHT0, GL_POSITION, position0);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, white);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, ambient0);
+    glDisable(GL_LIGHT0);
+
+    const float position1[4] = {-1, -3, -1, 0};
+    glLightfv(GL_LIGHT1, GL_POSITION, position1);
+    glLightfv(GL_LIGHT1, GL_DIFFUSE, white);
+    glLightfv(GL_LIGHT1, GL_SPECULAR, white);
+    glDisable(GL_LIGHT1);
+
+    glEnable(GL_LIGHTING);
+    glEnable(GL_DEPTH_TEST);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
+    // Blending itself stays off until a transparent surface is drawn.
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void initRendering()
+{
+    setupLights();
+    glShadeModel(GL_SMOOTH);
+    glEnable(GL_NORMALIZE);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void setViewport(int width, int height)
+{
+    windowWidth = width;
+    windowHeight = height;
+    glViewport(0, 0, width, height);
+    setProjection();
+}
+
+void setProjection()
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    // A window of height 0 shows nothing; its aspect is taken as that of a
+    // one-pixel-high window so the matrix stays finite until it grows back.
+    int height = windowHeight > 0 ? windowHeight : 1;
+    float aspect = float(double(windowWidth) / double(height));
+    glOrtho(panX - viewSize * aspect, panX + viewSize * aspect, panY - viewSize, panY + viewSize, 3 * depthNear,
+            3 * depthFar);
+}
+
+void drawFrame()
+{
+    const float* bg = backgroundColours[backgroundColour].rgb;
+    glClearColor(bg[0], bg[1], bg[2], 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (rotating) {
+        // R * M: the step turns the scene about an axis in eye coordinates.
+        double m[16];
+        glMatrixMode(GL_MODELVIEW);
+        glGetDoublev(GL_MODELVIEW_MATRIX, m);
+        glLoadIdentity();
+        glRotatef(float(1.5 * rotationAngle), float(rotationAxis[0]), float(rotationAxis[1]),
+                  float(rotationAxis[2]));
+        glMultMatrixd(m);
+    }
+    drawScene();
+}
+
+static void drawPatch(const PatchEntry& entry, bool& legendNeeded)
+{
+    Object* o = entry.object;
+    const int g = entry.group;
+    const bool mesh = entry.kind == 1;
+    const bool curva = testGroupFlag(g, ShowCurva);
+    const bool highlight = testGroupFlag(g, ShowHighlight);
+    const bool refline = testGroupFlag(g, ShowRefline);
+    const bool showSurface = testGroupFlag(g, mesh ? ShowPolyPatch : ShowPatch) && !curva && !highlight && !refline;
+    const bool showNet = testGroupFlag(g, mesh ? ShowPolyMesh : ShowMesh);
+
+    if (curva) {
+        o->drawCurvature(curvatureKind);
+        legendNeeded = true;
+    }
+    if (showNet) {
+        glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT);
+        glDisable(GL_LIGHTING);
+        glLineWidth(float(groupLineWidth[g]));
+        glDisable(GL_LINE_SMOOTH);
+        glColor3fv(lineColours[groupMeshColour[g]].rgb);
+        o->drawMesh();
+        glPopAttrib();
+    }
+    if (showSurface) {
+        if (showNet) {
+            // The surface lies behind its own net.
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(1, 1);
+        }
+        // Blending and the depth test are left as set here: they stay in force for
+        // the following patches until the next surface is drawn, across frames too.
+        const int m = groupMaterial[g];
+        if (m == TransparentMaterial) {
+            glEnable(GL_BLEND);
+            glDisable(GL_DEPTH_TEST);
+            applyMaterial(0);
+        } else {
+            glDisable(GL_BLEND);
+            glEnable(GL_DEPTH_TEST);
+            if (m == RandomMaterial)
+                applyMaterial(std::rand() % 10);
+            else
+                applyColourMaterial(groupColour[g][0], groupColour[g][1], groupColour[g][2]);
+        }
+        o->drawSurface(testGroupFlag(g, SmoothShading));
+        if (showNet)
+            glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+    if (testGroupFlag(g, ShowCurvaNeedle))
+        o->drawNeedles(curvatureKind, needleScale);
+    if (highlight || refline) {
+        if (!stripeTextureReady) {
+            const unsigned char stripe[3] = {0, 128, 0};
+            const unsigned char base[3] = {255, 255, 255};
+            makeStripeTexture(stripe, base);
+            stripeTextureReady = 1;
+        }
+        // The light line is fixed in eye space; the lines need it in object space,
+        // under the matrix of this frame (orientation, zoom and centring).
+        double modelview[16];
+        glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+        Vec4 lightPoint{0, 0, 40, 1};
+        Vec4 lightDirection{0, 1, 0, 0};
+        toObjectSpace(modelview, &lightPoint);
+        toObjectSpace(modelview, &lightDirection);
+        applyColourMaterial(groupColour[g][0], groupColour[g][1], groupColour[g][2]);
+        o->drawLines(&lightPoint, &lightDirection, lineSpacing, highlight ? 0 : 1);
+    }
+}
+
+void drawScene()
+{
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    // The zoom lies outside the list, so zooming never rebuilds it.
+    glScalef(zoomFactor, zoomFactor, zoomFactor);
+    if (!sceneDirty && useDisplayList) {
+        glCallList(sceneList);
+    } else {
+        bool legendNeeded = false;
+        if (useDisplayList) {
+            if (sceneList != 0)
+                glDeleteLists(sceneList, 1);
+            sceneList = glGenLists(1);
+            glNewList(sceneList, GL_COMPILE_AND_EXECUTE);
+        }
+        glTranslatef(-sceneCentre[0], -sceneCentre[1], -sceneCentre[2]);
+        for (int i = 1; i <= patchCount; ++i)
+            drawPatch(patches[i], legendNeeded);
+        if (legendNeeded) {
+            // Inside the list too: no surface hides the legend, and it is replayed.
+            glClear(GL_DEPTH_BUFFER_BIT);
+            drawCurvatureLegend(legendTextColour());
+        }
+        if (useDisplayList)
+            glEndList();
+        sceneDirty = 0;
+    }
+    glPopMatrix();
+}
+
+void resetDisplayState()
+{
+    resetGroupDisplayState();
+    needleScale = 1.0f;
+    lineSpacing = 1.0;
+    curvatureKind = GaussCurvature;
+    stripeTextureReady = 0;
+    sceneDirty = 1;
+    // Texture name 0 is a success too, and a rejected file also gives 0: only a
+    // missing file is tried again at the next load.
+    if (!environmentTextureLoaded && loadBmpTexture("room.bmp") >= 0)
+        environmentTextureLoaded = 1;
+}

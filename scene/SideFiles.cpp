@@ -1,7 +1,13 @@
 #include "scene/SideFiles.h"
 
+#include <climits>
 #include <cstdio>
+#include <cstring>
 
+#include "interrogation/ColourScale.h"
+#include "interrogation/Curvature.h"
+#include "interrogation/Needles.h"
+#include "objects/Allocation.h"
 #include "render/ViewState.h"
 #include "scene/SceneStore.h"
 
@@ -30,6 +36,111 @@ void readViewSize()
     depthFar = viewSize;
 }
 
-void readCurvatureBounds() {}
+void readCurvatureBounds()
+{
+    std::FILE* f = std::fopen("IN.crvBounds", "r");
+    if (!f)
+        return;
+    // A longer word is read as several words of at most 259 characters.
+    char word[260];
+    // Numbers missing from a "ratio:" line keep those of the previous one.
+    double ratioGauss = 0, ratioMean = 0;
+    bool bad = false;
+    while (!bad && std::fscanf(f, "%259s", word) == 1) {
+        if (std::strcmp(word, "min:") == 0) {
+            userMinGiven = 1;
+            bad = std::fscanf(f, "%lg", &userMin) != 1;
+        } else if (std::strcmp(word, "max:") == 0) {
+            userMaxGiven = 1;
+            bad = std::fscanf(f, "%lg", &userMax) != 1;
+        } else if (std::strcmp(word, "ratio:") == 0) {
+            int read = std::fscanf(f, "%lg", &ratioGauss);
+            if (read == 1)
+                read += std::fscanf(f, "%lg", &ratioMean) == 1;
+            setCurvatureWeights(ratioGauss, ratioMean);
+            bad = read != 2;
+        }
+    }
+    if (bad)
+        std::printf("File IN.crvBounds has incorret format.\n");
+    std::fclose(f);
+}
 
-void readClippingPlanes(const char*) {}
+// Skips blanks, line ends, colons and '#' comment lines ahead of the plane count.
+static void skipClippingPreamble(std::FILE* f)
+{
+    int c;
+    while ((c = std::fgetc(f)) != EOF) {
+        if (c == '#') {
+            while ((c = std::fgetc(f)) != EOF && c != '\n') {
+            }
+        } else if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != ':') {
+            std::ungetc(c, f);
+            return;
+        }
+    }
+}
+
+// New arrays for `capacity` planes holding the first `count` of the old ones.
+static void growPlanes(int count, int capacity)
+{
+    double* planes = allocDoubles(checkedProduct(size_t(capacity), 4));
+    double* widths = allocDoubles(size_t(capacity));
+    if (count > 0) {
+        std::memcpy(planes, clipPlanes, checkedProduct(size_t(count), 4 * sizeof(double)));
+        std::memcpy(widths, clipWidths, size_t(count) * sizeof(double));
+    }
+    freeArray(clipPlanes);
+    freeArray(clipWidths);
+    clipPlanes = planes;
+    clipWidths = widths;
+}
+
+void readClippingPlanes(const char* name)
+{
+    clipPlaneCount = 0;
+    std::FILE* f = std::fopen(name, "r");
+    if (!f)
+        return;
+    skipClippingPreamble(f);
+    long long given = 0;
+    if (std::fscanf(f, "%lld", &given) != 1) {
+        std::fclose(f);
+        return;
+    }
+    // A negative count means no planes, as a count of 0 does.
+    if (given < 0)
+        given = 0;
+    if (given > INT_MAX)
+        given = INT_MAX;
+    const int count = int(given);
+    // The arrays grow with the planes actually read, so a count far beyond the
+    // file's lines costs no memory it does not use.
+    int capacity = count < 16 ? count : 16;
+    growPlanes(0, capacity);
+    for (int i = 0; i < count; ++i) {
+        double a, b, c, d, w;
+        if (std::fscanf(f, "%lf %lf %lf %lf %lf ", &a, &b, &c, &d, &w) != 5) {
+            clipPlaneCount = i;
+            std::fclose(f);
+            return;
+        }
+        if (i == capacity) {
+            capacity = capacity > count / 2 ? count : 2 * capacity;
+            growPlanes(i, capacity);
+        }
+        Vec4 n{a, b, c, 0};
+        double length = normalize(&n);
+        if (length != 0)
+            d /= length;
+        double* plane = clipPlanes + 4 * size_t(i);
+        plane[0] = n.x;
+        plane[1] = n.y;
+        plane[2] = n.z;
+        plane[3] = d;
+        clipWidths[i] = w;
+        clipPlaneCount = i + 1;
+    }
+    std::printf("done reading clipping planes. (%d)\n", count);
+    std::fclose(f);
+}

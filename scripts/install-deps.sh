@@ -8,7 +8,7 @@ packages=(
   qtbase5-dev libqt5opengl5-dev
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri freeglut3-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth fonts-dejavu-core
+  xvfb xauth x11-utils fonts-dejavu-core
 )
 
 missing=()

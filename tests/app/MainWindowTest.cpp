@@ -1,1 +1,270 @@
+#include <GL/gl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTest>
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "app/MainWindow.h"
+#include "app/OXGLWidget.h"
+#include "render/Renderer.h"
+#include "render/ViewState.h"
+#include "scene/SceneStore.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/WindowFixture.h"
+
+namespace {
+const char* const squareScene = "1 4 2\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n3 0 1 2\n3 0 2 3\n";
+const char* const emDashApp = " \xE2\x80\x94 Varnholt Ondrix";
+
+bool showsSquare(WindowFixture& w)
+{
+    w.grab();
+    return nearColour(w.centrePixel(), 166, 128, 26, 2);
+}
+}  // namespace
+
+TEST(MainWindowTitle, UnloadedWithoutFile)
+{
+    WindowFixture w;
+    w.openWithArgs({});
+    EXPECT_EQ(w.serverTitle(), std::string("(Unloaded)") + emDashApp);
+    EXPECT_TRUE(w.modals.seen.empty());
+    EXPECT_EQ(patchCount, 0);
+}
+
+TEST(MainWindowTitle, FileNameWithFile)
+{
+    WindowFixture w;
+    w.openScene(squareScene, "square.ox");
+    EXPECT_EQ(w.serverTitle(), std::string("square.ox") + emDashApp);
+    EXPECT_TRUE(showsSquare(w));
+}
+
+// The start-up load runs in the constructor: its box comes before the window is shown.
+TEST(MainWindowLoad, MissingFileAtStartShowsBoxBeforeTheWindow)
+{
+    WindowFixture w;
+    bool windowVisibleDuringBox = true;
+    w.modals.setHandler([&](QWidget* modal) {
+        windowVisibleDuringBox = false;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<MainWindow*>(top) && top->isVisible())
+                windowVisibleDuringBox = true;
+        static_cast<QMessageBox*>(modal)->done(QMessageBox::Ok);
+    });
+    w.openWithArgs({"nothing.ox"});
+    ASSERT_EQ(w.modals.seen.size(), 1u);
+    EXPECT_EQ(w.modals.seen[0].className, "QMessageBox");
+    EXPECT_EQ(w.modals.seen[0].text, "nothing.ox");
+    EXPECT_EQ(w.modals.seen[0].informative, "File Not Found");
+    EXPECT_EQ(w.modals.seen[0].icon, QMessageBox::Critical);
+    EXPECT_FALSE(windowVisibleDuringBox);
+    EXPECT_EQ(w.serverTitle(), std::string("(Unloaded)") + emDashApp);
+}
+
+TEST(MainWindowLoad, MissingFileKeepsThePreviousScene)
+{
+    WindowFixture w;
+    w.openScene(squareScene, "square.ox");
+    w.load(w.dir + "/gone.ox");
+    ASSERT_EQ(w.modals.seen.size(), 1u);
+    EXPECT_EQ(w.modals.seen[0].text, w.dir + "/gone.ox");
+    EXPECT_EQ(w.modals.seen[0].informative, "File Not Found");
+    EXPECT_EQ(w.serverTitle(), std::string("(Unloaded)") + emDashApp);
+    EXPECT_EQ(patchCount, 1);
+    EXPECT_TRUE(showsSquare(w));
+}
+
+// A name that exists but cannot be opened: the box names it, the title already
+// does, and the previous scene stays on screen.
+TEST(MainWindowLoad, UnreadableFileKeepsThePreviousScene)
+{
+    struct Case {
+        const char* label;
+        std::string (*make)(const std::string& dir);
+    };
+    const Case cases[] = {
+        {"directory", [](const std::string& dir) {
+             std::string path = dir + "/folder.ox";
+             mkdir(path.c_str(), 0755);
+             return path;
+         }},
+        {"no read permission", [](const std::string& dir) {
+             std::string path = writeFile(dir, "locked.ox", squareScene);
+             chmod(path.c_str(), 0);
+             return path;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (std::string(c.label) == "no read permission" && geteuid() == 0)
+            continue;  // root reads every file
+        WindowFixture w;
+        w.openScene(squareScene, "square.ox");
+        std::string path = c.make(w.dir);
+        w.load(path);
+        ASSERT_EQ(w.modals.seen.size(), 1u);
+        EXPECT_EQ(w.modals.seen[0].text, "Loading the Ondrix file \"" + path + "\"");
+        EXPECT_EQ(w.modals.seen[0].informative, "File might be nonexistent or unreadable.");
+        EXPECT_EQ(w.modals.seen[0].icon, QMessageBox::Critical);
+        EXPECT_EQ(w.serverTitle(), path.substr(path.rfind('/') + 1) + emDashApp);
+        EXPECT_EQ(patchCount, 1);
+        EXPECT_TRUE(showsSquare(w));
+    }
+}
+
+TEST(MainWindowLoad, SecondLoadResetsColoursBitsOrientationKeepsZoomAndPan)
+{
+    WindowFixture w;
+    w.openScene(squareScene, "first.ox");
+    groupColour[0][0] = 0.1f, groupColour[0][1] = 0.9f, groupColour[0][2] = 0.9f;
+    toggleGroupFlag(0, ShowPolyMesh);
+    toggleGroupFlag(0, ShowPolyPatch);
+    rotating = true;
+    rotationAngle = 20;
+    rotationAxis[0] = 1, rotationAxis[1] = 0, rotationAxis[2] = 0;
+    w.grab();
+    rotating = false;
+    zoomFactor = 0.5f;
+    panX = 0.25f;
+    panY = -0.125f;
+
+    w.load(writeFile(w.dir, "second.ox", squareScene));
+    EXPECT_EQ(w.serverTitle(), std::string("second.ox") + emDashApp);
+    EXPECT_FLOAT_EQ(groupColour[0][0], 0.65f);
+    EXPECT_FLOAT_EQ(groupColour[0][1], 0.5f);
+    EXPECT_FLOAT_EQ(groupColour[0][2], 0.1f);
+    EXPECT_EQ(groupFlags[0], DefaultGroupFlags);
+    EXPECT_FLOAT_EQ(zoomFactor, 0.5f);
+    EXPECT_FLOAT_EQ(panX, 0.25f);
+    EXPECT_FLOAT_EQ(panY, -0.125f);
+    w.view()->makeCurrent();
+    double m[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, m);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_DOUBLE_EQ(m[i], i % 5 == 0 ? 1.0 : 0.0) << i;
+    // What the view shows: the unturned square at half size, its centre moved by the pan.
+    w.grab();
+    const int x = int(w.view()->width() / 2 - 0.25 / (viewSize * w.view()->width() / w.view()->height()) *
+                                                  w.view()->width() / 2);
+    const int y = int(w.view()->height() / 2 - 0.125 / viewSize * w.view()->height() / 2);
+    EXPECT_TRUE(nearColour(w.pixel(x, y), 166, 128, 26, 2));
+}
+
+TEST(MainWindowMenus, EntriesTextsAndProperties)
+{
+    WindowFixture w;
+    w.openWithArgs({});
+    struct Entry {
+        const char* object;  // action name, or "" for a separator
+        const char* text;
+        const char* shortcut;
+    };
+    const std::vector<Entry> file = {
+        {"actionOpen", "Open...", "Ctrl+O"}, {"actionSave", "Save", ""}, {"", "", ""}, {"actionExit", "Close", "Esc"}};
+    const std::vector<Entry> view = {{"actionCurva", "Curvature", ""},
+                                     {"actionRefline", "Reflection", ""},
+                                     {"actionHighlight", "Highlight", ""},
+                                     {"", "", ""},
+                                     {"actionPatch", "Patch", ""},
+                                     {"actionMesh", "Mesh", ""},
+                                     {"actionPolyPatch", "PolyPatch", ""},
+                                     {"actionPolyMesh", "PolyMesh", ""},
+                                     {"", "", ""},
+                                     {"actionCurvaNeedle", "Curvature Needles", ""},
+                                     {"", "", ""},
+                                     {"actionChange_Color", "Set Object Color", ""}};
+    QMenuBar* bar = w.window()->menuBar();
+    EXPECT_EQ(bar->objectName(), "menuBar");
+    ASSERT_EQ(bar->actions().size(), 2);
+    const std::pair<const char*, const std::vector<Entry>*> menus[] = {{"menuMesh", &file}, {"menuTest", &view}};
+    const char* titles[] = {"File", "View"};
+    for (int m = 0; m < 2; ++m) {
+        QMenu* menu = bar->actions()[m]->menu();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->objectName().toStdString(), menus[m].first);
+        EXPECT_EQ(menu->title().toStdString(), titles[m]);
+        const auto& entries = *menus[m].second;
+        ASSERT_EQ(menu->actions().size(), int(entries.size()));
+        for (size_t i = 0; i < entries.size(); ++i) {
+            QAction* a = menu->actions()[int(i)];
+            SCOPED_TRACE(entries[i].text);
+            EXPECT_EQ(a->isSeparator(), entries[i].object[0] == '\0');
+            if (a->isSeparator())
+                continue;
+            EXPECT_EQ(a->objectName().toStdString(), entries[i].object);
+            EXPECT_EQ(a->text().toStdString(), entries[i].text);
+            EXPECT_EQ(a->shortcut().toString().toStdString(), entries[i].shortcut);
+            EXPECT_EQ(a->isCheckable(), std::string(entries[i].object) == "actionCurvaNeedle");
+        }
+    }
+    EXPECT_FALSE(w.action("actionCurvaNeedle")->isChecked());
+    EXPECT_EQ(w.action("actionExit")->toolTip(), "Close");
+    EXPECT_FALSE(w.action("actionOpen")->icon().isNull());
+    EXPECT_FALSE(w.action("actionExit")->icon().isNull());
+    EXPECT_EQ(w.window()->statusBar()->objectName(), "statusBar");
+    EXPECT_TRUE(w.window()->statusBar()->currentMessage().isEmpty());
+    EXPECT_EQ(w.window()->centralWidget(), w.view());
+    EXPECT_FALSE(w.view()->hasMouseTracking());
+}
+
+TEST(MainWindowMenus, SlotsInTheirOrder)
+{
+    const QMetaObject& meta = MainWindow::staticMetaObject;
+    EXPECT_STREQ(meta.className(), "MainWindow");
+    const char* names[] = {"saveFile()", "openFile()", "setTitle(QString)", "tryLoadFile(QString)"};
+    ASSERT_EQ(meta.methodCount() - meta.methodOffset(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(meta.method(meta.methodOffset() + i).methodSignature().toStdString(), names[i]);
+}
+
+// The open File menu lays out no entry for Save.
+TEST(MainWindowMenus, SaveEntryIsNotShown)
+{
+    WindowFixture w;
+    w.openWithArgs({});
+    QMenu* file = w.window()->findChild<QMenu*>("menuMesh");
+    file->popup(w.window()->mapToGlobal(QPoint(0, 0)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
+    EXPECT_FALSE(w.action("actionSave")->isVisible());
+    EXPECT_TRUE(file->actionGeometry(w.action("actionSave")).isEmpty());
+    EXPECT_FALSE(file->actionGeometry(w.action("actionOpen")).isEmpty());
+    EXPECT_FALSE(file->actionGeometry(w.action("actionExit")).isEmpty());
+    file->close();
+}
+
+TEST(MainWindowKeys, EscClosesTheWindow)
+{
+    WindowFixture w;
+    w.openScene(squareScene);
+    w.window()->activateWindow();
+    w.view()->setFocus();
+    QTest::keyClick(w.view(), Qt::Key_Escape);
+    w.wait();
+    EXPECT_FALSE(w.window()->isVisible());
+}
+
+// Ctrl+O reaches the window's action although the view swallows keys; a
+// cancelled dialog changes nothing.
+TEST(MainWindowKeys, CtrlOOpensTheDialogAndCancelKeepsTheScene)
+{
+    WindowFixture w;
+    w.openScene(squareScene, "square.ox");
+    w.view()->setFocus();
+    QTest::keyClick(w.view(), Qt::Key_O, Qt::ControlModifier);
+    w.wait();
+    ASSERT_EQ(w.modals.seen.size(), 1u);
+    EXPECT_EQ(w.modals.seen[0].className, "QFileDialog");
+    EXPECT_EQ(w.serverTitle(), std::string("square.ox") + emDashApp);
+    EXPECT_TRUE(showsSquare(w));
+}

@@ -1,1 +1,310 @@
+#include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 #include <gtest/gtest.h>
+
+#include "app/OXGLWidget.h"
+#include "interrogation/ColourScale.h"
+#include "interrogation/Legend.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/WindowFixture.h"
+
+TEST(LegendLabel, FixedFormBelowTenToTheTwelveExponentFormBeyond)
+{
+    struct Case {
+        double value;
+        const char* text;
+    } cases[] = {
+        {2, "2.0000"},
+        {-1, "-1.0000"},
+        {0, "0.0000"},
+        {0.00004, "0.0000"},
+        {-123456.78901, "-123456.7890"},
+        {999999999999.0, "999999999999.0000"},
+        {-999999999999.0, "-999999999999.0000"},
+        {1e12, "1.0000e+12"},
+        {-2.5e15, "-2.5000e+15"},
+        {-1.7976931348623157e308, "-1.7977e+308"},
+        {INFINITY, "inf"},
+        {-INFINITY, "-inf"},
+    };
+    for (const Case& c : cases) {
+        char text[LegendLabelSize];
+        formatLegendNumber(c.value, text);
+        EXPECT_STREQ(text, c.text);
+    }
+    // Every magnitude fits the label and reads back as its value.
+    for (int e = -320; e <= 308; ++e)
+        for (double sign : {1.0, -1.0}) {
+            const double value = sign * 1.23456789 * std::pow(10.0, e);
+            char text[LegendLabelSize + 8];
+            std::memset(text, 'x', sizeof text);
+            formatLegendNumber(value, reinterpret_cast<char(&)[LegendLabelSize]>(text));
+            ASSERT_LT(std::strlen(text), size_t(LegendLabelSize)) << e;
+            EXPECT_EQ(text[LegendLabelSize], 'x') << e;  // nothing written past the label
+            const double back = std::strtod(text, nullptr);
+            EXPECT_NEAR(back, value, std::fabs(value) < 1e12 ? 5e-5 : std::fabs(value) * 1e-4) << text;
+        }
+}
+
+namespace {
+
+// The bilinear saddle z = xy over [0, 1]^2, K = -1 / (1 + x^2 + y^2)^2.
+const char* const SaddleScene = "4 1\n0 0 0\n0 1 0\n1 0 0\n1 1 1\n";
+
+// A saddle (K < 0 everywhere) under the manual bound [-2, 2], with the curvature
+// map on. The background is white, so the legend's text colour is black.
+struct LegendWindow {
+    WindowFixture w;
+    int W = 0, H = 0;
+    explicit LegendWindow(const char* bounds = "min: -2 max: 2\n", const char* scene = SaddleScene)
+    {
+        userMinGiven = userMaxGiven = 0;
+        for (int k = 0; k < RampStopCount; ++k)
+            rampStops[k] = 0.25 * k;
+        writeFile(w.dir, "IN.crvBounds", bounds);
+        testing::internal::CaptureStdout();
+        w.openScene(scene);
+        w.action("actionCurva")->trigger();
+        std::fflush(stdout);
+        startOutput = testing::internal::GetCapturedStdout();
+        grab();
+    }
+    ~LegendWindow()
+    {
+        userMinGiven = userMaxGiven = 0;
+        for (int k = 0; k < RampStopCount; ++k)
+            rampStops[k] = 0.25 * k;
+    }
+    void grab()
+    {
+        w.grab();
+        W = w.lastImage().width();
+        H = w.lastImage().height();
+    }
+    // Pixel under the device point (x, y) of [-1, 1]^2.
+    int px(double x) const { return int(std::floor((x + 1) / 2 * W)); }
+    int py(double y) const { return int(std::floor((1 - y) / 2 * H)); }
+    WindowFixture::Rgb at(double x, double y) const { return w.pixel(px(x), py(y)); }
+    // Dark pixels (the black text) in the pixel box [x0, x1) x [y0, y1).
+    int darkIn(int x0, int x1, int y0, int y1, int* rows = nullptr) const
+    {
+        int count = 0, rowCount = 0;
+        for (int y = y0; y < y1; ++y) {
+            int inRow = 0;
+            for (int x = x0; x < x1; ++x) {
+                WindowFixture::Rgb c = w.pixel(x, y);
+                inRow += c.r + c.g + c.b < 200;
+            }
+            count += inRow;
+            rowCount += inRow > 0;
+        }
+        if (rows)
+            *rows = rowCount;
+        return count;
+    }
+    std::string startOutput;
+};
+
+// Device height of the scale position s.
+double barHeight(double s) { return -(1 - s) * legendBottom - s * legendTop; }
+
+// The ramp of the default stops at position s, on the 0..255 scale.
+WindowFixture::Rgb rampAt(double s)
+{
+    int k = std::min(3, int(s / 0.25));
+    double f = (s - 0.25 * k) / 0.25;
+    auto mix = [&](int c) { return int(std::lround(255 * ((1 - f) * rampColours[k][c] + f * rampColours[k + 1][c]))); };
+    return {mix(0), mix(1), mix(2)};
+}
+
+// Scale position at the centre of pixel row y.
+double rowPosition(const LegendWindow& l, int y)
+{
+    double device = 1 - 2 * (y + 0.5) / l.H;
+    return (device + legendBottom) / (legendBottom - legendTop);
+}
+
+}  // namespace
+
+TEST(LegendPicture, BarMarksAndNumbers)
+{
+    LegendWindow l;
+    EXPECT_NE(l.startOutput.find("Curvature bound: [-2.0000000000 .. 2.0000000000] \n"), std::string::npos)
+        << l.startOutput;
+    const int barX = l.px(legendX + 0.5 * legendWidth);
+    for (int k = 0; k < RampStopCount; ++k) {
+        SCOPED_TRACE(k);
+        const int stopRow = l.py(barHeight(0.25 * k));
+        // The mark: a black line 4 pixels wide beyond both edges of the bar. Across the
+        // bar itself it lies at the bar's depth, so the depth test keeps the bar.
+        for (double x : {legendX - 0.4 * legendWidth, legendX + 1.4 * legendWidth}) {
+            bool black = false;
+            for (int dy = -2; dy <= 2; ++dy)
+                black = black || nearColour(l.w.pixel(l.px(x), stopRow + dy), 0, 0, 0, 10);
+            EXPECT_TRUE(black) << x;
+        }
+        // The bar just off the mark, inside the bar: the ramp's colour there.
+        for (int dy : {-5, 5}) {
+            const int row = stopRow + dy;
+            const double s = rowPosition(l, row);
+            if (s < 0 || s > 1)
+                continue;
+            const WindowFixture::Rgb expected = rampAt(s);
+            EXPECT_TRUE(nearColour(l.w.pixel(barX, row), expected.r, expected.g, expected.b, 6))
+                << "row " << row << " s " << s << ": " << l.w.pixel(barX, row).r << " " << l.w.pixel(barX, row).g
+                << " " << l.w.pixel(barX, row).b;
+        }
+    }
+    // Outside the bar and the marks: background.
+    EXPECT_TRUE(nearColour(l.at(legendX - 0.05, barHeight(0.4)), 255, 255, 255));
+    EXPECT_TRUE(nearColour(l.at(legendX + 0.5 * legendWidth, barHeight(1.1)), 255, 255, 255));
+
+    // Five numbers starting at device x 0.74, 2.0000 at the top to -2.0000 at the
+    // bottom: 6 or 7 characters 0.02 apart, 8 x 13 pixels each, on the baseline y.
+    const int left = l.px(legendX + 2 * legendWidth);
+    const int cell = l.px(0.02) - l.px(0);
+    for (int j = 0; j < 5; ++j) {
+        SCOPED_TRACE(j);
+        const int baseline = l.py(-(1 - 0.25 * j) * legendTop - 0.25 * j * legendBottom);
+        EXPECT_GT(l.darkIn(left, left + 6 * cell, baseline - 13, baseline + 3), 40);
+        // The first character: a minus sign (one or two rows) only for -1 and -2.
+        int rows = 0;
+        l.darkIn(left, left + cell, baseline - 13, baseline + 3, &rows);
+        if (j < 3)
+            EXPECT_GE(rows, 7);
+        else
+            EXPECT_LE(rows, 2);
+        // Nothing between this number and the next one down.
+        EXPECT_EQ(l.darkIn(left, left + 7 * cell, baseline + 5, baseline + 10), 0);
+        // The numbers do not go past their 7 characters.
+        EXPECT_EQ(l.darkIn(left + 8 * cell, left + 12 * cell, baseline - 13, baseline + 3), 0);
+    }
+}
+
+TEST(LegendPicture, ZeroBoundGivesAGreenBarAndZeros)
+{
+    // No manual bound and a flat patch: the tracked range, and so the bound, is (0, 0).
+    LegendWindow l("", "4 1\n0 0 0\n0 1 0\n1 0 0\n1 1 0\n");
+    EXPECT_EQ(boundLow, 0.0);
+    EXPECT_EQ(boundHigh, 0.0);
+    for (double s : {0.1, 0.4, 0.6, 0.9}) {
+        WindowFixture::Rgb c = l.at(legendX + 0.5 * legendWidth, barHeight(s));
+        EXPECT_TRUE(nearColour(c, 0, 191, 0, 3)) << s << ": " << c.r << " " << c.g << " " << c.b;
+    }
+    // "0.0000" five times: a digit, not a minus sign, comes first in each.
+    const int left = l.px(legendX + 2 * legendWidth);
+    const int cell = l.px(0.02) - l.px(0);
+    for (int j = 0; j < 5; ++j) {
+        const int baseline = l.py(-(1 - 0.25 * j) * legendTop - 0.25 * j * legendBottom);
+        int rows = 0;
+        l.darkIn(left, left + cell, baseline - 13, baseline + 3, &rows);
+        EXPECT_GE(rows, 7) << j;
+    }
+}
+
+TEST(LegendDrag, StopTwoMovesAtReleaseAndRecolours)
+{
+    LegendWindow l;
+    OXGLWidget* view = l.w.view();
+    const int W = view->width(), H = view->height();
+    ASSERT_EQ(W, l.W);
+    const int hw = W / 2, hh = H / 2;
+    const QPoint onStop2(int(hw + 0.71 * hw), int(std::lround(hh + 0.7 * hh)));
+    const QPoint target(onStop2.x(), int(std::lround(hh + 0.65 * hh)));  // position 0.625
+
+    // Pixels of the bar between the old and new place of stop 2, and of the surface.
+    const int barX = l.px(legendX + 0.5 * legendWidth);
+    const int probeRow = l.py(barHeight(0.5625));
+    const WindowFixture::Rgb barBefore = l.w.pixel(barX, probeRow);
+    const QImage before = l.w.lastImage();
+
+    testing::internal::CaptureStdout();
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, onStop2);
+    // QTest::mouseMove only warps the X pointer, which carries no button: a move
+    // event with the button held goes to the widget directly.
+    QMouseEvent move(QEvent::MouseMove, target, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_NEAR(rampStops[2], 0.625, 0.01);
+    // Until the release the list is replayed as it was.
+    l.grab();
+    EXPECT_TRUE(nearColour(l.w.pixel(barX, probeRow), barBefore.r, barBefore.g, barBefore.b, 1));
+
+    testing::internal::CaptureStdout();
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, target);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Curvature bound: [-2.0000000000 .. 2.0000000000] \n");
+    l.grab();
+    // 0.5625 now lies between stop 1 (cyan) and stop 2 (green) at 5/6 of the way.
+    const double f = (0.5625 - 0.25) / (rampStops[2] - 0.25);
+    const WindowFixture::Rgb expected{0, int(std::lround(255 * ((1 - f) * 0.9 + f * 0.75))),
+                                      int(std::lround(255 * (1 - f) * 0.9))};
+    const WindowFixture::Rgb after = l.w.pixel(barX, probeRow);
+    EXPECT_TRUE(nearColour(after, expected.r, expected.g, expected.b, 6))
+        << after.r << " " << after.g << " " << after.b;
+    EXPECT_FALSE(nearColour(after, barBefore.r, barBefore.g, barBefore.b, 10));
+
+    // The curvature map changes too: the saddle's values lie between 0.25 and 0.47
+    // of the scale, which stop 2 no longer closes at 0.5.
+    int changed = 0;
+    for (int y = 0; y < H; y += 4)
+        for (int x = 0; x < W * 6 / 10; x += 4)
+            changed += before.pixel(x, y) != l.w.lastImage().pixel(x, y);
+    EXPECT_GT(changed, 100);
+}
+
+namespace {
+
+// Runs in a child process: exits 0 when the legend was drawn without numbers and
+// the message came once.
+void drawLegendWithoutFontDisplay()
+{
+    WindowFixture w;
+    userMinGiven = userMaxGiven = 0;
+    writeFile(w.dir, "IN.crvBounds", "min: -2 max: 2\n");
+    w.openScene(SaddleScene);
+    setenv("DISPLAY", ":4711", 1);
+    testing::internal::CaptureStdout();
+    w.action("actionCurva")->trigger();
+    w.grab();
+    w.action("actionCurva")->trigger();
+    w.action("actionCurva")->trigger();
+    w.grab();
+    std::fflush(stdout);
+    std::string out = testing::internal::GetCapturedStdout();
+    const int W = w.lastImage().width(), H = w.lastImage().height();
+    auto px = [&](double x) { return int(std::floor((x + 1) / 2 * W)); };
+    auto py = [&](double y) { return int(std::floor((1 - y) / 2 * H)); };
+    int dark = 0;
+    for (int y = py(-0.45); y < py(-0.95); ++y)
+        for (int x = px(0.74); x < px(0.95); ++x) {
+            WindowFixture::Rgb c = w.pixel(x, y);
+            dark += c.r + c.g + c.b < 200;
+        }
+    WindowFixture::Rgb bar = w.pixel(px(legendX + 0.01), py(barHeight(0.125)));
+    const std::string message =
+        "No X display for the legend font: the colour legend is drawn without numbers.\n";
+    size_t first = out.find(message);
+    bool once = first != std::string::npos && out.find(message, first + 1) == std::string::npos;
+    std::fprintf(stderr, "dark %d once %d bar %d %d %d\n", dark, int(once), bar.r, bar.g, bar.b);
+    std::exit(dark == 0 && once && bar.b > 150 && bar.r < 20 ? 0 : 1);
+}
+
+}  // namespace
+
+// Without an X display for freeglut (DISPLAY unusable once the window is open) the
+// legend still draws its bar and marks, prints one message and the program goes on.
+TEST(LegendFont, NoDisplayForTheFontLeavesOutTheNumbersOnly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(drawLegendWithoutFontDisplay(), testing::ExitedWithCode(0), "dark 0 once 1");
+}

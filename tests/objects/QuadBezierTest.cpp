@@ -1,1 +1,1074 @@
 #include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <QGLWidget>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "interrogation/ColourScale.h"
+#include "interrogation/Curvature.h"
+#include "objects/Allocation.h"
+#include "objects/QuadBezier.h"
+#include "tests/support/TestSupport.h"
+
+// The reference is a plain Bernstein sum of the net, homogeneous and then
+// divided, written here independently of the subdivision. Points agree to
+// 1e-12 times the size of the net, unit normals to 1e-9, curvatures of known
+// surfaces to 1e-9.
+
+namespace {
+
+constexpr double PointTolerance = 1e-12;
+constexpr double NormalTolerance = 1e-9;
+constexpr double CurvatureTolerance = 1e-9;
+
+struct Point3 {
+    double x, y, z;
+};
+
+double binomial(int n, int k)
+{
+    double b = 1;
+    for (int q = 1; q <= k; ++q)
+        b = b * (n - k + q) / q;
+    return b;
+}
+
+double bernstein(int d, int i, double t) { return binomial(d, i) * std::pow(t, i) * std::pow(1 - t, d - i); }
+
+// d/dt of B(d, i; t).
+double bernsteinDerivative(int d, int i, double t)
+{
+    double a = i > 0 ? bernstein(d - 1, i - 1, t) : 0.0;
+    double b = i < d ? bernstein(d - 1, i, t) : 0.0;
+    return d * (a - b);
+}
+
+// Homogeneous sum of f_u(i; u) f_v(j; v) P(i, j).
+template <class Fu, class Fv>
+Vec4 netSum(const std::vector<Vec4>& net, int d1, int d2, Fu fu, Fv fv)
+{
+    Vec4 s{0, 0, 0, 0};
+    for (int i = 0; i <= d1; ++i)
+        for (int j = 0; j <= d2; ++j) {
+            double b = fu(i) * fv(j);
+            const Vec4& p = net[i * (d2 + 1) + j];
+            s.x += b * p.x;
+            s.y += b * p.y;
+            s.z += b * p.z;
+            s.w += b * p.w;
+        }
+    return s;
+}
+
+Point3 surfacePoint(const std::vector<Vec4>& net, int d1, int d2, double u, double v)
+{
+    Vec4 s = netSum(
+        net, d1, d2, [&](int i) { return bernstein(d1, i, u); }, [&](int j) { return bernstein(d2, j, v); });
+    return Point3{s.x / s.w, s.y / s.w, s.z / s.w};
+}
+
+// Unit dS/du x dS/dv of the Euclidean surface.
+Point3 surfaceNormal(const std::vector<Vec4>& net, int d1, int d2, double u, double v)
+{
+    auto B1 = [&](int i) { return bernstein(d1, i, u); };
+    auto B2 = [&](int j) { return bernstein(d2, j, v); };
+    Vec4 S = netSum(net, d1, d2, B1, B2);
+    Vec4 Su = netSum(net, d1, d2, [&](int i) { return bernsteinDerivative(d1, i, u); }, B2);
+    Vec4 Sv = netSum(net, d1, d2, B1, [&](int j) { return bernsteinDerivative(d2, j, v); });
+    // Euclidean derivatives up to the positive factor 1/w^2.
+    Point3 a{S.w * Su.x - Su.w * S.x, S.w * Su.y - Su.w * S.y, S.w * Su.z - Su.w * S.z};
+    Point3 b{S.w * Sv.x - Sv.w * S.x, S.w * Sv.y - Sv.w * S.y, S.w * Sv.z - Sv.w * S.z};
+    Point3 c{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    double l = std::sqrt(c.x * c.x + c.y * c.y + c.z * c.z);
+    return Point3{c.x / l, c.y / l, c.z / l};
+}
+
+void setNet(QuadBezier& patch, const std::vector<Vec4>& net, int d1, int d2)
+{
+    patch.degreeU = d1;
+    patch.degreeV = d2;
+    patch.pointCount = int(net.size());
+    patch.controlPoints = allocVec4s(net.size());
+    std::copy(net.begin(), net.end(), patch.controlPoints);
+}
+
+std::vector<Vec4> randomNet(std::mt19937& rng, int d1, int d2, bool rational)
+{
+    std::uniform_real_distribution<double> coordinate(-1, 1), weight(0.5, 2);
+    std::vector<Vec4> net;
+    for (int p = 0; p < (d1 + 1) * (d2 + 1); ++p) {
+        double w = rational ? weight(rng) : 1.0;
+        net.push_back(Vec4{w * coordinate(rng), w * coordinate(rng), w * coordinate(rng), w});
+    }
+    return net;
+}
+
+std::FILE* openText(const std::string& text)
+{
+    std::string path = writeFile(makeTempDir(), "body.txt", text);
+    return std::fopen(path.c_str(), "r");
+}
+
+// Evaluates with the standard output captured; returns what was printed.
+std::string evaluateQuietly(QuadBezier& patch, int level)
+{
+    testing::internal::CaptureStdout();
+    patch.evaluate(level);
+    return testing::internal::GetCapturedStdout();
+}
+
+Point3 euclidean(const Vec4& p) { return Point3{p.x / p.w, p.y / p.w, p.z / p.w}; }
+
+// Known surfaces. Every net is exact in exact arithmetic.
+const double HalfRoot2 = std::sqrt(0.5);
+
+// Surface of revolution about z: profile points (rho_i, z_i) with weights
+// wp_i, times the rational quarter circle of radius 1 in the xy plane.
+std::vector<Vec4> revolution(const std::vector<Point3>& profile)
+{
+    const double cx[3] = {1, 1, 0}, cy[3] = {0, 1, 1}, cw[3] = {1, HalfRoot2, 1};
+    std::vector<Vec4> net;
+    for (const Point3& p : profile)  // (rho, z, weight)
+        for (int j = 0; j < 3; ++j) {
+            double w = p.z * cw[j];
+            net.push_back(Vec4{w * p.x * cx[j], w * p.x * cy[j], w * p.y, w});
+        }
+    return net;
+}
+
+// Band of the sphere of radius r between latitudes -45 and 45 degrees, a
+// quarter turn: rational biquadratic (kind 8).
+std::vector<Vec4> sphereBand(double r)
+{
+    return revolution({{r * HalfRoot2, -r * HalfRoot2, 1}, {r * 2 * HalfRoot2, 0, HalfRoot2},
+                       {r * HalfRoot2, r * HalfRoot2, 1}});
+}
+
+// Quarter of the cylinder of radius r, z from 0 to 2: degrees (1, 2).
+std::vector<Vec4> cylinder(double r) { return revolution({{r, 0, 1}, {r, 2, 1}}); }
+
+// z = (x^2 + y^2)/2 over [-1, 1]^2 as a biquadratic: x = 2u - 1, y = 2v - 1.
+std::vector<Vec4> paraboloid()
+{
+    const double x[3] = {-1, 0, 1}, square[3] = {1, -1, 1};  // blossom of x^2
+    std::vector<Vec4> net;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            net.push_back(Vec4{x[i], x[j], (square[i] + square[j]) / 2, 1});
+    return net;
+}
+
+// The grid loops exactly as stated: every column's runs along v one after the
+// other, then every row's runs along u.
+void statedSubdivision(std::vector<Vec4>& G, size_t columns, int d1, int d2, int level)
+{
+    const size_t N = size_t(1) << level;
+    auto at = [&](size_t x, size_t y) -> Vec4& { return G[y * columns + x]; };
+    auto half = [](const Vec4& a, const Vec4& b) {
+        return Vec4{0.5 * (a.x + b.x), 0.5 * (a.y + b.y), 0.5 * (a.z + b.z), 0.5 * (a.w + b.w)};
+    };
+    for (size_t a = N; a >= 2; a /= 2) {
+        size_t h = a / 2;
+        for (size_t x = 0; x <= N * d1; x += a)
+            for (size_t y0 = 0; y0 < N * d2; y0 += a * d2)
+                for (int r = 0; r < d2; ++r)
+                    for (int k = 0; k < d2 - r; ++k)
+                        at(x, y0 + (r + 1) * h + k * a) = half(at(x, y0 + r * h + k * a), at(x, y0 + r * h + (k + 1) * a));
+        for (size_t y = 0; y <= N * d2; y += h)
+            for (size_t x0 = 0; x0 < N * d1; x0 += a * d1)
+                for (int r = 0; r < d1; ++r)
+                    for (int k = 0; k < d1 - r; ++k)
+                        at(x0 + (r + 1) * h + k * a, y) = half(at(x0 + r * h + k * a, y), at(x0 + r * h + (k + 1) * a, y));
+    }
+}
+
+int fatalStatusOf(void (*run)(), std::string& out)
+{
+    FatalCatcher catcher;
+    int status = -1;
+    testing::internal::CaptureStdout();
+    try {
+        run();
+    } catch (const FatalStatus& fatal) {
+        status = fatal.status;
+    }
+    out = testing::internal::GetCapturedStdout();
+    return status;
+}
+
+}  // namespace
+
+TEST(QuadBezier, ReadsEachKindsBody)
+{
+    // Kind 4: one degree, the bilinear example.
+    std::FILE* f = openText("1  0 0 0  0 1 0  1 0 0  1 1 1  42");
+    ASSERT_NE(f, nullptr);
+    QuadBezier square;
+    EXPECT_EQ(square.read(f, true, false, false), 0);
+    EXPECT_EQ(square.degreeU, 1);
+    EXPECT_EQ(square.degreeV, 1);
+    ASSERT_EQ(square.pointCount, 4);
+    EXPECT_EQ(square.controlPoints[1].y, 1);
+    EXPECT_EQ(square.controlPoints[3].z, 1);
+    EXPECT_EQ(square.controlPoints[3].w, 1);
+    EXPECT_FALSE(square.hasNormalPatch);
+    int next = 0;
+    EXPECT_EQ(std::fscanf(f, "%d", &next), 1);
+    EXPECT_EQ(next, 42);
+    std::fclose(f);
+
+    // Kind 5 with degrees 2 3: twelve points.
+    std::string body = "2 3";
+    for (int p = 0; p < 12; ++p)
+        body += " " + std::to_string(p) + " 0 " + std::to_string(-p);
+    f = openText(body + " 42");
+    QuadBezier general;
+    general.read(f, false, false, false);
+    EXPECT_EQ(general.degreeU, 2);
+    EXPECT_EQ(general.degreeV, 3);
+    ASSERT_EQ(general.pointCount, 12);
+    EXPECT_EQ(general.controlPoints[11].x, 11);
+    EXPECT_EQ(general.xMax, 11);
+    EXPECT_EQ(general.zMin, -11);
+    EXPECT_EQ(std::fscanf(f, "%d", &next), 1);
+    EXPECT_EQ(next, 42);
+    std::fclose(f);
+
+    // Kind 8: homogeneous coordinates, the box takes the Euclidean points.
+    f = openText("1 1  2 4 6 2  0 0 0 1  1 0 0 1  3 3 3 0.5  42");
+    QuadBezier rational;
+    rational.read(f, false, true, false);
+    ASSERT_EQ(rational.pointCount, 4);
+    EXPECT_EQ(rational.controlPoints[0].w, 2);
+    EXPECT_EQ(rational.controlPoints[3].x, 3);
+    EXPECT_EQ(rational.xMax, 6);
+    EXPECT_EQ(rational.zMax, 6);
+    EXPECT_EQ(rational.yMin, 0);
+    std::fclose(f);
+
+    // Kind 10: normal degrees after the degrees, normal points after the net,
+    // not in the box.
+    f = openText("1 1 0 1  0 0 0  0 1 0  1 0 0  1 1 0   0 0 5  0 1 9  42");
+    QuadBezier withNormals;
+    withNormals.read(f, false, false, true);
+    EXPECT_TRUE(withNormals.hasNormalPatch);
+    EXPECT_EQ(withNormals.normalDegreeU, 0);
+    EXPECT_EQ(withNormals.normalDegreeV, 1);
+    ASSERT_EQ(withNormals.normalPointCount, 2);
+    EXPECT_EQ(withNormals.normalPoints[1].z, 9);
+    EXPECT_EQ(withNormals.normalPoints[1].w, 1);
+    EXPECT_EQ(withNormals.zMax, 0);
+    EXPECT_EQ(std::fscanf(f, "%d", &next), 1);
+    EXPECT_EQ(next, 42);
+    std::fclose(f);
+}
+
+TEST(QuadBezier, SamplesEqualTheBernsteinSum)
+{
+    std::mt19937 rng(5);
+    struct Case {
+        int d1, d2;
+        bool rational;
+    } cases[] = {{1, 1, false}, {1, 3, false}, {3, 3, false}, {2, 5, false}, {4, 2, false},
+                 {2, 2, true},  {3, 1, true},  {3, 4, true},  {1, 2, true}};
+    for (const Case& c : cases)
+        for (int level = 0; level <= 5; ++level) {
+            SCOPED_TRACE("degrees " + std::to_string(c.d1) + " " + std::to_string(c.d2) + (c.rational ? " rational" : "") +
+                         " level " + std::to_string(level));
+            std::vector<Vec4> net = randomNet(rng, c.d1, c.d2, c.rational);
+            QuadBezier patch;
+            setNet(patch, net, c.d1, c.d2);
+            EXPECT_EQ(evaluateQuietly(patch, level), "");
+            ASSERT_TRUE(patch.evaluated);
+            const int N = 1 << level;
+            ASSERT_EQ(patch.resolution, N);
+            double worst = 0, worstNormal = 0;
+            for (int s = 0; s <= N; ++s)
+                for (int t = 0; t <= N; ++t) {
+                    double u = double(s) / N, v = double(t) / N;
+                    size_t i = size_t(s) * (N + 1) + t;
+                    Point3 p = surfacePoint(net, c.d1, c.d2, u, v), n = surfaceNormal(net, c.d1, c.d2, u, v);
+                    const Vec4& q = patch.samplePoints[i];
+                    const Vec4& m = patch.sampleNormals[i];
+                    EXPECT_EQ(q.w, 1.0);
+                    worst = std::max({worst, std::fabs(q.x - p.x), std::fabs(q.y - p.y), std::fabs(q.z - p.z)});
+                    worstNormal =
+                        std::max({worstNormal, std::fabs(m.x - n.x), std::fabs(m.y - n.y), std::fabs(m.z - n.z)});
+                }
+            // The random nets have coordinates below 1 (Euclidean below 4).
+            EXPECT_LT(worst, 4 * PointTolerance);
+            EXPECT_LT(worstNormal, NormalTolerance);
+            patch.release();
+        }
+}
+
+TEST(QuadBezier, SubdivisionGivesTheStatedLoopsResultsBitForBit)
+{
+    std::mt19937 rng(9);
+    const int pairs[][2] = {{1, 1}, {3, 3}, {2, 5}, {4, 1}};
+    for (const auto& d : pairs)
+        for (int level : {0, 1, 3, 5}) {
+            std::vector<Vec4> net = randomNet(rng, d[0], d[1], true);
+            QuadGrid grid = makeQuadGrid(net.data(), d[0], d[1], level);
+            std::vector<Vec4> reference(grid.points, grid.points + grid.columns * grid.rows);
+            subdivideQuadGrid(grid, d[0], d[1], level);
+            statedSubdivision(reference, grid.columns, d[0], d[1], level);
+            // Corners of the sub-patches and every point the samples read.
+            EXPECT_EQ(std::memcmp(reference.data(), grid.points, reference.size() * sizeof(Vec4)), 0)
+                << d[0] << " " << d[1] << " level " << level;
+            freeArray(grid.points);
+        }
+}
+
+TEST(QuadBezier, LevelZeroSamplesAreTheCornersWithNetEdgeNormals)
+{
+    // Degrees 2 3 with distinct corners: normals along (P10 - P00) x (P01 - P00)
+    // at P00 and the same orientation at the other three corners.
+    std::mt19937 rng(3);
+    std::vector<Vec4> net = randomNet(rng, 2, 3, false);
+    QuadBezier patch;
+    setNet(patch, net, 2, 3);
+    evaluateQuietly(patch, 0);
+    auto P = [&](int i, int j) { return net[i * 4 + j]; };
+    auto unitCross = [](Vec4 a, Vec4 b) {
+        Vec4 c{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0};
+        double l = std::sqrt(c.x * c.x + c.y * c.y + c.z * c.z);
+        return Vec4{c.x / l, c.y / l, c.z / l, 0};
+    };
+    auto minus = [](Vec4 a, Vec4 b) { return Vec4{a.x - b.x, a.y - b.y, a.z - b.z, 0}; };
+    struct Corner {
+        int s, t, i, j, di, dj;
+    } corners[] = {{0, 0, 0, 0, 1, 1}, {1, 0, 2, 0, -1, 1}, {0, 1, 0, 3, 1, -1}, {1, 1, 2, 3, -1, -1}};
+    for (const Corner& c : corners) {
+        size_t k = size_t(c.s) * 2 + c.t;
+        Vec4 corner = P(c.i, c.j);
+        EXPECT_EQ(patch.samplePoints[k].x, corner.x);
+        EXPECT_EQ(patch.samplePoints[k].z, corner.z);
+        // du, dv along the net edges, signed so that they point along +u, +v.
+        Vec4 du = minus(P(c.i + c.di, c.j), corner), dv = minus(P(c.i, c.j + c.dj), corner);
+        if (c.di < 0)
+            du = Vec4{-du.x, -du.y, -du.z, 0};
+        if (c.dj < 0)
+            dv = Vec4{-dv.x, -dv.y, -dv.z, 0};
+        Vec4 n = unitCross(du, dv);
+        EXPECT_NEAR(patch.sampleNormals[k].x, n.x, 1e-15);
+        EXPECT_NEAR(patch.sampleNormals[k].y, n.y, 1e-15);
+        EXPECT_NEAR(patch.sampleNormals[k].z, n.z, 1e-15);
+    }
+    patch.release();
+}
+
+TEST(QuadBezier, CurvatureOfKnownSurfaces)
+{
+    // Sign rule: H < 0 where the surface bends towards dS/du x dS/dv, the
+    // direction of the sample normals.
+    struct Case {
+        const char* name;
+        std::vector<Vec4> net;
+        int d1, d2;
+        // Exact K and H at a Euclidean point p with unit normal n.
+        double (*K)(Point3 p);
+        double (*H)(Point3 p, Point3 n);
+    } cases[] = {
+        {"sphere band r = 2", sphereBand(2), 2, 2, [](Point3) { return 0.25; },
+         [](Point3 p, Point3 n) {
+             // bends towards the centre: H = -1/r when the normal points inwards
+             double inwards = -(p.x * n.x + p.y * n.y + p.z * n.z);
+             return inwards > 0 ? -0.5 : 0.5;
+         }},
+        {"cylinder r = 0.5", cylinder(0.5), 1, 2, [](Point3) { return 0.0; },
+         [](Point3 p, Point3 n) {
+             double inwards = -(p.x * n.x + p.y * n.y);
+             return inwards > 0 ? -1.0 : 1.0;
+         }},
+        {"paraboloid", paraboloid(), 2, 2,
+         [](Point3 p) {
+             double q = 1 + p.x * p.x + p.y * p.y;
+             return 1 / (q * q);
+         },
+         [](Point3 p, Point3 n) {
+             double q = 1 + p.x * p.x + p.y * p.y;
+             double h = (2 + p.x * p.x + p.y * p.y) / (2 * std::pow(q, 1.5));
+             return n.z > 0 ? -h : h;
+         }},
+        {"hyperbolic paraboloid z = xy (bilinear)",
+         {{0, 0, 0, 1}, {0, 1, 0, 1}, {1, 0, 0, 1}, {1, 1, 1, 1}}, 1, 1,
+         [](Point3 p) {
+             double q = 1 + p.x * p.x + p.y * p.y;
+             return -1 / (q * q);
+         },
+         [](Point3 p, Point3 n) {
+             // z = xy: fxx = fyy = 0, fxy = 1: H = -fx fy fxy / q^1.5 w.r.t. the upward normal, sign as above.
+             double q = 1 + p.x * p.x + p.y * p.y;
+             double h = -p.y * p.x / std::pow(q, 1.5);
+             return n.z > 0 ? -h : h;
+         }},
+    };
+    for (Case& c : cases)
+        for (int level : {0, 2, 4}) {
+            SCOPED_TRACE(std::string(c.name) + " level " + std::to_string(level));
+            QuadBezier patch;
+            setNet(patch, c.net, c.d1, c.d2);
+            EXPECT_EQ(evaluateQuietly(patch, level), "");
+            const int N = 1 << level;
+            for (size_t i = 0; i < size_t(N + 1) * (N + 1); ++i) {
+                Point3 p = euclidean(patch.samplePoints[i]);
+                const Vec4& m = patch.sampleNormals[i];
+                Point3 n{m.x, m.y, m.z};
+                const CurvatureRecord& r = patch.sampleCurvatures[i];
+                EXPECT_NEAR(r.gauss, c.K(p), CurvatureTolerance) << i;
+                EXPECT_NEAR(r.mean, c.H(p, n), CurvatureTolerance) << i;
+                EXPECT_NEAR(r.maxPrincipal + r.minPrincipal, 2 * r.mean, CurvatureTolerance);
+                EXPECT_NEAR(r.maxPrincipal * r.minPrincipal, r.gauss, CurvatureTolerance);
+            }
+            patch.release();
+        }
+}
+
+TEST(QuadBezier, EqualWeightsGiveThePolynomialSamplesBitForBit)
+{
+    std::mt19937 rng(8);
+    std::vector<Vec4> net = randomNet(rng, 3, 2, false), doubled = net;
+    for (Vec4& p : doubled)
+        p = Vec4{2 * p.x, 2 * p.y, 2 * p.z, 2};
+    QuadBezier plain, weighted;
+    setNet(plain, net, 3, 2);
+    setNet(weighted, doubled, 3, 2);
+    evaluateQuietly(plain, 4);
+    evaluateQuietly(weighted, 4);
+    const size_t count = 17 * 17;
+    EXPECT_EQ(std::memcmp(plain.samplePoints, weighted.samplePoints, count * sizeof(Vec4)), 0);
+    EXPECT_EQ(std::memcmp(plain.sampleNormals, weighted.sampleNormals, count * sizeof(Vec4)), 0);
+    EXPECT_EQ(std::memcmp(plain.sampleCurvatures, weighted.sampleCurvatures, count * sizeof(CurvatureRecord)), 0);
+    plain.release();
+    weighted.release();
+}
+
+TEST(QuadBezier, NormalPatchReplacesTheNormals)
+{
+    std::mt19937 rng(4);
+    struct Case {
+        int e1, e2;
+    } cases[] = {{2, 3}, {1, 1}, {0, 0}, {0, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.e1) + " " + std::to_string(c.e2));
+        QuadBezier patch;
+        setNet(patch, sphereBand(1), 2, 2);
+        std::vector<Vec4> normals = randomNet(rng, c.e1, c.e2, false);
+        for (Vec4& n : normals)
+            n.z = 2 + n.z;  // keeps the normal patch away from zero
+        patch.hasNormalPatch = true;
+        patch.normalDegreeU = c.e1;
+        patch.normalDegreeV = c.e2;
+        patch.normalPointCount = int(normals.size());
+        patch.normalPoints = allocVec4s(normals.size());
+        std::copy(normals.begin(), normals.end(), patch.normalPoints);
+        EXPECT_EQ(evaluateQuietly(patch, 3), "using artificial normals\n");
+        QuadBezier geometry;
+        setNet(geometry, sphereBand(1), 2, 2);
+        evaluateQuietly(geometry, 3);
+        for (int s = 0; s <= 8; ++s)
+            for (int t = 0; t <= 8; ++t) {
+                size_t i = size_t(s) * 9 + t;
+                Point3 n = surfacePoint(normals, c.e1, c.e2, s / 8.0, t / 8.0);
+                double l = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+                EXPECT_NEAR(patch.sampleNormals[i].x, n.x / l, NormalTolerance);
+                EXPECT_NEAR(patch.sampleNormals[i].y, n.y / l, NormalTolerance);
+                EXPECT_NEAR(patch.sampleNormals[i].z, n.z / l, NormalTolerance);
+                // Points and curvatures still come from the geometry.
+                EXPECT_EQ(patch.samplePoints[i].x, geometry.samplePoints[i].x);
+                EXPECT_EQ(patch.sampleCurvatures[i].mean, geometry.sampleCurvatures[i].mean);
+            }
+        patch.release();
+        geometry.release();
+    }
+}
+
+TEST(QuadBezier, DegreesBelowOneAreReadButNotEvaluated)
+{
+    struct Case {
+        const char* body;
+        bool normalPatch;
+        int points;  // read from the body
+        const char* printed;
+        bool evaluated;
+    } cases[] = {
+        {"0 2  0 0 0  1 0 0  2 0 0  42", false, 3, "Warning: tensor-product patch of degree 0 2 not evaluated \n",
+         false},
+        {"3 0  0 0 0  1 0 0  2 0 0  3 0 0  42", false, 4,
+         "Warning: tensor-product patch of degree 3 0 not evaluated \n", false},
+        {"-1 2  42", false, 0, "Warning: tensor-product patch of degree -1 2 not evaluated \n", false},
+        {"-3 -3  42", false, 0, "Warning: tensor-product patch of degree -3 -3 not evaluated \n", false},
+        {"1 1 -1 2  0 0 0  0 1 0  1 0 0  1 1 0  42", true, 4, "Warning: normal patch of degree -1 2 ignored \n",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        std::FILE* f = openText(c.body);
+        QuadBezier patch;
+        patch.read(f, false, false, c.normalPatch);
+        EXPECT_EQ(patch.pointCount, c.points);
+        int next = 0;
+        EXPECT_EQ(std::fscanf(f, "%d", &next), 1);
+        EXPECT_EQ(next, 42);
+        std::fclose(f);
+        EXPECT_EQ(evaluateQuietly(patch, 3), c.printed);
+        EXPECT_EQ(patch.evaluated, c.evaluated);
+        if (c.evaluated)  // the normals of the flat geometry stay
+            EXPECT_EQ(patch.sampleNormals[40].z, 1.0);
+        // Drawing and flipping an unevaluated patch do nothing.
+        patch.flipNormal();
+        EXPECT_EQ(patch.normalFlipped, c.evaluated ? 1 : 0);
+        patch.release();
+    }
+}
+
+TEST(QuadBezier, HugeCountsEndAsOutOfMemory)
+{
+    std::string out;
+    // A grid of (2^15 2^30 + 1)^2 points: its count does not fit in size_t.
+    EXPECT_EQ(fatalStatusOf(
+                  [] {
+                      Vec4 net[4] = {};
+                      makeQuadGrid(net, 1 << 30, 1 << 30, 15);
+                  },
+                  out),
+              1);
+    EXPECT_EQ(out, "not enough memory\n");
+    // (d1 + 1)(d2 + 1) control points beyond what an int counts.
+    EXPECT_EQ(fatalStatusOf(
+                  [] {
+                      std::FILE* f = openText("2000000000 2000000000 0 0 0");
+                      QuadBezier patch;
+                      patch.read(f, false, false, false);
+                  },
+                  out),
+              1);
+    EXPECT_EQ(out, "not enough memory\n");
+    // Samples of a level far beyond what can be held.
+    EXPECT_EQ(fatalStatusOf(
+                  [] {
+                      QuadBezier patch;
+                      setNet(patch, paraboloid(), 2, 2);
+                      patch.evaluate(40);
+                  },
+                  out),
+              1);
+    EXPECT_EQ(out, "not enough memory\n");
+}
+
+TEST(QuadBezier, ProgramReportsAHugeGridAsOutOfMemory)
+{
+    // Two million control points (the body is cut short) whose grid at level 10
+    // would hold 1025 x (2^30 + 1) points: the sample arrays fit, the grid not.
+    std::string dir = makeTempDir();
+    writeFile(dir, "huge.ox", "5 1 1048576  0 0 0  1 0 0\n");
+    ProgramRun run = runOndrix({dir + "/huge.ox", "-subst", "10"}, dir, LoadDoneMarker);
+    EXPECT_NE(run.out.find("not enough memory\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.status, 1);
+}
+
+TEST(QuadBezier, FlipNormalNegatesAndTwoFlipsRestore)
+{
+    QuadBezier patch;
+    setNet(patch, sphereBand(1), 2, 2);
+    evaluateQuietly(patch, 2);
+    std::vector<Vec4> before(patch.sampleNormals, patch.sampleNormals + 25);
+    patch.flipNormal();
+    EXPECT_EQ(patch.normalFlipped, 1);
+    for (size_t i = 0; i < 25; ++i) {
+        EXPECT_EQ(patch.sampleNormals[i].x, -before[i].x);
+        EXPECT_EQ(patch.sampleNormals[i].z, -before[i].z);
+    }
+    patch.flipNormal();
+    EXPECT_EQ(patch.normalFlipped, 0);
+    EXPECT_EQ(std::memcmp(before.data(), patch.sampleNormals, 25 * sizeof(Vec4)), 0);
+    patch.release();
+}
+
+// Drawing, in a real OpenGL context: an orthographic view of [-1, 1]^2 (z in
+// [-1, 1]) on Size x Size pixels, seen from +z.
+namespace {
+
+class Canvas {
+public:
+    static constexpr int Size = 64;
+    Canvas()
+    {
+        widget.resize(Size, Size);
+        widget.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&widget, 5000));
+        widget.makeCurrent();
+    }
+    void begin(bool cullBackFaces)
+    {
+        glViewport(0, 0, Size, Size);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-1, 1, -1, 1, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_LIGHTING);
+        glDisable(GL_DEPTH_TEST);
+        glShadeModel(GL_SMOOTH);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        if (cullBackFaces)
+            glEnable(GL_CULL_FACE);
+        else
+            glDisable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(GL_CCW);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glColor3f(1, 1, 1);
+    }
+    void finish()
+    {
+        glFinish();
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, Size, Size, GL_RGB, GL_UNSIGNED_BYTE, pixels);
+    }
+    // Pixel nearest (x, y) in [-1, 1]^2, 0..255 per channel.
+    const unsigned char* rgb(double x, double y) const
+    {
+        int px = std::min(Size - 1, int((x + 1) / 2 * Size)), py = std::min(Size - 1, int((y + 1) / 2 * Size));
+        return pixels + 3 * (py * Size + px);
+    }
+    int level(double x, double y) const
+    {
+        const unsigned char* p = rgb(x, y);
+        return std::max({p[0], p[1], p[2]});
+    }
+
+private:
+    QGLWidget widget;
+    unsigned char pixels[Size * Size * 3];
+};
+
+// The primitives that a drawing call hands to OpenGL, read back in feedback mode
+// (window coordinates, after clipping, before culling is not guaranteed, so
+// culling is off while recording).
+struct Primitive {
+    GLfloat token;
+    std::vector<Point3> vertices;  // window x, y and depth
+};
+
+template <class Draw>
+std::vector<Primitive> record(Draw draw)
+{
+    static std::vector<GLfloat> buffer(1 << 22);
+    glFeedbackBuffer(GLsizei(buffer.size()), GL_3D, buffer.data());
+    glRenderMode(GL_FEEDBACK);
+    draw();
+    GLint used = glRenderMode(GL_RENDER);
+    std::vector<Primitive> out;
+    EXPECT_GE(used, 0) << "feedback buffer too small";
+    for (GLint k = 0; k < used;) {
+        Primitive p{buffer[k++], {}};
+        int count = 0;
+        if (p.token == GL_POLYGON_TOKEN)
+            count = int(buffer[k++]);
+        else if (p.token == GL_LINE_TOKEN || p.token == GL_LINE_RESET_TOKEN)
+            count = 2;
+        else if (p.token == GL_POINT_TOKEN)
+            count = 1;
+        for (int v = 0; v < count; ++v, k += 3)
+            p.vertices.push_back(Point3{buffer[k], buffer[k + 1], buffer[k + 2]});
+        out.push_back(p);
+    }
+    return out;
+}
+
+double signedArea(const std::vector<Point3>& v)
+{
+    double a = 0;
+    for (size_t i = 0; i < v.size(); ++i) {
+        const Point3 &p = v[i], &q = v[(i + 1) % v.size()];
+        a += p.x * q.y - q.x * p.y;
+    }
+    return a / 2;
+}
+
+// A flat biquadratic over [-0.8, 0.8]^2 in z = 0, u along x, v along y: normals +z.
+std::vector<Vec4> flatNet()
+{
+    std::vector<Vec4> net;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            net.push_back(Vec4{-0.8 + 0.8 * i, -0.8 + 0.8 * j, 0, 1});
+    return net;
+}
+
+}  // namespace
+
+TEST(QuadBezierDrawing, SurfaceCoversThePatchAndWindsWithTheNormals)
+{
+    Canvas canvas;
+    QuadBezier patch;
+    setNet(patch, flatNet(), 2, 2);
+    evaluateQuietly(patch, 3);
+    ASSERT_EQ(patch.sampleNormals[0].z, 1.0);
+    for (int flips = 0; flips < 3; ++flips) {
+        SCOPED_TRACE(flips);
+        canvas.begin(true);
+        patch.drawSurface(flips != 1);
+        GLint shadeModel = 0;
+        glGetIntegerv(GL_SHADE_MODEL, &shadeModel);
+        EXPECT_EQ(shadeModel, GL_SMOOTH);  // flat shading only inside the call
+        canvas.finish();
+        // Front faces while the normals face the viewer; culled once flipped.
+        int expected = patch.normalFlipped ? 0 : 255;
+        EXPECT_EQ(canvas.level(0, 0), expected);
+        EXPECT_EQ(canvas.level(-0.7, 0.7), expected);
+        EXPECT_EQ(canvas.level(0.75, -0.75), expected);
+        EXPECT_EQ(canvas.level(0.9, 0.9), 0);
+        canvas.begin(false);
+        auto prims = record([&] { patch.drawSurface(true); });
+        double area = 0;
+        for (const Primitive& p : prims)
+            area += signedArea(p.vertices);
+        // 1.6^2 of the 2^2 view, on 64^2 pixels; counter-clockwise unless flipped.
+        EXPECT_NEAR(area, (patch.normalFlipped ? -1 : 1) * 0.64 * 64 * 64, 1e-3);
+        patch.flipNormal();
+    }
+    patch.release();
+}
+
+TEST(QuadBezierDrawing, CurvatureMapColoursTheParaboloidAndFollowsFlips)
+{
+    Canvas canvas;
+    QuadBezier patch;
+    setNet(patch, paraboloid(), 2, 2);
+    beginCurvatureRange();
+    evaluateQuietly(patch, 4);
+    const int Red[3] = {217, 0, 0}, Blue[3] = {0, 0, 217};
+    auto expectColour = [&](double x, double y, const int* c) {
+        const unsigned char* p = canvas.rgb(x, y);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(p[k], c[k], 12) << x << " " << y << " channel " << k;
+    };
+    testing::internal::CaptureStdout();  // the bound lines
+    // Gaussian: 1 at the centre (red), 1/9 at the corners (blue).
+    setCurvatureBound(curvatureMin[GaussCurvature], curvatureMax[GaussCurvature]);
+    EXPECT_NEAR(boundHigh, 1.0, 1e-12);
+    EXPECT_NEAR(boundLow, 1.0 / 9, 1e-12);
+    canvas.begin(false);
+    patch.drawCurvature(GaussCurvature);
+    canvas.finish();
+    expectColour(0, 0, Red);
+    expectColour(-0.98, -0.98, Blue);
+    expectColour(0.98, 0.98, Blue);
+    GLboolean lighting = GL_TRUE;
+    glGetBooleanv(GL_LIGHTING, &lighting);
+    EXPECT_EQ(lighting, GL_FALSE);
+
+    // Mean curvature: -1 at the centre, about -0.385 at the corners; after a flip
+    // the values are negated, so under the mirrored bound the centre is red.
+    double low = curvatureMin[MeanCurvature], high = curvatureMax[MeanCurvature];
+    EXPECT_NEAR(low, -1, 1e-12);
+    setCurvatureBound(low, high);
+    canvas.begin(false);
+    patch.drawCurvature(MeanCurvature);
+    canvas.finish();
+    expectColour(0, 0, Blue);
+    expectColour(0.98, -0.98, Red);
+    patch.flipNormal();
+    setCurvatureBound(-high, -low);
+    canvas.begin(false);
+    patch.drawCurvature(MeanCurvature);
+    canvas.finish();
+    expectColour(0, 0, Red);
+    expectColour(0.98, -0.98, Blue);
+    // Gaussian curvature keeps its sign.
+    setCurvatureBound(curvatureMin[GaussCurvature], curvatureMax[GaussCurvature]);
+    canvas.begin(false);
+    patch.drawCurvature(GaussCurvature);
+    canvas.finish();
+    expectColour(0, 0, Red);
+    setCurvatureBound(0, 0);
+    testing::internal::GetCapturedStdout();
+    patch.release();
+}
+
+TEST(QuadBezierDrawing, MeshDrawsTheNetLinesOnly)
+{
+    Canvas canvas;
+    QuadBezier patch;
+    setNet(patch, flatNet(), 2, 2);
+    canvas.begin(false);
+    patch.drawMesh();  // drawable without evaluation
+    GLint mode[2] = {0, 0};
+    glGetIntegerv(GL_POLYGON_MODE, mode);
+    EXPECT_EQ(mode[0], GL_FILL);
+    canvas.finish();
+    for (double c : {-0.4, 0.4}) {
+        EXPECT_EQ(canvas.level(c, c), 0) << "inside a cell";
+    }
+    // Somewhere on the lines x = 0 and y = -0.8 within a pixel.
+    auto lit = [&](double x, double y) {
+        int best = 0;
+        for (int d = -1; d <= 1; ++d)
+            best = std::max({best, canvas.level(x + d / 32.0, y), canvas.level(x, y + d / 32.0)});
+        return best;
+    };
+    EXPECT_EQ(lit(0, 0.4), 255);
+    EXPECT_EQ(lit(-0.4, -0.8), 255);
+    EXPECT_EQ(lit(0.8, 0.6), 255);
+    patch.release();
+}
+
+TEST(QuadBezierDrawing, LinesHandEachSampleQuadrilateralInWindingOrder)
+{
+    Canvas canvas;
+    QuadBezier patch;
+    setNet(patch, flatNet(), 2, 2);
+    evaluateQuietly(patch, 2);
+    const Vec4 lightPoint{0, 0, 1, 1}, lightDirection{1, 0, 0, 0};
+    for (int flipped = 0; flipped < 2; ++flipped) {
+        canvas.begin(false);
+        auto prims = record([&] { patch.drawLines(&lightPoint, &lightDirection, 0.1, 0); });
+        // OpenGL may split each quadrilateral; every piece winds the same way.
+        double area = 0;
+        for (const Primitive& p : prims) {
+            EXPECT_EQ(p.token, GL_POLYGON_TOKEN);
+            double a = signedArea(p.vertices);
+            EXPECT_GT(flipped ? -a : a, 0.0);
+            area += a;
+        }
+        // Sixteen quadrilaterals of 0.4 x 0.4 of the view: 12.8^2 pixels each.
+        EXPECT_NEAR(area, (flipped ? -1 : 1) * 16 * 12.8 * 12.8, 1e-2);
+        patch.flipNormal();
+    }
+    patch.release();
+}
+
+TEST(QuadBezierDrawing, NeedlesRunAlongTheNormalsByTheirCurvature)
+{
+    Canvas canvas;
+    QuadBezier patch;
+    setNet(patch, paraboloid(), 2, 2);
+    evaluateQuietly(patch, 2);
+    const double scale = 0.3;
+    for (int flipped = 0; flipped < 2; ++flipped) {
+        canvas.begin(false);
+        // A view of [-2, 2]^3, so that no needle is clipped.
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-2, 2, -2, 2, -2, 2);
+        glEnable(GL_LIGHTING);
+        auto prims = record([&] { patch.drawNeedles(MeanCurvature, scale); });
+        GLboolean lighting = GL_FALSE;
+        glGetBooleanv(GL_LIGHTING, &lighting);
+        EXPECT_EQ(lighting, GL_TRUE);
+        ASSERT_EQ(prims.size(), 25u);
+        for (size_t i = 0; i < 25; ++i) {
+            const Vec4& p = patch.samplePoints[i];
+            const Vec4& n = patch.sampleNormals[i];
+            double d = patch.sampleCurvatures[i].mean;  // not negated after a flip
+            Point3 e{p.x + scale * d * n.x, p.y + scale * d * n.y, p.z + scale * d * n.z};
+            ASSERT_EQ(prims[i].vertices.size(), 2u);
+            const Point3& a = prims[i].vertices[0];
+            const Point3& b = prims[i].vertices[1];
+            EXPECT_NEAR(a.x, (p.x + 2) * 16, 1e-3);
+            EXPECT_NEAR(a.y, (p.y + 2) * 16, 1e-3);
+            EXPECT_NEAR(b.x, (e.x + 2) * 16, 1e-3);
+            EXPECT_NEAR(b.y, (e.y + 2) * 16, 1e-3);
+            EXPECT_NEAR(b.z - a.z, -(e.z - p.z) / 4, 1e-5);
+        }
+        patch.flipNormal();
+    }
+    patch.release();
+}
+
+#include <QAction>
+#include <QImage>
+
+#include "tests/support/WindowFixture.h"
+
+namespace {
+
+std::string exampleScene(const char* name) { return readFile(std::string(ONDRIX_EXAMPLES_DIR) + "/" + name); }
+
+// Lines of `out` that start with the bound text.
+std::vector<std::string> boundLines(const std::string& out)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : splitLines(out))
+        if (line.rfind("Curvature bound: ", 0) == 0)
+            lines.push_back(line);
+    return lines;
+}
+
+bool isWhite(const WindowFixture::Rgb& c) { return c.r == 255 && c.g == 255 && c.b == 255; }
+
+}  // namespace
+
+TEST(QuadBezierWindow, SphereBandCurvatureMapIsOneColour)
+{
+    WindowFixture w;
+    w.openScene(exampleScene("quad_sphere_band.ox"), "band.ox");
+    testing::internal::CaptureStdout();
+    w.action("actionCurva")->trigger();
+    QImage image = w.grab();
+    std::vector<std::string> lines = boundLines(testing::internal::GetCapturedStdout());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "Curvature bound: [0.2500000000 .. 0.2500000000] ");
+    // Left of the legend every pixel is the background or the one map colour:
+    // green, the middle of the ramp, since the bound has no width.
+    int green = 0, other = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width() * 3 / 4; ++x) {
+            WindowFixture::Rgb c = w.pixel(x, y);
+            if (isWhite(c))
+                continue;
+            if (nearColour(c, 0, 191, 0, 1))
+                ++green;
+            else
+                ++other;
+        }
+    EXPECT_GT(green, 5000);
+    EXPECT_EQ(other, 0);
+}
+
+TEST(QuadBezierWindow, ParaboloidCurvatureMapIsRedInTheMiddleAndBlueAtTheCorners)
+{
+    WindowFixture w;
+    w.openScene(exampleScene("quad_paraboloid.ox"), "paraboloid.ox");
+    testing::internal::CaptureStdout();
+    w.action("actionCurva")->trigger();
+    QImage image = w.grab();
+    std::vector<std::string> lines = boundLines(testing::internal::GetCapturedStdout());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "Curvature bound: [0.1111111111 .. 1.0000000000] ");
+    // The square seen from above: its extent along the middle row and column.
+    const int cx = image.width() / 2, cy = image.height() / 2;
+    int left = cx, right = cx, top = cy, bottom = cy;
+    while (left > 0 && !isWhite(w.pixel(left - 1, cy)))
+        --left;
+    while (right < image.width() - 1 && !isWhite(w.pixel(right + 1, cy)))
+        ++right;
+    while (top > 0 && !isWhite(w.pixel(cx, top - 1)))
+        --top;
+    while (bottom < image.height() - 1 && !isWhite(w.pixel(cx, bottom + 1)))
+        ++bottom;
+    ASSERT_GT(right - left, 100);
+    ASSERT_GT(bottom - top, 100);
+    EXPECT_TRUE(nearColour(w.pixel(cx, cy), 217, 0, 0, 8));
+    for (int x : {left + 2, right - 2})
+        for (int y : {top + 2, bottom - 2})
+            EXPECT_TRUE(nearColour(w.pixel(x, y), 0, 0, 217, 12)) << x << " " << y;
+}
+
+namespace {
+
+// Reads the records of an example scene (group lines skipped).
+std::vector<QuadBezier*> readExample(const char* name)
+{
+    std::string path = std::string(ONDRIX_EXAMPLES_DIR) + "/" + name;
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    EXPECT_NE(f, nullptr) << path;
+    std::vector<QuadBezier*> patches;
+    if (!f)
+        return patches;
+    char word[256];
+    while (std::fscanf(f, "%255s", word) == 1) {
+        if (std::strcmp(word, "group") == 0) {
+            std::fscanf(f, "%*d %255s%*[^\n]", word);  // the level is the rest of the line
+            continue;
+        }
+        int kind = std::atoi(word);
+        auto* patch = new QuadBezier;
+        patch->read(f, kind == 4, kind == 8, kind == 10);
+        patches.push_back(patch);
+    }
+    std::fclose(f);
+    return patches;
+}
+
+void releaseAll(std::vector<QuadBezier*>& patches)
+{
+    for (QuadBezier* p : patches) {
+        p->release();
+        delete p;
+    }
+    patches.clear();
+}
+
+}  // namespace
+
+TEST(QuadBezierExamples, HullHasOneFlawedPatchThatMeetsItsNeighbours)
+{
+    std::vector<QuadBezier*> patches = readExample("quad_hull_flaw.ox");
+    ASSERT_EQ(patches.size(), 36u);
+    auto exactGauss = [](double x, double y) {
+        double fx = 0.24 * x + 0.09 * x * x - 0.02 * y * y + 0.01 * y, fy = 0.24 * y - 0.04 * x * y + 0.01 * x;
+        double fxx = 0.24 + 0.18 * x, fyy = 0.24 - 0.04 * x, fxy = -0.04 * y + 0.01;
+        double q = 1 + fx * fx + fy * fy;
+        return (fxx * fyy - fxy * fxy) / (q * q);
+    };
+    std::vector<double> deviation;
+    for (QuadBezier* p : patches) {
+        EXPECT_EQ(p->degreeU, 3);
+        evaluateQuietly(*p, 3);
+        double worst = 0;
+        for (size_t i = 0; i < 81; ++i) {
+            const Vec4& q = p->samplePoints[i];
+            worst = std::max(worst, std::fabs(p->sampleCurvatures[i].gauss - exactGauss(q.x, q.y)));
+        }
+        deviation.push_back(worst);
+    }
+    // Patch (3, 2) of the 6 x 6 cells, record 3 * 6 + 2.
+    for (size_t k = 0; k < 36; ++k)
+        if (k == 20)
+            EXPECT_GT(deviation[k], 0.02) << "the flaw must show in the map";
+        else
+            EXPECT_LT(deviation[k], CurvatureTolerance) << k;
+    // The flawed patch still meets its neighbours along all four edges.
+    auto sample = [&](size_t patch, int s, int t) { return patches[patch]->samplePoints[size_t(s) * 9 + t]; };
+    for (int e = 0; e <= 8; ++e) {
+        EXPECT_NEAR(sample(20, 8, e).z, sample(26, 0, e).z, 1e-15);
+        EXPECT_NEAR(sample(20, 0, e).z, sample(14, 8, e).z, 1e-15);
+        EXPECT_NEAR(sample(20, e, 8).z, sample(21, e, 0).z, 1e-15);
+        EXPECT_NEAR(sample(20, e, 0).z, sample(19, e, 8).z, 1e-15);
+    }
+    releaseAll(patches);
+}
+
+TEST(QuadBezierExamples, SphereBandAndNormalPatchAreExact)
+{
+    std::vector<QuadBezier*> band = readExample("quad_sphere_band.ox");
+    ASSERT_EQ(band.size(), 4u);
+    for (QuadBezier* p : band) {
+        evaluateQuietly(*p, 3);
+        for (size_t i = 0; i < 81; ++i) {
+            Point3 q = euclidean(p->samplePoints[i]);
+            EXPECT_NEAR(std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z), 2.0, 1e-12);
+            EXPECT_NEAR(p->sampleCurvatures[i].gauss, 0.25, CurvatureTolerance);
+        }
+    }
+    releaseAll(band);
+
+    std::vector<QuadBezier*> withNormals = readExample("quad_normal_patch.ox");
+    ASSERT_EQ(withNormals.size(), 1u);
+    QuadBezier* p = withNormals[0];
+    EXPECT_EQ(evaluateQuietly(*p, 3), "using artificial normals\n");
+    for (size_t i = 0; i < 81; ++i) {
+        const Vec4& q = p->samplePoints[i];
+        double l = std::sqrt(q.x * q.x + q.y * q.y + 1);
+        EXPECT_NEAR(p->sampleNormals[i].x, -q.x / l, NormalTolerance);
+        EXPECT_NEAR(p->sampleNormals[i].y, -q.y / l, NormalTolerance);
+        EXPECT_NEAR(p->sampleNormals[i].z, 1 / l, NormalTolerance);
+    }
+    releaseAll(withNormals);
+}

@@ -1,1 +1,850 @@
 #include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <QAction>
+#include <QColor>
+#include <QGLWidget>
+#include <QImage>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "interrogation/Curvature.h"
+#include "interrogation/ColourScale.h"
+#include "objects/Allocation.h"
+#include "objects/TriBezier.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/WindowFixture.h"
+
+// Reference values here come from a plain Bernstein sum of the net, written
+// independently of the de Casteljau code. Points agree to 1e-12 times the size
+// of the net, unit normals to 1e-9.
+
+namespace {
+
+constexpr double PointTolerance = 1e-12;
+constexpr double NormalTolerance = 1e-9;
+
+struct Point3 {
+    double x, y, z;
+};
+
+double binomial(int n, int k)
+{
+    double b = 1;
+    for (int q = 1; q <= k; ++q)
+        b = b * (n - k + q) / q;
+    return b;
+}
+
+// The net entry P(i, j, k), stored at row k, column j.
+const Vec4& netPoint(const std::vector<Vec4>& net, int n, int i, int j, int k)
+{
+    (void)i;
+    return net[triIndex(k, j, n)];
+}
+
+// sum over i + j + k = n of n!/(i! j! k!) u1^i u2^j u3^k f(i, j, k)
+template <class F>
+Point3 bernsteinSum(int n, double u1, double u2, double u3, F f)
+{
+    Point3 s{0, 0, 0};
+    for (int k = 0; k <= n; ++k)
+        for (int j = 0; j <= n - k; ++j) {
+            int i = n - j - k;
+            double w = binomial(n, k) * binomial(n - k, j) * std::pow(u1, i) * std::pow(u2, j) * std::pow(u3, k);
+            Point3 p = f(i, j, k);
+            s.x += w * p.x;
+            s.y += w * p.y;
+            s.z += w * p.z;
+        }
+    return s;
+}
+
+Point3 surfacePoint(const std::vector<Vec4>& net, int n, double u1, double u2, double u3)
+{
+    return bernsteinSum(n, u1, u2, u3, [&](int i, int j, int k) {
+        const Vec4& p = netPoint(net, n, i, j, k);
+        return Point3{p.x, p.y, p.z};
+    });
+}
+
+// Unit dS/du1 x dS/du2 with u3 = 1 - u1 - u2.
+Point3 surfaceNormal(const std::vector<Vec4>& net, int n, double u1, double u2, double u3)
+{
+    auto difference = [&](int di, int dj) {
+        return bernsteinSum(n - 1, u1, u2, u3, [&](int i, int j, int k) {
+            const Vec4& a = netPoint(net, n, i + di, j + dj, k);
+            const Vec4& b = netPoint(net, n, i, j, k + 1);
+            return Point3{n * (a.x - b.x), n * (a.y - b.y), n * (a.z - b.z)};
+        });
+    };
+    Point3 su1 = difference(1, 0), su2 = difference(0, 1);
+    Point3 c{su1.y * su2.z - su1.z * su2.y, su1.z * su2.x - su1.x * su2.z, su1.x * su2.y - su1.y * su2.x};
+    double l = std::sqrt(c.x * c.x + c.y * c.y + c.z * c.z);
+    return Point3{c.x / l, c.y / l, c.z / l};
+}
+
+std::vector<Vec4> randomNet(int n, std::mt19937& rng)
+{
+    std::uniform_real_distribution<double> coordinate(-1.0, 1.0);
+    std::vector<Vec4> net(triPointCount(n));
+    for (Vec4& p : net)
+        p = Vec4{coordinate(rng), coordinate(rng), coordinate(rng), 1.0};
+    return net;
+}
+
+// A patch holding copies of the given nets, as read would leave it.
+void setNets(TriBezier& patch, const std::vector<Vec4>& net, int n)
+{
+    patch.degree = n;
+    patch.pointCount = int(net.size());
+    patch.controlPoints = allocVec4s(net.size());
+    for (size_t p = 0; p < net.size(); ++p)
+        patch.controlPoints[p] = net[p];
+}
+
+void setNormalNet(TriBezier& patch, const std::vector<Vec4>& net, int m)
+{
+    patch.hasNormalPatch = true;
+    patch.normalDegree = m;
+    patch.normalPointCount = int(net.size());
+    patch.normalPoints = allocVec4s(net.size());
+    for (size_t p = 0; p < net.size(); ++p)
+        patch.normalPoints[p] = net[p];
+}
+
+// Calls f(r, c, u1, u2, u3, sample index) for every sample of a level-`level` grid.
+template <class F>
+void forEachSample(int level, F f)
+{
+    int N = 1 << level;
+    for (int r = 0; r <= N; ++r)
+        for (int c = 0; c <= N - r; ++c) {
+            double u1 = double(r) / N, u2 = double(c) / N;
+            f(r, c, u1, u2, 1.0 - u1 - u2, triIndex(r, c, N));
+        }
+}
+
+double distance(const Vec4& a, const Point3& b)
+{
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+std::string netText(const std::vector<Vec4>& net)
+{
+    std::string text;
+    char line[128];
+    for (const Vec4& p : net) {
+        std::snprintf(line, sizeof line, "%.17g %.17g %.17g\n", p.x, p.y, p.z);
+        text += line;
+    }
+    return text;
+}
+
+std::FILE* openText(const std::string& text)
+{
+    std::string path = writeFile(makeTempDir(), "body.txt", text);
+    return std::fopen(path.c_str(), "r");
+}
+
+TEST(TriBezier, ReadsTheNetInRecordOrderAndItsBox)
+{
+    std::FILE* f = openText("1  0 0 0  2 0 1  0 3 -1\n");
+    ASSERT_NE(f, nullptr);
+    TriBezier flat, withNormals;
+    EXPECT_EQ(flat.read(f, false), 0);
+    EXPECT_EQ(flat.degree, 1);
+    ASSERT_EQ(flat.pointCount, 3);
+    EXPECT_EQ(flat.controlPoints[1].x, 2);
+    EXPECT_EQ(flat.controlPoints[2].y, 3);
+    EXPECT_EQ(flat.controlPoints[2].w, 1);
+    EXPECT_FALSE(flat.hasNormalPatch);
+    EXPECT_EQ(flat.boxEmpty, 0);
+    EXPECT_EQ(flat.xMax, 2);
+    EXPECT_EQ(flat.yMax, 3);
+    EXPECT_EQ(flat.zMin, -1);
+    EXPECT_EQ(flat.zMax, 1);
+    std::fclose(f);
+
+    // Kind 9: the normal patch follows; the stream is left right after the body.
+    f = openText("1 0  0 0 0  1 0 0  0 1 0   5 6 7   3\n");
+    EXPECT_EQ(withNormals.read(f, true), 0);
+    EXPECT_TRUE(withNormals.hasNormalPatch);
+    EXPECT_EQ(withNormals.normalDegree, 0);
+    ASSERT_EQ(withNormals.normalPointCount, 1);
+    EXPECT_EQ(withNormals.normalPoints[0].z, 7);
+    EXPECT_EQ(withNormals.zMax, 0);  // normal-patch points are not in the box
+    int next = 0;
+    EXPECT_EQ(std::fscanf(f, "%d", &next), 1);
+    EXPECT_EQ(next, 3);
+    std::fclose(f);
+}
+
+TEST(TriBezier, SamplePointsEqualTheBernsteinSum)
+{
+    std::mt19937 rng(6);
+    for (int n = 1; n <= MaxTriDegree; ++n) {
+        std::vector<Vec4> net = randomNet(n, rng);
+        for (int level = 0; level <= 5; ++level) {
+            TriBezier patch;
+            setNets(patch, net, n);
+            patch.evaluate(level);
+            ASSERT_TRUE(patch.evaluated);
+            ASSERT_EQ(patch.resolution, 1 << level);
+            double worst = 0;
+            forEachSample(level, [&](int, int, double u1, double u2, double u3, int p) {
+                worst = std::max(worst, distance(patch.samplePoints[p], surfacePoint(net, n, u1, u2, u3)));
+                EXPECT_EQ(patch.samplePoints[p].w, 1.0);
+            });
+            EXPECT_LE(worst, PointTolerance) << "degree " << n << " level " << level;
+            patch.release();
+        }
+    }
+}
+
+// The de Casteljau exactly as stated: positions through the chosen map from
+// rowstart(q) = q(n + 1) - q(q - 1)/2, levels n - 1 down to 1, k then j.
+struct LiteralDeCasteljau {
+    int n, r, c;
+    Vec4 W[TriWorkingNetSize];
+    Vec4 R;
+
+    int rowstart(int q) const { return q * (n + 1) - q * (q - 1) / 2; }
+    int map(int i, int j, int k) const
+    {
+        if (r == 0 && c == 0)
+            return rowstart(n - i - j) + j;
+        if (r == 0)
+            return rowstart(k) + n - i - k;
+        return rowstart(k) + j;
+    }
+    static Vec4 step(double t1, double t2, double t3, const Vec4& a, const Vec4& b, const Vec4& d)
+    {
+        return Vec4{t2 * a.x + t1 * b.x + t3 * d.x, t2 * a.y + t1 * b.y + t3 * d.y, t2 * a.z + t1 * b.z + t3 * d.z,
+                    t2 * a.w + t1 * b.w + t3 * d.w};
+    }
+    void run(const std::vector<Vec4>& net, double t1, double t2, double t3)
+    {
+        for (int k = 0; k <= n; ++k)
+            for (int j = 0; j <= n - k; ++j)
+                W[map(n - j - k, j, k)] = net[triIndex(k, j, n)];
+        for (int L = n - 1; L >= 1; --L)
+            for (int k = 0; k <= L; ++k)
+                for (int j = 0; j <= L - k; ++j) {
+                    int i = L - j - k;
+                    W[map(i, j, k)] = step(t1, t2, t3, W[map(i, j + 1, k)], W[map(i + 1, j, k)], W[map(i, j, k + 1)]);
+                }
+        R = step(t1, t2, t3, W[map(0, 1, 0)], W[map(1, 0, 0)], W[map(0, 0, 1)]);
+    }
+};
+
+bool sameBits(const Vec4& a, const Vec4& b) { return std::memcmp(&a, &b, sizeof(Vec4)) == 0; }
+
+TEST(TriBezier, DeCasteljauGivesTheStatedLoopsResultsBitForBit)
+{
+    std::mt19937 rng(5);
+    for (int n : {1, 2, 3, 7, 16, MaxTriDegree}) {
+        std::vector<Vec4> net = randomNet(n, rng);
+        const int level = 3;
+        TriBezier patch;
+        setNets(patch, net, n);
+        patch.evaluate(level);
+        forEachSample(level, [&](int r, int c, double t1, double t2, double t3, int p) {
+            LiteralDeCasteljau literal{n, r, c, {}, {}};
+            literal.run(net, t1, t2, t3);
+            Vec4 W[TriWorkingNetSize], R;
+            std::copy(net.begin(), net.end(), W);
+            TriMap map = triMapFor(r, c);
+            triLevelSteps(W, n, map, t1, t2, t3, 1);
+            triSurfacePoint(W, n, map, t1, t2, t3, &R);
+            EXPECT_TRUE(sameBits(R, literal.R)) << "degree " << n << " sample " << r << "," << c;
+            // The retained net: every point whose dropped index is 0.
+            for (int k = 0; k < n; ++k)
+                for (int j = 0; j < n - k; ++j) {
+                    int ijk[3] = {0, j, k};
+                    if (map == SecondDropping)
+                        ijk[0] = j, ijk[1] = 0;
+                    if (map == ThirdDropping)
+                        ijk[0] = k, ijk[2] = 0;
+                    int q = literal.map(ijk[0], ijk[1], ijk[2]);
+                    EXPECT_TRUE(sameBits(W[q], literal.W[q])) << "degree " << n << " sample " << r << "," << c;
+                }
+            // The stored point and normal are cornerFrame's of R and its neighbours A, B.
+            int A[3] = {0, 0, 1}, B[3] = {0, 1, 0};
+            if (map == SecondDropping)
+                A[0] = 1, A[2] = 0, B[1] = 0, B[2] = 1;
+            if (map == ThirdDropping)
+                A[1] = 1, A[2] = 0, B[0] = 1, B[1] = 0;
+            Vec4 point, normal;
+            cornerFrame(&literal.R, &literal.W[literal.map(A[0], A[1], A[2])], &literal.W[literal.map(B[0], B[1], B[2])],
+                        &point, &normal);
+            EXPECT_TRUE(sameBits(patch.samplePoints[p], point)) << "degree " << n << " sample " << r << "," << c;
+            EXPECT_TRUE(sameBits(patch.sampleNormals[p], normal)) << "degree " << n << " sample " << r << "," << c;
+        });
+        patch.release();
+    }
+}
+
+TEST(TriBezier, LevelZeroCornersAreTheCornerControlPoints)
+{
+    std::mt19937 rng(7);
+    const int n = 5;
+    std::vector<Vec4> net = randomNet(n, rng);
+    TriBezier patch;
+    setNets(patch, net, n);
+    patch.evaluate(0);
+    // Samples (0,0), (0,1), (1,0) are P(0,0,n), P(0,n,0), P(n,0,0): the last,
+    // the n-th and the first point of the record.
+    const Vec4* corner[3] = {&net[triPointCount(n) - 1], &net[n], &net[0]};
+    for (int s = 0; s < 3; ++s) {
+        EXPECT_EQ(patch.samplePoints[s].x, corner[s]->x);
+        EXPECT_EQ(patch.samplePoints[s].y, corner[s]->y);
+        EXPECT_EQ(patch.samplePoints[s].z, corner[s]->z);
+    }
+    patch.release();
+}
+
+TEST(TriBezier, NormalsFollowDerivativeCrossProductEverywhere)
+{
+    std::mt19937 rng(8);
+    for (int n : {1, 2, 3, 4, 6, 10, 20, 40}) {
+        std::vector<Vec4> net = randomNet(n, rng);
+        for (int level = 0; level <= 4; ++level) {
+            TriBezier patch;
+            setNets(patch, net, n);
+            patch.evaluate(level);
+            forEachSample(level, [&](int r, int c, double u1, double u2, double u3, int p) {
+                Point3 expected = surfaceNormal(net, n, u1, u2, u3);
+                EXPECT_LE(distance(patch.sampleNormals[p], expected), NormalTolerance)
+                    << "degree " << n << " level " << level << " sample " << r << "," << c;
+            });
+            patch.release();
+        }
+    }
+}
+
+TEST(TriBezier, DegreeOneIsFlatWithOneNormalAndNoCurvature)
+{
+    std::vector<Vec4> net = {{0, 0, 0, 1}, {2, 0, 1, 1}, {0, 1, 0, 1}};
+    TriBezier patch;
+    setNets(patch, net, 1);
+    patch.evaluate(3);
+    // The plane's normal along (P(1,0,0) - P(0,0,1)) x (P(0,1,0) - P(0,0,1)).
+    Point3 expected = surfaceNormal(net, 1, 0.3, 0.3, 0.4);
+    forEachSample(3, [&](int, int, double, double, double, int p) {
+        EXPECT_LE(distance(patch.sampleNormals[p], expected), 1e-15);
+        EXPECT_EQ(patch.sampleCurvatures[p].gauss, 0.0);
+        EXPECT_EQ(patch.sampleCurvatures[p].mean, 0.0);
+    });
+    patch.release();
+}
+
+// The paraboloid z = (x^2 + y^2)/2 over the triangle (V1, V2, V3) as an exact
+// degree-2 patch: corner points on the surface, edge points with z = Va.Vb/2.
+std::vector<Vec4> paraboloidNet(const double V[3][2])
+{
+    auto point = [&](int a, int b) {
+        double x = (V[a][0] + V[b][0]) / 2, y = (V[a][1] + V[b][1]) / 2;
+        return Vec4{x, y, (V[a][0] * V[b][0] + V[a][1] * V[b][1]) / 2, 1.0};
+    };
+    // Row k = 0: P(2,0,0), P(1,1,0), P(0,2,0); row 1: P(1,0,1), P(0,1,1); row 2: P(0,0,2).
+    return {point(0, 0), point(0, 1), point(1, 1), point(0, 2), point(1, 2), point(2, 2)};
+}
+
+TEST(TriBezier, ParaboloidCurvaturesAreExact)
+{
+    struct Case {
+        const char* name;
+        double V[3][2];  // domain corners for u1, u2, u3
+        double meanSign;  // H against the normal along dS/du1 x dS/du2
+    } cases[] = {
+        // V3 -> V1 -> V2 counter-clockwise: normals up, the surface bends towards them, H < 0.
+        {"normals up", {{1.5, -0.5}, {-0.2, 1.2}, {-0.7, -0.9}}, -1.0},
+        {"normals down", {{-0.2, 1.2}, {1.5, -0.5}, {-0.7, -0.9}}, 1.0},
+    };
+    for (const Case& t : cases) {
+        TriBezier patch;
+        setNets(patch, paraboloidNet(t.V), 2);
+        patch.evaluate(4);
+        forEachSample(4, [&](int r, int c, double, double, double, int p) {
+            const Vec4& s = patch.samplePoints[p];
+            double q = 1 + s.x * s.x + s.y * s.y;
+            double K = 1 / (q * q);
+            double H = t.meanSign * (1 + q) / (2 * std::pow(q, 1.5));
+            const CurvatureRecord& got = patch.sampleCurvatures[p];
+            EXPECT_NEAR(got.gauss, K, 1e-9) << t.name << " sample " << r << "," << c;
+            EXPECT_NEAR(got.mean, H, 1e-9) << t.name << " sample " << r << "," << c;
+            // Principal curvatures 1/q^(3/2) (meridian) and 1/q^(1/2) (parallel), signed like H.
+            double a = t.meanSign / std::pow(q, 1.5), b = t.meanSign / std::sqrt(q);
+            EXPECT_NEAR(got.maxPrincipal, std::max(a, b), 1e-9) << t.name;
+            EXPECT_NEAR(got.minPrincipal, std::min(a, b), 1e-9) << t.name;
+            EXPECT_LT(t.meanSign * patch.sampleNormals[p].z, 0.0) << t.name;
+        });
+        patch.release();
+    }
+}
+
+TEST(TriBezier, NormalPatchReplacesTheNormals)
+{
+    std::mt19937 rng(9);
+    std::vector<Vec4> geometry = randomNet(3, rng);
+    for (int m : {0, 1, 2, 5, MaxTriDegree}) {
+        std::vector<Vec4> normals = randomNet(m, rng);
+        TriBezier patch, plain;
+        setNets(patch, geometry, 3);
+        setNormalNet(patch, normals, m);
+        setNets(plain, geometry, 3);
+        patch.evaluate(3);
+        plain.evaluate(3);
+        forEachSample(3, [&](int r, int c, double u1, double u2, double u3, int p) {
+            Point3 v = surfacePoint(normals, m, u1, u2, u3);
+            double l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+            EXPECT_LE(distance(patch.sampleNormals[p], Point3{v.x / l, v.y / l, v.z / l}), NormalTolerance)
+                << "normal degree " << m << " sample " << r << "," << c;
+            // Points and curvatures stay those of the geometry.
+            EXPECT_EQ(patch.samplePoints[p].x, plain.samplePoints[p].x);
+            EXPECT_EQ(patch.sampleCurvatures[p].gauss, plain.sampleCurvatures[p].gauss);
+        });
+        patch.release();
+        plain.release();
+    }
+}
+
+TEST(TriBezier, DegreesBelowOneReadNothingOutsideTheirNets)
+{
+    // Degree 0 has one point, negative degrees none; the next record's text
+    // must still be where the reader left the stream.
+    struct Case {
+        const char* body;
+        bool withNormalPatch;
+        int points;
+        int normalPoints;
+        bool evaluated;
+    } cases[] = {
+        {"0  4 5 6\n 77", false, 1, 0, false},
+        {"-1\n 77", false, 0, 0, false},
+        {"-5\n 77", false, 0, 0, false},
+        {"1 -1  0 0 0  1 0 0  0 1 0\n 77", true, 3, 0, true},
+        {"1 -5  0 0 0  1 0 0  0 1 0\n 77", true, 3, 0, true},
+    };
+    for (const Case& t : cases) {
+        std::FILE* f = openText(t.body);
+        TriBezier patch;
+        patch.read(f, t.withNormalPatch);
+        int next = 0;
+        EXPECT_EQ(std::fscanf(f, "%d", &next), 1) << t.body;
+        EXPECT_EQ(next, 77) << t.body;
+        std::fclose(f);
+        EXPECT_EQ(patch.pointCount, t.points) << t.body;
+        EXPECT_EQ(patch.normalPointCount, t.normalPoints) << t.body;
+        patch.evaluate(2);
+        EXPECT_EQ(patch.evaluated, t.evaluated) << t.body;
+        if (patch.evaluated) {
+            // A normal patch without points keeps the geometric normals (here +z).
+            forEachSample(2, [&](int, int, double, double, double, int p) {
+                EXPECT_EQ(patch.sampleNormals[p].z, 1.0) << t.body;
+            });
+        }
+        patch.flipNormal();  // unevaluated: no arrays to touch
+        patch.release();
+    }
+}
+
+TEST(TriBezier, NormalPatchAboveDegree40EndsTheProgramLikeTheGeometry)
+{
+    std::mt19937 rng(10);
+    for (int m : {MaxTriDegree + 1, 1000}) {
+        TriBezier patch;
+        setNets(patch, randomNet(2, rng), 2);
+        setNormalNet(patch, randomNet(m, rng), m);
+        FatalCatcher catcher;
+        testing::internal::CaptureStdout();
+        int status = -1;
+        try {
+            patch.evaluate(2);
+        } catch (const FatalStatus& fatal) {
+            status = fatal.status;
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Maximum degree 40 reached, please increase the number.\n");
+        EXPECT_EQ(status, 0);
+        EXPECT_FALSE(patch.evaluated);
+        patch.release();
+    }
+}
+
+TEST(TriBezier, ProgramAcceptsDegree40AndEndsAtDegree41)
+{
+    std::mt19937 rng(11);
+    std::string dir = makeTempDir();
+    // The degree-41 patch comes first: the limit is checked at evaluation,
+    // after the whole file (and the degree-1 patch after it) has been read.
+    std::string over = "3 41\n" + netText(randomNet(41, rng)) + "3 1\n0 0 0\n1 0 0\n0 1 0\n";
+    writeFile(dir, "over.ox", over);
+    ProgramRun run = runOndrix({"over.ox"}, dir, LoadDoneMarker);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_FALSE(run.stopped);
+    EXPECT_NE(run.out.find("Load complete. Total number of patches: 2,"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\nMaximum degree 40 reached, please increase the number.\n"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find(LoadDoneMarker), std::string::npos) << run.out;
+
+    writeFile(dir, "limit.ox", "3 40\n" + netText(randomNet(40, rng)));
+    run = runOndrix({"limit.ox"}, dir, LoadDoneMarker);
+    EXPECT_NE(run.out.find(LoadDoneMarker), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Maximum degree"), std::string::npos) << run.out;
+}
+
+TEST(TriBezier, FlipNormalNegatesAndTwoFlipsRestore)
+{
+    std::mt19937 rng(12);
+    TriBezier patch;
+    setNets(patch, randomNet(4, rng), 4);
+    patch.flipNormal();  // before evaluate: nothing to flip, flag unchanged
+    EXPECT_EQ(patch.normalFlipped, 0);
+    patch.evaluate(2);
+    std::vector<Vec4> before(patch.sampleNormals, patch.sampleNormals + TriBezier::sampleCount(4));
+    patch.flipNormal();
+    EXPECT_EQ(patch.normalFlipped, 1);
+    for (size_t p = 0; p < before.size(); ++p) {
+        EXPECT_EQ(patch.sampleNormals[p].x, -before[p].x);
+        EXPECT_EQ(patch.sampleNormals[p].z, -before[p].z);
+    }
+    patch.flipNormal();
+    EXPECT_EQ(patch.normalFlipped, 0);
+    for (size_t p = 0; p < before.size(); ++p) {
+        EXPECT_EQ(patch.sampleNormals[p].x, before[p].x);
+        EXPECT_EQ(patch.sampleNormals[p].y, before[p].y);
+        EXPECT_EQ(patch.sampleNormals[p].z, before[p].z);
+    }
+    patch.release();
+}
+
+TEST(TriBezier, SampleCountsDoNotWrap)
+{
+    EXPECT_EQ(TriBezier::sampleCount(1), 3u);
+    EXPECT_EQ(TriBezier::sampleCount(1 << 15), size_t(32769) * 32770 / 2);
+    EXPECT_EQ(triPointCount(40), TriWorkingNetSize);
+    EXPECT_EQ(triPointCount(-1), 0);
+    EXPECT_EQ(triPointCount(-7), 0);
+    FatalCatcher catcher;
+    int status = -1;
+    testing::internal::CaptureStdout();
+    try {
+        triPointCount(100000);  // 5e9 points: more than the int fields can count
+    } catch (const FatalStatus& fatal) {
+        status = fatal.status;
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "not enough memory\n");
+    EXPECT_EQ(status, 1);
+}
+
+// The surface of the example scenes: z = f(x, y) with its derivatives.
+struct ExampleSurface {
+    static double f(double x, double y) { return 0.15 * (x * x + y * y) + 0.04 * x * x * x - 0.03 * x * y * y; }
+    static double fx(double x, double y) { return 0.3 * x + 0.12 * x * x - 0.03 * y * y; }
+    static double fy(double x, double y) { return 0.3 * y - 0.06 * x * y; }
+    static double gauss(double x, double y)
+    {
+        double fxx = 0.3 + 0.24 * x, fyy = 0.3 - 0.06 * x, fxy = -0.06 * y;
+        double q = 1 + fx(x, y) * fx(x, y) + fy(x, y) * fy(x, y);
+        return (fxx * fyy - fxy * fxy) / (q * q);
+    }
+};
+
+// Reads the Bezier records of an example scene (group lines skipped).
+std::vector<TriBezier*> readExample(const char* name)
+{
+    std::string path = std::string(ONDRIX_EXAMPLES_DIR) + "/" + name;
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    EXPECT_NE(f, nullptr) << path;
+    std::vector<TriBezier*> patches;
+    if (!f)
+        return patches;
+    char word[256];
+    while (std::fscanf(f, "%255s", word) == 1) {
+        if (std::strcmp(word, "group") == 0) {
+            std::fscanf(f, "%*d %255s", word);
+            continue;
+        }
+        auto* patch = new TriBezier;
+        patch->read(f, std::atoi(word) == 9);
+        patches.push_back(patch);
+    }
+    std::fclose(f);
+    return patches;
+}
+
+TEST(TriBezierExamples, NetworkHasOneFlawedPatchThatMeetsItsNeighbours)
+{
+    std::vector<TriBezier*> patches = readExample("tri_network.ox");
+    ASSERT_EQ(patches.size(), 32u);
+    int flawed = 0;
+    for (TriBezier* patch : patches) {
+        ASSERT_GE(patch->degree, 3);
+        patch->evaluate(4);
+        double inside = 0, edge = 0, curvatureError = 0;
+        forEachSample(4, [&](int r, int c, double, double, double, int p) {
+            const Vec4& s = patch->samplePoints[p];
+            double off = std::fabs(s.z - ExampleSurface::f(s.x, s.y));
+            bool onEdge = r == 0 || c == 0 || r + c == 16;
+            (onEdge ? edge : inside) = std::max(onEdge ? edge : inside, off);
+            curvatureError =
+                std::max(curvatureError, std::fabs(patch->sampleCurvatures[p].gauss - ExampleSurface::gauss(s.x, s.y)));
+        });
+        EXPECT_LE(edge, 1e-12);  // neighbours still meet the exact boundary curves
+        if (inside > 1e-3) {
+            ++flawed;
+            EXPECT_GT(curvatureError, 0.05);  // the spot on the Gaussian curvature map
+        } else {
+            EXPECT_LE(inside, 1e-12);
+            EXPECT_LE(curvatureError, 1e-9);
+        }
+        patch->release();
+        delete patch;
+    }
+    EXPECT_EQ(flawed, 1);
+}
+
+TEST(TriBezierExamples, NormalPatchExampleHoldsTheExactNormals)
+{
+    std::vector<TriBezier*> patches = readExample("tri_normal_patch.ox");
+    ASSERT_EQ(patches.size(), 1u);
+    TriBezier* patch = patches[0];
+    ASSERT_TRUE(patch->hasNormalPatch);
+    ASSERT_GE(patch->degree, 3);
+    patch->evaluate(4);
+    forEachSample(4, [&](int, int, double, double, double, int p) {
+        const Vec4& s = patch->samplePoints[p];
+        EXPECT_NEAR(s.z, ExampleSurface::f(s.x, s.y), 1e-12);
+        Point3 n{-ExampleSurface::fx(s.x, s.y), -ExampleSurface::fy(s.x, s.y), 1.0};
+        double l = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+        EXPECT_LE(distance(patch->sampleNormals[p], Point3{n.x / l, n.y / l, n.z / l}), 1e-12);
+    });
+    patch->release();
+    delete patch;
+}
+
+// Drawing, in a real OpenGL context: the patch lies in the plane z = 0 over
+// [0, 1]^2 of an orthographic view of Size x Size pixels, seen from +z.
+class Canvas {
+public:
+    static constexpr int Size = 64;
+    Canvas()
+    {
+        widget.resize(Size, Size);
+        widget.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&widget, 5000));
+        widget.makeCurrent();
+    }
+    // Clears to black and sets the view; culling of back faces when asked.
+    void begin(bool cullBackFaces)
+    {
+        glViewport(0, 0, Size, Size);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, 1, 0, 1, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_LIGHTING);
+        glDisable(GL_DEPTH_TEST);
+        if (cullBackFaces)
+            glEnable(GL_CULL_FACE);
+        else
+            glDisable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(GL_CCW);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glColor3f(1, 1, 1);
+    }
+    void finish()
+    {
+        glFinish();
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, Size, Size, GL_RGB, GL_UNSIGNED_BYTE, pixels);
+    }
+    // Brightest channel of the pixel whose centre is nearest (x, y) in [0, 1]^2.
+    int level(double x, double y) const
+    {
+        int px = int(x * Size), py = int(y * Size);
+        const unsigned char* p = pixels + 3 * (py * Size + px);
+        return std::max({p[0], p[1], p[2]});
+    }
+    // Brightest level in the 3 x 3 pixels around (x, y): thin lines land on one of them.
+    int levelNear(double x, double y) const
+    {
+        int best = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                best = std::max(best, level(x + double(dx) / Size, y + double(dy) / Size));
+        return best;
+    }
+    const unsigned char* rgb(double x, double y) const
+    {
+        return pixels + 3 * (int(y * Size) * Size + int(x * Size));
+    }
+
+private:
+    QGLWidget widget;
+    unsigned char pixels[Size * Size * 3];
+};
+
+// A flat degree-2 patch over the triangle (0.9, 0.1), (0.1, 0.9), (0.1, 0.1)
+// for u1, u2, u3: counter-clockwise seen from +z, normals towards the viewer.
+std::vector<Vec4> flatNet(int n)
+{
+    const double V[3][2] = {{0.9, 0.1}, {0.1, 0.9}, {0.1, 0.1}};
+    std::vector<Vec4> net(triPointCount(n));
+    for (int k = 0; k <= n; ++k)
+        for (int j = 0; j <= n - k; ++j) {
+            int i = n - j - k;
+            net[triIndex(k, j, n)] = Vec4{(i * V[0][0] + j * V[1][0] + k * V[2][0]) / n,
+                                          (i * V[0][1] + j * V[1][1] + k * V[2][1]) / n, 0.0, 1.0};
+        }
+    return net;
+}
+
+// Signed distance of (x, y) inside the triangle of flatNet (positive inside).
+double insideDistance(double x, double y) { return std::min({x - 0.1, y - 0.1, (1.0 - x - y) / std::sqrt(2.0)}); }
+
+TEST(TriBezierDrawing, SurfaceCoversTheTriangleAndWindsWithTheNormals)
+{
+    Canvas canvas;
+    TriBezier patch;
+    setNets(patch, flatNet(2), 2);
+    patch.evaluate(3);
+    ASSERT_EQ(patch.sampleNormals[0].z, 1.0);
+    const Vec4 lightPoint{0, 0, 1, 1}, lightDirection{1, 0, 0, 0};
+    struct Case {
+        const char* name;
+        int flips;
+        void (*draw)(TriBezier&, const Vec4*, const Vec4*);
+        bool shown;  // front-facing when seen from +z (the curvature map is drawn without culling)
+    } cases[] = {
+        {"surface", 0, [](TriBezier& t, const Vec4*, const Vec4*) { t.drawSurface(true); }, true},
+        {"flat surface", 0, [](TriBezier& t, const Vec4*, const Vec4*) { t.drawSurface(false); }, true},
+        {"lines", 0, [](TriBezier& t, const Vec4* q, const Vec4* d) { t.drawLines(q, d, 0.1, 0); }, true},
+        {"curvature", 0, [](TriBezier& t, const Vec4*, const Vec4*) { t.drawCurvature(0); }, true},
+        {"flipped surface", 1, [](TriBezier& t, const Vec4*, const Vec4*) { t.drawSurface(true); }, false},
+        {"flipped lines", 1, [](TriBezier& t, const Vec4* q, const Vec4* d) { t.drawLines(q, d, 0.1, 1); }, false},
+        {"flipped curvature", 1, [](TriBezier& t, const Vec4*, const Vec4*) { t.drawCurvature(1); }, true},
+        {"twice flipped surface", 2, [](TriBezier& t, const Vec4*, const Vec4*) { t.drawSurface(true); }, true},
+    };
+    for (const Case& t : cases) {
+        for (int f = 0; f < t.flips; ++f)
+            patch.flipNormal();
+        // The curvature map is unlit, and its strips keep one winding whatever the normals.
+        canvas.begin(std::strstr(t.name, "curvature") == nullptr);
+        t.draw(patch, &lightPoint, &lightDirection);
+        canvas.finish();
+        for (int f = 0; f < t.flips; ++f)
+            patch.flipNormal();
+        // Every pixel well inside is drawn (no band or strip left out), none well outside.
+        int missing = 0, stray = 0;
+        for (int py = 0; py < Canvas::Size; ++py)
+            for (int px = 0; px < Canvas::Size; ++px) {
+                double x = (px + 0.5) / Canvas::Size, y = (py + 0.5) / Canvas::Size;
+                double d = insideDistance(x, y);
+                bool lit = canvas.level(x, y) > 0;
+                if (d > 1.5 / Canvas::Size && lit != t.shown)
+                    ++missing;
+                if (d < -1.5 / Canvas::Size && lit)
+                    ++stray;
+            }
+        EXPECT_EQ(missing, 0) << t.name;
+        EXPECT_EQ(stray, 0) << t.name;
+    }
+    patch.release();
+}
+
+TEST(TriBezierDrawing, MeshDrawsEveryEdgeOfTheNet)
+{
+    Canvas canvas;
+    const int n = 3;
+    std::vector<Vec4> net = flatNet(n);
+    TriBezier patch;
+    setNets(patch, net, n);  // drawn without evaluate: the net is there after read
+    canvas.begin(false);
+    glPointSize(1);
+    glLineWidth(1);
+    patch.drawMesh();
+    canvas.finish();
+    auto lit = [&](const Vec4& a, const Vec4& b, double wa) {
+        return canvas.levelNear(wa * a.x + (1 - wa) * b.x, wa * a.y + (1 - wa) * b.y) > 0;
+    };
+    for (const Vec4& p : net)
+        EXPECT_TRUE(lit(p, p, 1)) << "point " << p.x << "," << p.y;
+    // Every edge of the net is a side of one net triangle (k, j), (k, j + 1), (k + 1, j).
+    for (int k = 0; k < n; ++k)
+        for (int j = 0; j < n - k; ++j) {
+            const Vec4 &p = net[triIndex(k, j, n)], &q = net[triIndex(k, j + 1, n)], &r = net[triIndex(k + 1, j, n)];
+            EXPECT_TRUE(lit(p, q, 0.5)) << "row edge at " << k << "," << j;
+            EXPECT_TRUE(lit(p, r, 0.5)) << "column edge at " << k << "," << j;
+            EXPECT_TRUE(lit(q, r, 0.5)) << "diagonal edge at " << k << "," << j;
+        }
+    // The centre of a net triangle stays empty.
+    const Vec4 &a = net[triIndex(0, 0, n)], &b = net[triIndex(0, 1, n)], &c = net[triIndex(1, 0, n)];
+    EXPECT_EQ(canvas.level((a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3), 0);
+    patch.release();
+}
+
+// Pixels where two grabs of the same size differ.
+int changedPixels(const QImage& a, const QImage& b)
+{
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y);
+    return count;
+}
+
+// The example network in the real window: its surface, its net, its curvature map.
+TEST(TriBezierWindow, ExampleShowsSurfaceNetAndCurvatureMap)
+{
+    WindowFixture w;
+    w.openScene(readFile(std::string(ONDRIX_EXAMPLES_DIR) + "/tri_network.ox"), "tri_network.ox");
+    QImage surface = w.grab();
+    const QRgb background = surface.pixel(2, 2);
+    const int width = surface.width(), height = surface.height();
+    EXPECT_NE(surface.pixel(width / 2, height / 2), background);
+    int covered = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            covered += surface.pixel(x, y) != background;
+    EXPECT_GT(covered, width * height / 8);  // the square of 32 patches, not a sliver
+
+    w.action("actionMesh")->trigger();
+    QImage mesh = w.grab();
+    EXPECT_GT(changedPixels(surface, mesh), 300);  // the lines of the control nets
+    w.action("actionMesh")->trigger();
+    EXPECT_EQ(changedPixels(surface, w.grab()), 0);
+
+    // The curvature map: the raised centre point of one patch stands out from
+    // the smooth rest by colour.
+    w.action("actionCurva")->trigger();
+    QImage curvature = w.grab();
+    int spot = 0, rest = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            QColor c(curvature.pixel(x, y));
+            if (c.green() > c.red() + 60 && c.green() > c.blue() + 60)
+                ++spot;
+            else if (c.red() > c.green() + 60 && c.red() > c.blue() + 60)
+                ++rest;
+        }
+    EXPECT_GT(spot, 200);
+    EXPECT_LT(spot, covered / 16);  // one patch of 32
+    EXPECT_GT(rest, covered / 2);
+}
+
+}  // namespace

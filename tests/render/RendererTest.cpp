@@ -1,1 +1,240 @@
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <tuple>
+
 #include <gtest/gtest.h>
+
+#include "app/OXGLWidget.h"
+#include "objects/Polygon/PolygonMesh.h"
+#include "render/Materials.h"
+#include "render/Renderer.h"
+#include "render/ViewState.h"
+#include "scene/SceneStore.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/WindowFixture.h"
+
+namespace {
+// The unit square in z = 0 as two counter-clockwise triangles (facing the viewer).
+const char* const squareBody = "4 2\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n3 0 1 2\n3 0 2 3\n";
+
+std::string squareScene() { return std::string("1 ") + squareBody; }
+
+// Group lines for groups 1 .. last-1 without patches, then `last` holding the square.
+std::string squareInGroup(int last)
+{
+    std::string text;
+    for (int g = 1; g < last; ++g)
+        text += "group " + std::to_string(g) + " empty" + std::to_string(g) + "\n";
+    return text + "group " + std::to_string(last) + " shown\n" + squareScene();
+}
+
+// Window pixel of the object point (x, y, 0) under the identity orientation,
+// zoom 1 and no pan: the orthographic window is viewSize high around sceneCentre.
+QPoint toPixel(const WindowFixture& w, double x, double y)
+{
+    const double width = w.view()->width(), height = w.view()->height();
+    const double aspect = width / height;
+    const double ndcX = (x - sceneCentre[0]) / (viewSize * aspect);
+    const double ndcY = (y - sceneCentre[1]) / viewSize;
+    return QPoint(int(std::floor((ndcX + 1) / 2 * width)), int(std::floor((1 - ndcY) / 2 * height)));
+}
+
+WindowFixture::Rgb pixelAt(const WindowFixture& w, double x, double y)
+{
+    QPoint p = toPixel(w, x, y);
+    return w.pixel(p.x(), p.y());
+}
+
+int to255(double v) { return int(std::lround(std::fmin(v, 1.0) * 255)); }
+
+// A polygon mesh that counts how often the renderer draws its surface.
+class CountingMesh : public PolygonMesh {
+public:
+    int surfaceDraws = 0;
+    void drawSurface(bool smooth) override
+    {
+        ++surfaceDraws;
+        PolygonMesh::drawSurface(smooth);
+    }
+};
+
+// Replaces patch 1 of the loaded scene by a counting copy of the unit square.
+CountingMesh* installCountingSquare()
+{
+    CountingMesh* mesh = new CountingMesh;
+    std::string body = squareBody;
+    std::FILE* f = fmemopen(&body[0], body.size(), "r");
+    mesh->read(f);
+    std::fclose(f);
+    patches[1].object->release();
+    delete patches[1].object;
+    patches[1].object = mesh;
+    sceneDirty = 1;
+    return mesh;
+}
+}  // namespace
+
+TEST(RendererFrame, EmptyViewIsWhite)
+{
+    WindowFixture w;
+    w.openWithArgs({});
+    QImage image = w.grab();
+    ASSERT_FALSE(image.isNull());
+    for (int y = 0; y < image.height(); y += 7)
+        for (int x = 0; x < image.width(); x += 7)
+            ASSERT_TRUE(nearColour(w.pixel(x, y), 255, 255, 255, 0)) << x << "," << y;
+}
+
+// Facing the viewer, the square gets no diffuse or specular light from light 2
+// (straight above); ambient 0.8 of light 2 plus the model's 0.2 give the colour itself.
+TEST(RendererFrame, LitMeshInDefaultGroupColour)
+{
+    WindowFixture w;
+    w.openScene(squareScene());
+    w.grab();
+    EXPECT_TRUE(nearColour(pixelAt(w, 0.3, 0.6), to255(0.65), to255(0.5), to255(0.1), 2));
+    EXPECT_TRUE(nearColour(pixelAt(w, 1.3, 0.5), 255, 255, 255, 0));
+    EXPECT_TRUE(nearColour(pixelAt(w, 0.5, -0.3), 255, 255, 255, 0));
+}
+
+// A face turned towards the light: ambient + diffuse (n.L) + specular (n.h)^51.2,
+// worked out for n = (0, sin a, cos a), L = (0, 1, 0), h = (0, 1, 1)/sqrt 2.
+TEST(RendererFrame, FaceTurnedToTheLightIsShadedByTheLightingModel)
+{
+    const double a = 20 * M_PI / 180;
+    // Square rotated about the x axis by a, towards +y.
+    char body[256];
+    std::snprintf(body, sizeof body, "1 4 2\n0 0 0\n1 0 0\n1 %.17g %.17g\n0 %.17g %.17g\n3 0 1 2\n3 0 2 3\n",
+                  std::cos(a), -std::sin(a), std::cos(a), -std::sin(a));
+    WindowFixture w;
+    w.openScene(body);
+    w.grab();
+    const double nl = std::sin(a);
+    const double nh = (std::sin(a) + std::cos(a)) / std::sqrt(2.0);
+    const double spec = std::pow(nh, double(0.4f * 128));
+    const double colour[3] = {0.65, 0.5, 0.1};
+    const double goldSpecular[3] = {0.628281, 0.555802, 0.366065};
+    int expected[3];
+    for (int c = 0; c < 3; ++c)
+        expected[c] = to255(colour[c] * 1.0 + colour[c] * nl + goldSpecular[c] * spec);
+    auto got = pixelAt(w, 0.5, 0.5 * std::cos(a));
+    EXPECT_TRUE(nearColour(got, expected[0], expected[1], expected[2], 3))
+        << got.r << " " << got.g << " " << got.b << " vs " << expected[0] << " " << expected[1] << " "
+        << expected[2];
+}
+
+TEST(RendererFrame, PolyMeshEdgesBlackInFrontOfTheirFaces)
+{
+    WindowFixture w;
+    w.openScene(squareScene());
+    toggleGroupFlag(0, ShowPolyMesh);
+    w.grab();
+    // The shared diagonal and the border are edges; between them the face shows.
+    EXPECT_TRUE(nearColour(pixelAt(w, 0.5, 0.5), 0, 0, 0, 10));
+    EXPECT_TRUE(nearColour(pixelAt(w, 0.25, 0.25), 0, 0, 0, 10));
+    QPoint corner = toPixel(w, 0.0, 0.5);
+    EXPECT_TRUE(nearColour(w.pixel(corner.x() + 1, corner.y()), 0, 0, 0, 10));
+    EXPECT_TRUE(nearColour(pixelAt(w, 0.25, 0.6), to255(0.65), to255(0.5), to255(0.1), 2));
+    EXPECT_TRUE(nearColour(pixelAt(w, 0.75, 0.3), to255(0.65), to255(0.5), to255(0.1), 2));
+}
+
+// Group 11 draws with "gold" blended over what is behind it, here the white
+// background: 0.5 * gold ambient + 0.5 * white.
+TEST(RendererFrame, TransparentGroupIsBlended)
+{
+    WindowFixture w;
+    w.openScene(squareInGroup(TransparentMaterial));
+    ASSERT_EQ(patches[1].group, 11);
+    w.grab();
+    const float* gold = materialTable[0].ambient;
+    EXPECT_TRUE(nearColour(pixelAt(w, 0.3, 0.6), to255(0.5 * gold[0] + 0.5), to255(0.5 * gold[1] + 0.5),
+                           to255(0.5 * gold[2] + 0.5), 2));
+    // Blending stays on and the depth test off after the frame.
+    w.view()->makeCurrent();
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+}
+
+// Group 10 takes one of the materials 0 .. 9 at random, anew at every rebuild.
+TEST(RendererFrame, RandomGroupDrawsANewMaterialPerRebuild)
+{
+    WindowFixture w;
+    w.openScene(squareInGroup(RandomMaterial));
+    std::set<std::tuple<int, int, int>> ambients;
+    for (int m = 0; m < 10; ++m)
+        ambients.insert({to255(materialTable[m].ambient[0]), to255(materialTable[m].ambient[1]),
+                         to255(materialTable[m].ambient[2])});
+    std::set<std::tuple<int, int, int>> seen;
+    for (int frame = 0; frame < 20; ++frame) {
+        sceneDirty = 1;
+        w.grab();
+        auto c = pixelAt(w, 0.3, 0.6);
+        bool known = false;
+        for (const auto& a : ambients)
+            known = known || nearColour(c, std::get<0>(a), std::get<1>(a), std::get<2>(a), 2);
+        EXPECT_TRUE(known) << c.r << " " << c.g << " " << c.b;
+        seen.insert({c.r, c.g, c.b});
+    }
+    EXPECT_GE(seen.size(), 3u);
+}
+
+// Zoom, pan and rotation change only matrices: the list is replayed, the mesh is
+// not drawn again, yet the picture follows the matrices.
+TEST(RendererDisplayList, ReplayedWhileOnlyMatricesChange)
+{
+    WindowFixture w;
+    w.openScene(squareScene());
+    CountingMesh* mesh = installCountingSquare();
+    w.grab();
+    EXPECT_EQ(mesh->surfaceDraws, 1);
+    const auto faceColour = pixelAt(w, 0.3, 0.6);
+    const QPoint outside = toPixel(w, 1.2, 0.5);  // right of the square at zoom 1
+    EXPECT_TRUE(nearColour(w.pixel(outside.x(), outside.y()), 255, 255, 255, 0));
+
+    zoomFactor = 2.0f;
+    w.grab();
+    auto zoomed = w.pixel(outside.x(), outside.y());
+    EXPECT_TRUE(nearColour(zoomed, faceColour.r, faceColour.g, faceColour.b, 2));
+
+    zoomFactor = 1.0f;
+    panX = -0.5f;  // the window moves left, the square right
+    w.view()->makeCurrent();
+    setProjection();
+    w.grab();
+    EXPECT_FALSE(nearColour(w.pixel(outside.x(), outside.y()), 255, 255, 255, 0));
+    panX = 0;
+    setProjection();
+
+    rotating = true;
+    rotationAngle = 60;  // 90 degrees about z: the square turns about the centre
+    rotationAxis[0] = 0, rotationAxis[1] = 0, rotationAxis[2] = 1;
+    w.grab();
+    rotating = false;
+    w.grab();
+    EXPECT_TRUE(nearColour(pixelAt(w, 0.5, 0.5), faceColour.r, faceColour.g, faceColour.b, 2));
+    EXPECT_EQ(mesh->surfaceDraws, 1);
+
+    sceneDirty = 1;
+    w.grab();
+    EXPECT_EQ(mesh->surfaceDraws, 2);
+    w.grab();
+    EXPECT_EQ(mesh->surfaceDraws, 2);
+}
+
+TEST(RendererDisplayList, NoDisplayListDrawsEveryFrame)
+{
+    WindowFixture w;
+    writeFile(w.dir, "Ondrix.ini", "NoDisplayList\n");
+    w.openScene(squareScene());
+    ASSERT_EQ(useDisplayList, 0);
+    CountingMesh* mesh = installCountingSquare();
+    for (int frame = 1; frame <= 3; ++frame) {
+        w.grab();
+        EXPECT_EQ(mesh->surfaceDraws, frame);
+        EXPECT_TRUE(nearColour(pixelAt(w, 0.3, 0.6), to255(0.65), to255(0.5), to255(0.1), 2));
+    }
+}

@@ -67,7 +67,7 @@ TEST(LoaderRobustness, EveryCutAndEveryReplacedWordLoadsOrEndsCleanly)
     testing::internal::CaptureStderr();
     for (size_t cut = 0; cut <= w.size(); ++cut)
         loadQuietly(dir, join(w, cut));
-    const char* replacements[] = {"-1", "0", "41", "100000", "abc", "1e308", "nan", "-2147483648"};
+    const char* replacements[] = {"-1", "0", "41", "60", "abc", "1e308", "nan", "-2147483648", "2147483647"};
     for (size_t i = 0; i < w.size(); ++i) {
         for (const char* r : replacements) {
             std::vector<std::string> damaged = w;

@@ -1,0 +1,133 @@
+// Sampling speed of tensor-product patches: evaluate (subdivision, corner
+// frames, curvature) on 2000 bicubic and 2000 rational biquadratic patches at
+// levels 3 and 5; "samples" is the rate of sample points, each with its normal
+// and curvature record.
+//
+//   quad_bezier_bench --write-scene FILE   writes the 6499-patch bicubic scene
+//                                          for a timed run of the program:
+//   /usr/bin/time -v ondrix FILE -subst 5
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "objects/Allocation.h"
+#include "objects/QuadBezier.h"
+
+namespace {
+
+constexpr int PatchCount = 2000;
+
+// z = 0.2 sin(3x) cos(2y) + 0.1 x y over a grid of unit cells: bicubic nets
+// whose inner points follow the surface, so the patches are smooth and regular.
+double height(double x, double y) { return 0.2 * std::sin(3 * x) * std::cos(2 * y) + 0.1 * x * y; }
+
+std::vector<Vec4> bicubicNet(int cell, int columns)
+{
+    const double x0 = 0.5 * (cell % columns), y0 = 0.5 * (cell / columns);
+    std::vector<Vec4> net;
+    for (int i = 0; i <= 3; ++i)
+        for (int j = 0; j <= 3; ++j) {
+            double x = x0 + 0.5 * i / 3, y = y0 + 0.5 * j / 3;
+            net.push_back(Vec4{x, y, height(x, y), 1});
+        }
+    return net;
+}
+
+// A quarter of a torus band as a rational biquadratic: the circle of the tube
+// (radius 1) times the quarter turn about z (radius 3 + ...), rotated per patch.
+std::vector<Vec4> rationalNet(int patch)
+{
+    const double r = 1, R = 3, h = std::sqrt(0.5);
+    const double tube[3][3] = {{R + r, 0, 1}, {R + r, r, h}, {R, r, 1}};  // rho, z, weight
+    const double turn[3][3] = {{1, 0, 1}, {1, 1, h}, {0, 1, 1}};          // x, y, weight
+    const double a = 0.001 * patch, c = std::cos(a), s = std::sin(a);
+    std::vector<Vec4> net;
+    for (const auto& p : tube)
+        for (const auto& q : turn) {
+            double w = p[2] * q[2];
+            double x = p[0] * q[0], y = p[0] * q[1];
+            net.push_back(Vec4{w * (c * x - s * y), w * (s * x + c * y), w * p[1], w});
+        }
+    return net;
+}
+
+std::vector<QuadBezier*> makePatches(bool rational)
+{
+    std::vector<QuadBezier*> patches;
+    for (int p = 0; p < PatchCount; ++p) {
+        std::vector<Vec4> net = rational ? rationalNet(p) : bicubicNet(p, 50);
+        auto* patch = new QuadBezier;
+        patch->degreeU = patch->degreeV = rational ? 2 : 3;
+        patch->pointCount = int(net.size());
+        patch->controlPoints = allocVec4s(net.size());
+        std::memcpy(patch->controlPoints, net.data(), net.size() * sizeof(Vec4));
+        patches.push_back(patch);
+    }
+    return patches;
+}
+
+// Frees the samples so that the next evaluate starts from the control net.
+void dropSamples(QuadBezier* patch)
+{
+    freeArray(patch->samplePoints);
+    freeArray(patch->sampleNormals);
+    freeArray(patch->sampleCurvatures);
+    patch->samplePoints = patch->sampleNormals = nullptr;
+    patch->sampleCurvatures = nullptr;
+    patch->evaluated = false;
+}
+
+void evaluateAll(benchmark::State& state, bool rational)
+{
+    static std::vector<QuadBezier*> patches[2] = {makePatches(false), makePatches(true)};
+    const int level = int(state.range(0));
+    const double samplesPerPass = double(PatchCount) * ((1 << level) + 1) * ((1 << level) + 1);
+    for (auto _ : state)
+        for (QuadBezier* patch : patches[rational]) {
+            patch->evaluate(level);
+            benchmark::DoNotOptimize(patch->sampleCurvatures);
+            dropSamples(patch);
+        }
+    state.counters["samples"] = benchmark::Counter(samplesPerPass * double(state.iterations()),
+                                                   benchmark::Counter::kIsRate);
+}
+
+void BM_Bicubic(benchmark::State& state) { evaluateAll(state, false); }
+void BM_RationalBiquadratic(benchmark::State& state) { evaluateAll(state, true); }
+
+BENCHMARK(BM_Bicubic)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RationalBiquadratic)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);
+
+// 6499 bicubic patches (kind 5) of the surface above on 83 x 79 cells.
+void writeScene(const char* path)
+{
+    std::FILE* f = std::fopen(path, "w");
+    if (!f) {
+        std::perror(path);
+        return;
+    }
+    std::fprintf(f, "group 0 bicubic\n");
+    for (int p = 0; p < 6499; ++p) {
+        std::fprintf(f, "5 3 3\n");
+        for (const Vec4& q : bicubicNet(p, 83))
+            std::fprintf(f, "%.17g %.17g %.17g\n", q.x, q.y, q.z);
+    }
+    std::fclose(f);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--write-scene") == 0) {
+        writeScene(argv[2]);
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
