@@ -5,8 +5,10 @@
 #include <cstdio>
 
 #include "objects/Fatal.h"
+#include "objects/Object.h"
 #include "scene/Loader.h"
 #include "scene/RunOptions.h"
+#include "scene/SceneStore.h"
 
 namespace {
 struct FatalInput {
@@ -29,5 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const FatalInput&) {
     }
     std::fclose(f);
+    // A fatal error leaves the entries it had filled; give them back so that
+    // memory stays flat over the run.
+    for (int i = 1; i < TableSize; ++i) {
+        if (patches[i].object) {
+            patches[i].object->release();
+            delete patches[i].object;
+            patches[i].object = nullptr;
+        }
+    }
+    patchCount = 0;
     return 0;
 }

@@ -17,6 +17,7 @@ int rangeFresh = 1;
 // sample where the curvature is undefined (G = 0) must not seed the range, so
 // the first finite value of each kind does.
 static bool kindEmpty[CurvatureKindCount];
+static int emptyKinds = CurvatureKindCount;  // how many of kindEmpty are set
 
 void beginCurvatureRange() { rangeFresh = 1; }
 
@@ -26,7 +27,7 @@ void setCurvatureWeights(double wGauss, double wMean)
     weightMean = wMean;
 }
 
-// Called for every sample: kept inline in evaluateCurvature.
+// Widens the range of kinds first ... first + count - 1 by values[0 ... count - 1].
 static inline void widenRange(const double* values, int first, int count)
 {
     if (rangeFresh) {
@@ -35,6 +36,7 @@ static inline void widenRange(const double* values, int first, int count)
             kindEmpty[k] = true;
             curvatureMin[k] = curvatureMax[k] = 0.0;
         }
+        emptyKinds = CurvatureKindCount;
         rangeFresh = 0;
     }
     for (int j = 0; j < count; ++j) {
@@ -48,6 +50,7 @@ static inline void widenRange(const double* values, int first, int count)
             continue;
         if (kindEmpty[k]) {
             kindEmpty[k] = false;
+            --emptyKinds;
             curvatureMin[k] = curvatureMax[k] = v;
             continue;
         }
@@ -116,8 +119,10 @@ struct GaussMean {
 };
 
 // K and H from the homogeneous point and derivatives (x, y, z, w each).
+// Inlined even into the AVX2 variant below, which the compiler would not do.
 template <class T>
-static inline GaussMean<T> gaussMean(const T* P, const T* Pu, const T* Pv, const T* Puu, const T* Puv, const T* Pvv)
+__attribute__((always_inline)) static inline GaussMean<T> gaussMean(const T* P, const T* Pu, const T* Pv,
+                                                                    const T* Puu, const T* Puv, const T* Pvv)
 {
     // L, M and N share their last three rows (Pv, Pu, P), so the minors of those
     // rows are formed once. G takes three of the same minors: rows (P, Pv, Pu)
@@ -144,7 +149,8 @@ static inline GaussMean<T> gaussMean(const T* P, const T* Pu, const T* Pv, const
 
 // The principal curvatures, the record and the tracked range of one sample;
 // `root` is the square root of d = H^2 - K where d >= 0.
-static inline void finishSample(double K, double H, double d, double root, CurvatureRecord& out)
+__attribute__((always_inline)) static inline void finishSample(double K, double H, double d, double root,
+                                                               CurvatureRecord& out)
 {
     double kMax = H, kMin = H;
     if (d >= 0.0) {
@@ -156,9 +162,20 @@ static inline void finishSample(double K, double H, double d, double root, Curva
     out = CurvatureRecord{K, H, kMax, kMin};
 
     double V = weightGauss * K + weightMean * (H * H);
+    // The common case, once every kind has its first value: five finite values
+    // only widen the range.
+    const double values[CurvatureKindCount] = {K, H, kMax, kMin, V};
+    if (!rangeFresh && emptyKinds == 0 && std::isfinite(K) && std::isfinite(H) && std::isfinite(kMax) &&
+        std::isfinite(kMin) && std::isfinite(V)) {
+        for (int k = 0; k < CurvatureKindCount; ++k) {
+            curvatureMin[k] = curvatureMin[k] > values[k] ? values[k] : curvatureMin[k];
+            curvatureMax[k] = curvatureMax[k] < values[k] ? values[k] : curvatureMax[k];
+        }
+        return;
+    }
     // Kind 4 first, so that a fresh range is started before either call widens it.
-    if (V == 12345.678) widenRange(&V, WeightedCurvature, 1);
-    if (V == 12345.678) widenRange(&out.gauss, GaussCurvature, 4);
+    widenRange(&V, WeightedCurvature, 1);
+    widenRange(values, GaussCurvature, 4);
 }
 
 double evaluateCurvature(const Vec4& point, const DerivativeTable& table, CurvatureRecord& out)

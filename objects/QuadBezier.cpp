@@ -90,15 +90,14 @@ static inline void average(Vec4* out, const Vec4* p, const Vec4* q)
     out->w = 0.5 * (p->w + q->w);
 }
 
-// One midpoint step of a span of d + 1 points at spacing a (h = a/2) starting at
-// `first`, `stride` apart in memory: step r writes the points at
-// (r + 1) h + k a from those at r h + k a and r h + (k + 1) a. Within one step
-// the written points (odd multiples of h from r h) and the read ones never
-// coincide, so the order of k is free.
-//
+// A pass at spacing a (h = a/2) splits every span of d + 1 points a apart in
+// place: step r writes the points at (r + 1) h + k a from those at r h + k a
+// and r h + (k + 1) a. Within one step the written points (odd multiples of h
+// from r h) and the read ones never coincide, and a span's end point is only
+// read, so the spans of a pass and the k of a step may be taken in any order.
 // Along v the spans of all columns are handled together, row by row, so that
 // the innermost loop runs along a row of the grid instead of down a column.
-
+//
 // Built twice, the AVX variant chosen at run time where the processor has it:
 // a Vec4 average is then one vector addition and multiplication. No operation
 // changes (there is nothing to fuse), so both give the same bits.
@@ -190,55 +189,16 @@ static inline void cornerFrameOnce(const Vec4* P, const Vec4* A, const Vec4* B, 
     *point = Vec4{px, py, pz, P->w / P->w};
 }
 
-// Point and normal of sample (s, t), and the grid point and derivative table
-// for its curvature.
-static inline const Vec4* sampleDerivatives(const QuadGrid& grid, int d1, int d2, int N, int s, int t, Vec4* point,
-                                            Vec4* normal, DerivativeTable& D)
-{
-    const ptrdiff_t W = ptrdiff_t(grid.columns);
-    const Vec4* P = grid.points + size_t(t) * size_t(d2) * grid.columns + size_t(s) * size_t(d1);
-    // Towards the inside of the grid: forward except on the last column or row.
-    const ptrdiff_t du = s < N ? 1 : -1;
-    const ptrdiff_t dv = t < N ? W : -W;
-    const Vec4* U1 = P + du;
-    const Vec4* V1 = P + dv;
-    const Vec4* UV = P + du + dv;
-    // The second neighbours exist only from degree 2 on.
-    const Vec4* U2 = d1 >= 2 ? P + 2 * du : nullptr;
-    const Vec4* V2 = d2 >= 2 ? P + 2 * dv : nullptr;
-
-    // Edge B is the table's u, edge A its v; in each case (B - P) x (A - P) has
-    // the direction of dS/du x dS/dv.
-    const bool aAlongV = (s < N) == (t < N);
-    const Vec4 *A, *A2, *B, *B2;
-    int p, q;
-    if (aAlongV) {
-        A = V1, A2 = V2, p = d2;
-        B = U1, B2 = U2, q = d1;
-    } else {
-        A = U1, A2 = U2, p = d1;
-        B = V1, B2 = V2, q = d2;
-    }
-    cornerFrameOnce(P, A, B, point, normal);
-
-    // Only the five entries that evaluateCurvature reads.
-    D[0][1] = scaledDifference(double(q), B, P);
-    D[1][0] = scaledDifference(double(p), A, P);
-    D[0][2] = q >= 2 ? secondDifference(double(q) * double(q - 1), B2, B, P) : Vec4{0.0, 0.0, 0.0, 0.0};
-    D[2][0] = p >= 2 ? secondDifference(double(p) * double(p - 1), A2, A, P) : Vec4{0.0, 0.0, 0.0, 0.0};
-    const double pq = double(p) * double(q);
-    D[1][1] = Vec4{pq * (UV->x - A->x - B->x + P->x), pq * (UV->y - A->y - B->y + P->y),
-                   pq * (UV->z - A->z - B->z + P->z), pq * (UV->w - A->w - B->w + P->w)};
-    return P;
-}
-
-#if defined(__SSE2__)
 // The grid neighbours of one sample and the degrees of its two edges.
 struct SampleStencil {
     const Vec4 *P, *A, *A2, *B, *B2, *UV;
     int p, q;
 };
 
+// A and B are the first neighbours along the two edges (A2, B2 the second
+// ones, null below degree 2), chosen towards the inside of the grid: forward
+// except on the last column or row. Edge B is the table's u, edge A its v; in
+// each case (B - P) x (A - P) has the direction of dS/du x dS/dv.
 static inline SampleStencil stencilOf(const QuadGrid& grid, int d1, int d2, int N, int s, int t)
 {
     const ptrdiff_t W = ptrdiff_t(grid.columns);
@@ -259,6 +219,28 @@ static inline SampleStencil stencilOf(const QuadGrid& grid, int d1, int d2, int 
     return c;
 }
 
+// Point and normal of sample (s, t), and the grid point and derivative table
+// for its curvature.
+static inline const Vec4* sampleDerivatives(const QuadGrid& grid, int d1, int d2, int N, int s, int t, Vec4* point,
+                                            Vec4* normal, DerivativeTable& D)
+{
+    const SampleStencil c = stencilOf(grid, d1, d2, N, s, t);
+    const Vec4 *P = c.P, *A = c.A, *B = c.B, *UV = c.UV;
+    cornerFrameOnce(P, A, B, point, normal);
+
+    // Only the five entries that evaluateCurvature reads.
+    const int p = c.p, q = c.q;
+    D[0][1] = scaledDifference(double(q), B, P);
+    D[1][0] = scaledDifference(double(p), A, P);
+    D[0][2] = q >= 2 ? secondDifference(double(q) * double(q - 1), c.B2, B, P) : Vec4{0.0, 0.0, 0.0, 0.0};
+    D[2][0] = p >= 2 ? secondDifference(double(p) * double(p - 1), c.A2, A, P) : Vec4{0.0, 0.0, 0.0, 0.0};
+    const double pq = double(p) * double(q);
+    D[1][1] = Vec4{pq * (UV->x - A->x - B->x + P->x), pq * (UV->y - A->y - B->y + P->y),
+                   pq * (UV->z - A->z - B->z + P->z), pq * (UV->w - A->w - B->w + P->w)};
+    return P;
+}
+
+#if defined(__SSE2__)
 using Lanes = CurvatureLanes;
 
 static inline Vec4Lanes lanesOf(const Vec4* a, const Vec4* b)
@@ -266,13 +248,15 @@ static inline Vec4Lanes lanesOf(const Vec4* a, const Vec4* b)
     return Vec4Lanes{Lanes{a->x, b->x}, Lanes{a->y, b->y}, Lanes{a->z, b->z}, Lanes{a->w, b->w}};
 }
 
-// Samples (s, t) and (s + 1, t) side by side: the arithmetic of sampleDerivatives
-// and cornerFrame lane by lane. False (nothing written) where the two samples
-// would need different branches of it; the caller then takes them one by one.
-static bool samplePair(const QuadGrid& grid, int d1, int d2, int N, int s, int t, Vec4* points, Vec4* normals,
-                       CurvatureRecord* first, CurvatureRecord* second)
+// Samples (s0, t0) and (s1, t1) side by side: the arithmetic of
+// sampleDerivatives and cornerFrame lane by lane. False (nothing written) where
+// the two samples would need different branches of it; the caller then takes
+// them one by one.
+__attribute__((always_inline)) static inline bool samplePair(const QuadGrid& grid, int d1, int d2, int N, int s0,
+                                                             int t0, int s1, int t1, Vec4* points, Vec4* normals,
+                                                             CurvatureRecord* first, CurvatureRecord* second)
 {
-    const SampleStencil c0 = stencilOf(grid, d1, d2, N, s, t), c1 = stencilOf(grid, d1, d2, N, s + 1, t);
+    const SampleStencil c0 = stencilOf(grid, d1, d2, N, s0, t0), c1 = stencilOf(grid, d1, d2, N, s1, t1);
     if ((c0.p >= 2) != (c1.p >= 2) || (c0.q >= 2) != (c1.q >= 2))
         return false;
     const Vec4Lanes P = lanesOf(c0.P, c1.P), A = lanesOf(c0.A, c1.A), B = lanesOf(c0.B, c1.B);
@@ -294,7 +278,7 @@ static bool samplePair(const QuadGrid& grid, int d1, int d2, int N, int s, int t
     const Lanes nx = d1y * d2z - d1z * d2y, ny = d1z * d2x - d1x * d2z, nz = d1x * d2y - d1y * d2x;
     const Lanes l = Lanes(_mm_sqrt_pd(__m128d(nx * nx + ny * ny + nz * nz)));
     const Lanes ux = nx / l, uy = ny / l, uz = nz / l;
-    const Lanes pw = P.w / P.w;
+    const Lanes pw = unitWeights ? P.w : P.w / P.w;
     for (int j = 0; j < 2; ++j) {
         // normalize leaves a zero vector as it is.
         normals[j] = l[j] != 0.0 ? Vec4{ux[j], uy[j], uz[j], 0.0} : Vec4{nx[j], ny[j], nz[j], 0.0};
@@ -353,35 +337,47 @@ void quadDeCasteljau(const Vec4* net, int e1, int e2, double u, double v, Vec4* 
     *out = column[0];
 }
 
-// Points, normals and curvatures of all samples from the subdivided grid.
-// Two samples of a row at a time where the processor has two-double vectors,
-// the last of the row (N + 1 is odd) alone; the same values either way. Built
-// twice like the subdivision (no fused operations in either variant).
+// Points, normals and curvatures of all samples from the subdivided grid, row
+// t by row, in order. Two samples at a time where the processor has
+// two-double vectors, the last one ((N + 1)^2 is odd) alone; the same values
+// either way. Built twice like the subdivision (no fused operations in either).
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 __attribute__((target_clones("avx2", "default")))
 #endif
 static void sampleGrid(const QuadGrid& grid, int d1, int d2, int N, Vec4* samplePoints, Vec4* sampleNormals,
                        CurvatureRecord* sampleCurvatures)
 {
-    auto index = [N](int s, int t) { return size_t(s) * (size_t(N) + 1) + size_t(t); };
-    for (int t = 0; t <= N; ++t) {
-        int s = 0;
+    const size_t side = size_t(N) + 1, count = side * side;
+    auto single = [&](int s, int t) {
+        size_t i = size_t(s) * side + size_t(t);
+        quadSampleFrame(grid, d1, d2, N, s, t, samplePoints + i, sampleNormals + i, sampleCurvatures + i);
+    };
+    size_t k = 0;  // position in the order of processing, t * side + s
+    int s = 0, t = 0;  // sample k
+    auto advance = [N](int& s, int& t) {
+        if (++s > N)
+            s = 0, ++t;
+    };
 #if defined(__SSE2__)
-        for (; s + 1 <= N; s += 2) {
-            // Samples (s, t) and (s + 1, t) are not adjacent in the arrays.
-            Vec4 points[2], normals[2];
-            size_t i0 = index(s, t), i1 = index(s + 1, t);
-            if (!samplePair(grid, d1, d2, N, s, t, points, normals, sampleCurvatures + i0, sampleCurvatures + i1))
-                break;
+    for (; k + 1 < count; k += 2) {
+        int s0 = s, t0 = t;
+        advance(s, t);
+        int s1 = s, t1 = t;
+        advance(s, t);
+        size_t i0 = size_t(s0) * side + size_t(t0), i1 = size_t(s1) * side + size_t(t1);
+        Vec4 points[2], normals[2];
+        if (samplePair(grid, d1, d2, N, s0, t0, s1, t1, points, normals, sampleCurvatures + i0,
+                       sampleCurvatures + i1)) {
             samplePoints[i0] = points[0], samplePoints[i1] = points[1];
             sampleNormals[i0] = normals[0], sampleNormals[i1] = normals[1];
-        }
-#endif
-        for (; s <= N; ++s) {
-            size_t i = index(s, t);
-            quadSampleFrame(grid, d1, d2, N, s, t, samplePoints + i, sampleNormals + i, sampleCurvatures + i);
+        } else {
+            single(s0, t0);
+            single(s1, t1);
         }
     }
+#endif
+    for (; k < count; ++k, advance(s, t))
+        single(s, t);
 }
 
 void QuadBezier::evaluate(int level)

@@ -64,13 +64,16 @@ int PolygonMesh::read(std::FILE* stream)
     faces = new (std::nothrow) Facet[faceCount];
     if (!vertices || !faces)
         outOfMemory();
+    // Past the end of the file every remaining number reads as 0: the vertices
+    // keep (0, 0, 0) and the faces stay empty, without a read per entry.
     for (int i = 0; i < vertexCount; ++i) {
         double x = 0, y = 0, z = 0;
-        std::fscanf(stream, "%lf %lf %lf\n", &x, &y, &z);
+        if (!std::feof(stream))
+            std::fscanf(stream, "%lf %lf %lf\n", &x, &y, &z);
         vertices[i].position = {x, y, z, 1.0};
         extendBox(x, y, z);
     }
-    for (int f = 0; f < faceCount; ++f)
+    for (int f = 0; f < faceCount && !std::feof(stream); ++f)
         readFace(stream, faces[f], f, vertexCount, patchNumber);
     buildTopology();
     computeNormals();

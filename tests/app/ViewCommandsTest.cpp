@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QTest>
 #include <QWindow>
 #include <cmath>
@@ -68,6 +69,9 @@ public:
     void press(QPoint p, Qt::KeyboardModifiers m = Qt::NoModifier, Qt::MouseButton b = Qt::LeftButton)
     {
         send(QTest::MousePress, b, m, p);
+        // The press schedules a repaint; let it happen now, before any move sets
+        // a rotation step that a late repaint would apply once more.
+        QCoreApplication::processEvents();
     }
     void move(QPoint p, Qt::KeyboardModifiers m = Qt::NoModifier) { send(QTest::MouseMove, Qt::NoButton, m, p); }
     void release(QPoint p, Qt::KeyboardModifiers m = Qt::NoModifier, Qt::MouseButton b = Qt::LeftButton)

@@ -183,12 +183,14 @@ void statedSubdivision(std::vector<Vec4>& G, size_t columns, int d1, int d2, int
             for (size_t y0 = 0; y0 < N * d2; y0 += a * d2)
                 for (int r = 0; r < d2; ++r)
                     for (int k = 0; k < d2 - r; ++k)
-                        at(x, y0 + (r + 1) * h + k * a) = half(at(x, y0 + r * h + k * a), at(x, y0 + r * h + (k + 1) * a));
+                        at(x, y0 + (r + 1) * h + k * a) =
+                            half(at(x, y0 + r * h + k * a), at(x, y0 + r * h + (k + 1) * a));
         for (size_t y = 0; y <= N * d2; y += h)
             for (size_t x0 = 0; x0 < N * d1; x0 += a * d1)
                 for (int r = 0; r < d1; ++r)
                     for (int k = 0; k < d1 - r; ++k)
-                        at(x0 + (r + 1) * h + k * a, y) = half(at(x0 + r * h + k * a, y), at(x0 + r * h + (k + 1) * a, y));
+                        at(x0 + (r + 1) * h + k * a, y) =
+                            half(at(x0 + r * h + k * a, y), at(x0 + r * h + (k + 1) * a, y));
     }
 }
 
@@ -283,8 +285,8 @@ TEST(QuadBezier, SamplesEqualTheBernsteinSum)
                  {2, 2, true},  {3, 1, true},  {3, 4, true},  {1, 2, true}};
     for (const Case& c : cases)
         for (int level = 0; level <= 5; ++level) {
-            SCOPED_TRACE("degrees " + std::to_string(c.d1) + " " + std::to_string(c.d2) + (c.rational ? " rational" : "") +
-                         " level " + std::to_string(level));
+            SCOPED_TRACE("degrees " + std::to_string(c.d1) + " " + std::to_string(c.d2) +
+                         (c.rational ? " rational" : "") + " level " + std::to_string(level));
             std::vector<Vec4> net = randomNet(rng, c.d1, c.d2, c.rational);
             QuadBezier patch;
             setNet(patch, net, c.d1, c.d2);
@@ -327,6 +329,54 @@ TEST(QuadBezier, SubdivisionGivesTheStatedLoopsResultsBitForBit)
             EXPECT_EQ(std::memcmp(reference.data(), grid.points, reference.size() * sizeof(Vec4)), 0)
                 << d[0] << " " << d[1] << " level " << level;
             freeArray(grid.points);
+        }
+}
+
+TEST(QuadBezier, EverySampleIsTheSingleSampleFrameBitForBit)
+{
+    // evaluate may take samples two at a time; each must equal quadSampleFrame
+    // on its own, also where the pair has to fall back (degree 1, zero weights,
+    // a collapsed edge).
+    std::mt19937 rng(12);
+    struct Case {
+        int d1, d2;
+        bool rational;
+        void (*damage)(std::vector<Vec4>&);
+    } cases[] = {
+        {3, 3, false, nullptr},
+        {2, 2, true, nullptr},
+        {1, 3, false, nullptr},
+        {3, 1, true, nullptr},
+        {1, 1, false, nullptr},
+        {2, 3, true, [](std::vector<Vec4>& net) { net[0].w = 0; }},  // a corner at infinity
+        {3, 2, false, [](std::vector<Vec4>& net) { net[1] = net[0]; }},  // P(0, 1) = P(0, 0)
+    };
+    for (const Case& c : cases)
+        for (int level : {0, 1, 3}) {
+            SCOPED_TRACE(std::to_string(c.d1) + " " + std::to_string(c.d2) + " level " + std::to_string(level));
+            std::vector<Vec4> net = randomNet(rng, c.d1, c.d2, c.rational);
+            if (c.damage)
+                c.damage(net);
+            QuadBezier patch;
+            setNet(patch, net, c.d1, c.d2);
+            evaluateQuietly(patch, level);
+            QuadGrid grid = makeQuadGrid(net.data(), c.d1, c.d2, level);
+            subdivideQuadGrid(grid, c.d1, c.d2, level);
+            const int N = 1 << level;
+            testing::internal::CaptureStdout();
+            for (int s = 0; s <= N; ++s)
+                for (int t = 0; t <= N; ++t) {
+                    Vec4 point, normal;
+                    CurvatureRecord record;
+                    quadSampleFrame(grid, c.d1, c.d2, N, s, t, &point, &normal, &record);
+                    size_t i = size_t(s) * (N + 1) + t;
+                    EXPECT_EQ(std::memcmp(&point, patch.samplePoints + i, sizeof point), 0) << s << " " << t;
+                    EXPECT_EQ(std::memcmp(&normal, patch.sampleNormals + i, sizeof normal), 0) << s << " " << t;
+                    EXPECT_EQ(std::memcmp(&record, patch.sampleCurvatures + i, sizeof record), 0) << s << " " << t;
+                }
+            testing::internal::GetCapturedStdout();
+            freeArray(grid.points);
+            patch.release();
         }
 }
 

@@ -265,7 +265,7 @@ TEST(ClippingPlanesFile, CommentsCountAndNormalisedPlanes)
     const char* const plain = "2\n0 0 1 0 0.1\n1 0 0 2 0.05\n";
     for (const char* text : {plain, "# two sections\n2\n0 0 1 0 0.1\n1 0 0 2 0.05\n",
                              "\n\t# two sections\n  \n:: # more\n#\n\n 2\n0 0 1 0 0.1\n1 0 0 2 0.05",
-                             "# no line end after the comment, then the count on the next line\r\n2 0 0 1 0 0.1 1 0 0 2 0.05"}) {
+                             "# a comment ending in CR LF\r\n2 0 0 1 0 0.1 1 0 0 2 0.05"}) {
         SCOPED_TRACE(text);
         clipPlaneCount = 0;
         EXPECT_EQ(readPlanes(text), "done reading clipping planes. (2)\n");
