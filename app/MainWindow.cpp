@@ -56,7 +56,7 @@ void MainWindow::saveFile()
 {
     QString name = QFileDialog::getSaveFileName(this, tr("Save Ondrix File"), QString(), tr(SceneFileFilter));
     if (!name.isEmpty())
-        qDebug() << "Saving is not implemented yet " << name;
+        qDebug().nospace() << "Saving is not implemented yet " << name;
 }
 
 void MainWindow::setTitle(QString) {}

@@ -18,6 +18,7 @@
 #include "interrogation/Curvature.h"
 #include "objects/Allocation.h"
 #include "objects/QuadBezier.h"
+#include "tests/support/GlCanvas.h"
 #include "tests/support/TestSupport.h"
 
 // The reference is a plain Bernstein sum of the net, homogeneous and then
@@ -650,60 +651,9 @@ TEST(QuadBezier, FlipNormalNegatesAndTwoFlipsRestore)
 // [-1, 1]) on Size x Size pixels, seen from +z.
 namespace {
 
-class Canvas {
-public:
+struct Canvas : GlCanvas {
     static constexpr int Size = 64;
-    Canvas()
-    {
-        widget.resize(Size, Size);
-        widget.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&widget, 5000));
-        widget.makeCurrent();
-    }
-    void begin(bool cullBackFaces)
-    {
-        glViewport(0, 0, Size, Size);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(-1, 1, -1, 1, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glDisable(GL_LIGHTING);
-        glDisable(GL_DEPTH_TEST);
-        glShadeModel(GL_SMOOTH);
-        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-        if (cullBackFaces)
-            glEnable(GL_CULL_FACE);
-        else
-            glDisable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        glFrontFace(GL_CCW);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glColor3f(1, 1, 1);
-    }
-    void finish()
-    {
-        glFinish();
-        glReadBuffer(GL_BACK);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, Size, Size, GL_RGB, GL_UNSIGNED_BYTE, pixels);
-    }
-    // Pixel nearest (x, y) in [-1, 1]^2, 0..255 per channel.
-    const unsigned char* rgb(double x, double y) const
-    {
-        int px = std::min(Size - 1, int((x + 1) / 2 * Size)), py = std::min(Size - 1, int((y + 1) / 2 * Size));
-        return pixels + 3 * (py * Size + px);
-    }
-    int level(double x, double y) const
-    {
-        const unsigned char* p = rgb(x, y);
-        return std::max({p[0], p[1], p[2]});
-    }
-
-private:
-    QGLWidget widget;
-    unsigned char pixels[Size * Size * 3];
+    Canvas() : GlCanvas(Size, Size, -1, 1, -1, 1) {}
 };
 
 // The primitives that a drawing call hands to OpenGL, read back in feedback mode

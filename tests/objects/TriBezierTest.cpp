@@ -21,6 +21,7 @@
 #include "interrogation/ColourScale.h"
 #include "objects/Allocation.h"
 #include "objects/TriBezier.h"
+#include "tests/support/GlCanvas.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WindowFixture.h"
 
@@ -635,68 +636,9 @@ TEST(TriBezierExamples, NormalPatchExampleHoldsTheExactNormals)
 
 // Drawing, in a real OpenGL context: the patch lies in the plane z = 0 over
 // [0, 1]^2 of an orthographic view of Size x Size pixels, seen from +z.
-class Canvas {
-public:
+struct Canvas : GlCanvas {
     static constexpr int Size = 64;
-    Canvas()
-    {
-        widget.resize(Size, Size);
-        widget.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&widget, 5000));
-        widget.makeCurrent();
-    }
-    // Clears to black and sets the view; culling of back faces when asked.
-    void begin(bool cullBackFaces)
-    {
-        glViewport(0, 0, Size, Size);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, 1, 0, 1, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glDisable(GL_LIGHTING);
-        glDisable(GL_DEPTH_TEST);
-        if (cullBackFaces)
-            glEnable(GL_CULL_FACE);
-        else
-            glDisable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        glFrontFace(GL_CCW);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glColor3f(1, 1, 1);
-    }
-    void finish()
-    {
-        glFinish();
-        glReadBuffer(GL_BACK);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, Size, Size, GL_RGB, GL_UNSIGNED_BYTE, pixels);
-    }
-    // Brightest channel of the pixel whose centre is nearest (x, y) in [0, 1]^2.
-    int level(double x, double y) const
-    {
-        int px = int(x * Size), py = int(y * Size);
-        const unsigned char* p = pixels + 3 * (py * Size + px);
-        return std::max({p[0], p[1], p[2]});
-    }
-    // Brightest level in the 3 x 3 pixels around (x, y): thin lines land on one of them.
-    int levelNear(double x, double y) const
-    {
-        int best = 0;
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-                best = std::max(best, level(x + double(dx) / Size, y + double(dy) / Size));
-        return best;
-    }
-    const unsigned char* rgb(double x, double y) const
-    {
-        return pixels + 3 * (int(y * Size) * Size + int(x * Size));
-    }
-
-private:
-    QGLWidget widget;
-    unsigned char pixels[Size * Size * 3];
+    Canvas() : GlCanvas(Size, Size, 0, 1, 0, 1) {}
 };
 
 // A flat degree-2 patch over the triangle (0.9, 0.1), (0.1, 0.9), (0.1, 0.1)
