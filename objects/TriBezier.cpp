@@ -332,6 +332,9 @@ void TriBezier::drawNeedles(int kind, double scale)
             if (outsideSections(samplePoints + p))
                 continue;
             double d = curvatureValue(sampleCurvatures, p, kind);
+            // An undefined curvature has no needle length: draw none.
+            if (!std::isfinite(d))
+                continue;
             Vec4 end;
             combine(1.0, samplePoints + p, scale * d, sampleNormals + p, &end);
             glColor3fv(curvatureColour(d));

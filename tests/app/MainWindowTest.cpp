@@ -4,10 +4,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -241,6 +244,42 @@ TEST(MainWindowMenus, SaveEntryIsNotShown)
     EXPECT_FALSE(file->actionGeometry(w.action("actionOpen")).isEmpty());
     EXPECT_FALSE(file->actionGeometry(w.action("actionExit")).isEmpty());
     file->close();
+}
+
+// Both file dialogs carry their titles and the scene filter; Save, reached only
+// through its hidden action, saves nothing and says so on the debug output.
+TEST(MainWindowDialogs, OpenAndSaveTitlesFilterAndTheSaveLine)
+{
+    static std::vector<std::string> debugLines;
+    debugLines.clear();
+    WindowFixture w;
+    w.openScene(squareScene, "square.ox");
+    const QStringList filters = {"Ondrix Files(*.ox)", "Text Files(*.txt)", "All Files(*.*)"};
+    const std::string target = w.dir + "/saved.ox";
+    std::vector<std::string> titles;
+    w.modals.setHandler([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        titles.push_back(dialog->windowTitle().toStdString());
+        EXPECT_EQ(dialog->nameFilters(), filters);
+        if (dialog->acceptMode() == QFileDialog::AcceptSave) {
+            dialog->selectFile(QString::fromStdString(target));
+            static_cast<QDialog*>(dialog)->accept();  // QFileDialog's own accept is protected
+        } else {
+            dialog->reject();
+        }
+    });
+    QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        debugLines.push_back(text.toStdString());
+    });
+    w.action("actionOpen")->trigger();
+    w.action("actionSave")->trigger();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Open Ondrix File", "Save Ondrix File"}));
+    EXPECT_EQ(std::count(debugLines.begin(), debugLines.end(), "Saving is not implemented yet \"" + target + "\""), 1)
+        << (debugLines.empty() ? std::string("no debug line") : debugLines.back());
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(target)));
+    EXPECT_EQ(w.serverTitle(), std::string("square.ox") + emDashApp);
 }
 
 TEST(MainWindowKeys, EscClosesTheWindow)

@@ -741,6 +741,37 @@ TEST(TriBezierDrawing, MeshDrawsEveryEdgeOfTheNet)
 }
 
 // Pixels where two grabs of the same size differ.
+TEST(TriBezierDrawing, NeedlesRunAlongTheNormalsByTheirCurvature)
+{
+    Canvas canvas;
+    const int n = 2;
+    TriBezier patch;
+    setNets(patch, flatNet(n), n);
+    patch.evaluate(1);  // six samples, normals +z
+    const int samples = 6;
+    for (int p = 0; p < samples; ++p)
+        patch.sampleCurvatures[p].gauss = 0.1 * (p + 1);
+    patch.sampleCurvatures[4].gauss = std::nan("");
+    canvas.begin(false);
+    std::vector<GLfloat> buffer(4096);
+    glFeedbackBuffer(GLsizei(buffer.size()), GL_3D, buffer.data());
+    glRenderMode(GL_FEEDBACK);
+    patch.drawNeedles(GaussCurvature, 1.0);
+    int used = glRenderMode(GL_RENDER);
+    // Each line: a token and two vertices of three values; window z falls as the
+    // needle rises, by half its length in this view of z in [-1, 1].
+    std::vector<double> lengths;
+    for (int i = 0; i + 7 <= used && buffer[i] != 0; i += 7) {
+        EXPECT_TRUE(buffer[i] == GL_LINE_TOKEN || buffer[i] == GL_LINE_RESET_TOKEN);
+        lengths.push_back(2 * (buffer[i + 3] - buffer[i + 6]));
+    }
+    const std::vector<double> expected = {0.1, 0.2, 0.3, 0.4, 0.6};  // sample 4 has none
+    ASSERT_EQ(lengths.size(), expected.size());
+    for (size_t k = 0; k < expected.size(); ++k)
+        EXPECT_NEAR(lengths[k], expected[k], 1e-5) << k;
+    patch.release();
+}
+
 int changedPixels(const QImage& a, const QImage& b)
 {
     int count = 0;
