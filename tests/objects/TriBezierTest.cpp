@@ -295,6 +295,46 @@ TEST(TriBezier, DeCasteljauGivesTheStatedLoopsResultsBitForBit)
     }
 }
 
+TEST(TriBezier, EverySampleIsTheSingleSampleFrameBitForBit)
+{
+    // Samples are evaluated in pairs on a fast path; each must equal the plain
+    // one-sample path exactly: point, normal and all four curvature values, also
+    // for weighted nets and points of weight 0.
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> weight(0.5, 2.0);
+    for (int n : {1, 2, 3, 4, 6, 10, MaxTriDegree})
+        for (int variant = 0; variant < 3; ++variant) {
+            std::vector<Vec4> net = randomNet(n, rng);
+            if (variant >= 1)
+                for (Vec4& q : net) {
+                    double w = weight(rng);
+                    q = Vec4{q.x * w, q.y * w, q.z * w, w};
+                }
+            if (variant == 2)
+                net[net.size() / 2].w = 0;
+            for (int level : {0, 1, 3, 4}) {
+                TriBezier patch;
+                setNets(patch, net, n);
+                patch.evaluate(level);
+                forEachSample(level, [&](int r, int c, double t1, double t2, double t3, int p) {
+                    Vec4 W[TriWorkingNetSize], R, point, normal;
+                    CurvatureRecord record;
+                    std::copy(net.begin(), net.end(), W);
+                    TriMap map = triMapFor(r, c);
+                    triLevelSteps(W, n, map, t1, t2, t3, 1);
+                    triSurfacePoint(W, n, map, t1, t2, t3, &R);
+                    triSampleFrame(W, &R, n, map, &point, &normal, &record);
+                    SCOPED_TRACE(testing::Message() << "degree " << n << " variant " << variant << " level "
+                                                    << level << " sample " << r << "," << c);
+                    EXPECT_TRUE(sameBits(patch.samplePoints[p], point));
+                    EXPECT_TRUE(sameBits(patch.sampleNormals[p], normal));
+                    EXPECT_EQ(std::memcmp(&patch.sampleCurvatures[p], &record, sizeof record), 0);
+                });
+                patch.release();
+            }
+        }
+}
+
 TEST(TriBezier, LevelZeroCornersAreTheCornerControlPoints)
 {
     std::mt19937 rng(7);
