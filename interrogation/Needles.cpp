@@ -1,7 +1,11 @@
 #include "interrogation/Needles.h"
 
+#include <GL/gl.h>
+
 #include <cmath>
 #include <cstddef>
+
+#include "interrogation/ColourScale.h"
 
 int clipPlaneCount = 0;
 double* clipPlanes = nullptr;
@@ -19,4 +23,15 @@ bool outsideSections(const Vec4* point)
             return false;
     }
     return true;
+}
+
+void drawNeedle(const Vec4* point, const Vec4* normal, double value, double scale)
+{
+    if (outsideSections(point) || !std::isfinite(value))
+        return;
+    Vec4 end;
+    combine(1.0, point, scale * value, normal, &end);
+    glColor3fv(curvatureColour(value));
+    glVertex3dv(&point->x);
+    glVertex3dv(&end.x);
 }

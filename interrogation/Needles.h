@@ -8,3 +8,8 @@ extern double* clipPlanes;   // per plane a unit normal and offset (a, b, c, d):
 extern double* clipWidths;   // per plane the slab half-width
 
 bool outsideSections(const Vec4* point);  // true: leave this sample's needle out
+
+// One needle, inside glBegin(GL_LINES): from the sample point along its unit
+// normal by scale x value, in the value's colour. Left out when the point lies
+// outside every section slab or the value is not finite (no length to draw).
+void drawNeedle(const Vec4* point, const Vec4* normal, double value, double scale);

@@ -513,17 +513,7 @@ void QuadBezier::drawNeedles(int kind, double scale)
     for (int s = 0; s <= N; ++s)
         for (int t = 0; t <= N; ++t) {
             size_t i = sampleIndex(s, t);
-            if (outsideSections(samplePoints + i))
-                continue;
-            double d = curvatureValue(sampleCurvatures, int(i), kind);
-            if (!std::isfinite(d))
-                continue;  // no length to draw where the curvature is undefined
-            Vec4 start, end;
-            combine(1.0, samplePoints + i, 0.0, sampleNormals + i, &start);
-            combine(1.0, samplePoints + i, scale * d, sampleNormals + i, &end);
-            glColor3fv(curvatureColour(d));
-            glVertex3dv(&start.x);
-            glVertex3dv(&end.x);
+            drawNeedle(samplePoints + i, sampleNormals + i, curvatureValue(sampleCurvatures, int(i), kind), scale);
         }
     glEnd();
     glEnable(GL_LIGHTING);

@@ -559,17 +559,7 @@ void TriBezier::drawNeedles(int kind, double scale)
     for (int r = 0; r <= N; ++r)
         for (int c = 0; c <= N - r; ++c) {
             int p = triIndex(r, c, N);
-            if (outsideSections(samplePoints + p))
-                continue;
-            double d = curvatureValue(sampleCurvatures, p, kind);
-            // An undefined curvature has no needle length: draw none.
-            if (!std::isfinite(d))
-                continue;
-            Vec4 end;
-            combine(1.0, samplePoints + p, scale * d, sampleNormals + p, &end);
-            glColor3fv(curvatureColour(d));
-            glVertex3dv(&samplePoints[p].x);
-            glVertex3dv(&end.x);
+            drawNeedle(samplePoints + p, sampleNormals + p, curvatureValue(sampleCurvatures, p, kind), scale);
         }
     glEnd();
     glPopAttrib();

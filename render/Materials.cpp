@@ -28,8 +28,8 @@ const Material materialTable[MaterialCount] = {
     {"transparent", {0, 0, 0, 0.5f}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0},
 };
 
-// The two tables hold the same colours: the background is taken from the first,
-// net and mesh lines from the second.
+// One table of named colours under two names: the background is taken from
+// backgroundColours, net and mesh lines from lineColours.
 const NamedColour backgroundColours[ColourTableSize] = {
     {"White", {1, 1, 1}},
     {"Black", {0, 0, 0}},
@@ -42,18 +42,7 @@ const NamedColour backgroundColours[ColourTableSize] = {
     {"purple", {1, 0.5f, 1}},
     {"yellow", {1, 1, 0.5f}},
 };
-const NamedColour lineColours[ColourTableSize] = {
-    {"White", {1, 1, 1}},
-    {"Black", {0, 0, 0}},
-    {"Gray 0.4", {0.4f, 0.4f, 0.4f}},
-    {"Gray 0.7", {0.7f, 0.7f, 0.7f}},
-    {"light blue 1", {0.74f, 0.74f, 0.96f}},
-    {"light blue 2", {0.5f, 0.5f, 1}},
-    {"light green 1", {0.74f, 0.96f, 0.74f}},
-    {"light green 2", {0.5f, 1, 0.5f}},
-    {"purple", {1, 0.5f, 1}},
-    {"yellow", {1, 1, 0.5f}},
-};
+const NamedColour (&lineColours)[ColourTableSize] = backgroundColours;
 
 // Back faces, lit by the two-sided model, get a dark green ambient tint.
 static const float backAmbient[4] = {0, 0.2f, 0, 1};

@@ -19,7 +19,7 @@ struct NamedColour {
 };
 constexpr int ColourTableSize = 10;
 extern const NamedColour backgroundColours[ColourTableSize];
-extern const NamedColour lineColours[ColourTableSize];
+extern const NamedColour (&lineColours)[ColourTableSize];  // the same colours
 
 void applyMaterial(int index);  // entry 0 .. 9 of materialTable
 void applyColourMaterial(float red, float green, float blue);

@@ -115,12 +115,12 @@ TEST(RendererFrame, FaceTurnedToTheLightIsShadedByTheLightingModel)
     w.grab();
     const double nl = std::sin(a);
     const double nh = (std::sin(a) + std::cos(a)) / std::sqrt(2.0);
-    const double spec = std::pow(nh, double(0.4f * 128));
+    const double highlight = std::pow(nh, double(0.4f * 128));
     const double colour[3] = {0.65, 0.5, 0.1};
     const double goldSpecular[3] = {0.628281, 0.555802, 0.366065};
     int expected[3];
     for (int c = 0; c < 3; ++c)
-        expected[c] = to255(colour[c] * 1.0 + colour[c] * nl + goldSpecular[c] * spec);
+        expected[c] = to255(colour[c] * 1.0 + colour[c] * nl + goldSpecular[c] * highlight);
     auto got = pixelAt(w, 0.5, 0.5 * std::cos(a));
     EXPECT_TRUE(nearColour(got, expected[0], expected[1], expected[2], 3))
         << got.r << " " << got.g << " " << got.b << " vs " << expected[0] << " " << expected[1] << " "
