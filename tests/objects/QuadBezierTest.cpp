@@ -18,6 +18,8 @@
 #include "interrogation/Curvature.h"
 #include "objects/Allocation.h"
 #include "objects/QuadBezier.h"
+#include "scene/SceneStore.h"
+#include "tests/support/BezierReference.h"
 #include "tests/support/GlCanvas.h"
 #include "tests/support/TestSupport.h"
 
@@ -31,18 +33,6 @@ namespace {
 constexpr double PointTolerance = 1e-12;
 constexpr double NormalTolerance = 1e-9;
 constexpr double CurvatureTolerance = 1e-9;
-
-struct Point3 {
-    double x, y, z;
-};
-
-double binomial(int n, int k)
-{
-    double b = 1;
-    for (int q = 1; q <= k; ++q)
-        b = b * (n - k + q) / q;
-    return b;
-}
 
 double bernstein(int d, int i, double t) { return binomial(d, i) * std::pow(t, i) * std::pow(1 - t, d - i); }
 
@@ -112,12 +102,6 @@ std::vector<Vec4> randomNet(std::mt19937& rng, int d1, int d2, bool rational)
         net.push_back(Vec4{w * coordinate(rng), w * coordinate(rng), w * coordinate(rng), w});
     }
     return net;
-}
-
-std::FILE* openText(const std::string& text)
-{
-    std::string path = writeFile(makeTempDir(), "body.txt", text);
-    return std::fopen(path.c_str(), "r");
 }
 
 // Evaluates with the standard output captured; returns what was printed.
@@ -973,43 +957,24 @@ TEST(QuadBezierWindow, ParaboloidCurvatureMapIsRedInTheMiddleAndBlueAtTheCorners
 namespace {
 
 // Reads the records of an example scene (group lines skipped).
-std::vector<QuadBezier*> readExample(const char* name)
+// The example NAME as the loader reads it, every group at `level`.
+std::vector<QuadBezier*> loadExamplePatches(const char* name, int level, std::string* out = nullptr)
 {
-    std::string path = std::string(ONDRIX_EXAMPLES_DIR) + "/" + name;
-    std::FILE* f = std::fopen(path.c_str(), "r");
-    EXPECT_NE(f, nullptr) << path;
-    std::vector<QuadBezier*> patches;
-    if (!f)
-        return patches;
-    char word[256];
-    while (std::fscanf(f, "%255s", word) == 1) {
-        if (std::strcmp(word, "group") == 0) {
-            std::fscanf(f, "%*d %255s%*[^\n]", word);  // the level is the rest of the line
-            continue;
-        }
-        int kind = std::atoi(word);
-        auto* patch = new QuadBezier;
-        patch->read(f, kind == 4, kind == 8, kind == 10);
-        patches.push_back(patch);
-    }
-    std::fclose(f);
-    return patches;
+    std::string printed = loadExample(name, level);
+    if (out)
+        *out = printed;
+    std::vector<QuadBezier*> loaded;
+    for (int i = 1; i <= patchCount; ++i)
+        loaded.push_back(static_cast<QuadBezier*>(::patches[i].object));
+    return loaded;
 }
 
-void releaseAll(std::vector<QuadBezier*>& patches)
-{
-    for (QuadBezier* p : patches) {
-        p->release();
-        delete p;
-    }
-    patches.clear();
-}
 
 }  // namespace
 
 TEST(QuadBezierExamples, HullHasOneFlawedPatchThatMeetsItsNeighbours)
 {
-    std::vector<QuadBezier*> patches = readExample("quad_hull_flaw.ox");
+    std::vector<QuadBezier*> patches = loadExamplePatches("quad_hull_flaw.ox", 3);
     ASSERT_EQ(patches.size(), 36u);
     auto exactGauss = [](double x, double y) {
         double fx = 0.24 * x + 0.09 * x * x - 0.02 * y * y + 0.01 * y, fy = 0.24 * y - 0.04 * x * y + 0.01 * x;
@@ -1020,7 +985,6 @@ TEST(QuadBezierExamples, HullHasOneFlawedPatchThatMeetsItsNeighbours)
     std::vector<double> deviation;
     for (QuadBezier* p : patches) {
         EXPECT_EQ(p->degreeU, 3);
-        evaluateQuietly(*p, 3);
         double worst = 0;
         for (size_t i = 0; i < 81; ++i) {
             const Vec4& q = p->samplePoints[i];
@@ -1042,27 +1006,27 @@ TEST(QuadBezierExamples, HullHasOneFlawedPatchThatMeetsItsNeighbours)
         EXPECT_NEAR(sample(20, e, 8).z, sample(21, e, 0).z, 1e-15);
         EXPECT_NEAR(sample(20, e, 0).z, sample(19, e, 8).z, 1e-15);
     }
-    releaseAll(patches);
 }
 
 TEST(QuadBezierExamples, SphereBandAndNormalPatchAreExact)
 {
-    std::vector<QuadBezier*> band = readExample("quad_sphere_band.ox");
+    std::vector<QuadBezier*> band = loadExamplePatches("quad_sphere_band.ox", 3);
     ASSERT_EQ(band.size(), 4u);
     for (QuadBezier* p : band) {
-        evaluateQuietly(*p, 3);
         for (size_t i = 0; i < 81; ++i) {
             Point3 q = euclidean(p->samplePoints[i]);
             EXPECT_NEAR(std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z), 2.0, 1e-12);
             EXPECT_NEAR(p->sampleCurvatures[i].gauss, 0.25, CurvatureTolerance);
         }
     }
-    releaseAll(band);
 
-    std::vector<QuadBezier*> withNormals = readExample("quad_normal_patch.ox");
+    std::string printed;
+    std::vector<QuadBezier*> withNormals = loadExamplePatches("quad_normal_patch.ox", 3, &printed);
     ASSERT_EQ(withNormals.size(), 1u);
     QuadBezier* p = withNormals[0];
-    EXPECT_EQ(evaluateQuietly(*p, 3), "using artificial normals\n");
+    size_t at = printed.find("using artificial normals\n");
+    EXPECT_NE(at, std::string::npos) << printed;
+    EXPECT_EQ(printed.find("using artificial normals", at + 1), std::string::npos) << "once for the patch";
     for (size_t i = 0; i < 81; ++i) {
         const Vec4& q = p->samplePoints[i];
         double l = std::sqrt(q.x * q.x + q.y * q.y + 1);
@@ -1070,5 +1034,4 @@ TEST(QuadBezierExamples, SphereBandAndNormalPatchAreExact)
         EXPECT_NEAR(p->sampleNormals[i].y, -q.y / l, NormalTolerance);
         EXPECT_NEAR(p->sampleNormals[i].z, 1 / l, NormalTolerance);
     }
-    releaseAll(withNormals);
 }

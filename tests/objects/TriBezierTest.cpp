@@ -21,6 +21,8 @@
 #include "interrogation/ColourScale.h"
 #include "objects/Allocation.h"
 #include "objects/TriBezier.h"
+#include "scene/SceneStore.h"
+#include "tests/support/BezierReference.h"
 #include "tests/support/GlCanvas.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WindowFixture.h"
@@ -33,18 +35,6 @@ namespace {
 
 constexpr double PointTolerance = 1e-12;
 constexpr double NormalTolerance = 1e-9;
-
-struct Point3 {
-    double x, y, z;
-};
-
-double binomial(int n, int k)
-{
-    double b = 1;
-    for (int q = 1; q <= k; ++q)
-        b = b * (n - k + q) / q;
-    return b;
-}
 
 // The net entry P(i, j, k), stored at row k, column j.
 const Vec4& netPoint(const std::vector<Vec4>& net, int n, int i, int j, int k)
@@ -149,12 +139,6 @@ std::string netText(const std::vector<Vec4>& net)
         text += line;
     }
     return text;
-}
-
-std::FILE* openText(const std::string& text)
-{
-    std::string path = writeFile(makeTempDir(), "body.txt", text);
-    return std::fopen(path.c_str(), "r");
 }
 
 TEST(TriBezier, ReadsTheNetInRecordOrderAndItsBox)
@@ -602,36 +586,25 @@ struct ExampleSurface {
 };
 
 // Reads the Bezier records of an example scene (group lines skipped).
-std::vector<TriBezier*> readExample(const char* name)
+// The example NAME as the loader reads it, every group at `level`.
+std::vector<TriBezier*> loadExamplePatches(const char* name, int level, std::string* out = nullptr)
 {
-    std::string path = std::string(ONDRIX_EXAMPLES_DIR) + "/" + name;
-    std::FILE* f = std::fopen(path.c_str(), "r");
-    EXPECT_NE(f, nullptr) << path;
-    std::vector<TriBezier*> patches;
-    if (!f)
-        return patches;
-    char word[256];
-    while (std::fscanf(f, "%255s", word) == 1) {
-        if (std::strcmp(word, "group") == 0) {
-            std::fscanf(f, "%*d %255s", word);
-            continue;
-        }
-        auto* patch = new TriBezier;
-        patch->read(f, std::atoi(word) == 9);
-        patches.push_back(patch);
-    }
-    std::fclose(f);
-    return patches;
+    std::string printed = loadExample(name, level);
+    if (out)
+        *out = printed;
+    std::vector<TriBezier*> loaded;
+    for (int i = 1; i <= patchCount; ++i)
+        loaded.push_back(static_cast<TriBezier*>(::patches[i].object));
+    return loaded;
 }
 
 TEST(TriBezierExamples, NetworkHasOneFlawedPatchThatMeetsItsNeighbours)
 {
-    std::vector<TriBezier*> patches = readExample("tri_network.ox");
+    std::vector<TriBezier*> patches = loadExamplePatches("tri_network.ox", 4);
     ASSERT_EQ(patches.size(), 32u);
     int flawed = 0;
     for (TriBezier* patch : patches) {
         ASSERT_GE(patch->degree, 3);
-        patch->evaluate(4);
         double inside = 0, edge = 0, curvatureError = 0;
         forEachSample(4, [&](int r, int c, double, double, double, int p) {
             const Vec4& s = patch->samplePoints[p];
@@ -649,20 +622,17 @@ TEST(TriBezierExamples, NetworkHasOneFlawedPatchThatMeetsItsNeighbours)
             EXPECT_LE(inside, 1e-12);
             EXPECT_LE(curvatureError, 1e-9);
         }
-        patch->release();
-        delete patch;
     }
     EXPECT_EQ(flawed, 1);
 }
 
 TEST(TriBezierExamples, NormalPatchExampleHoldsTheExactNormals)
 {
-    std::vector<TriBezier*> patches = readExample("tri_normal_patch.ox");
+    std::vector<TriBezier*> patches = loadExamplePatches("tri_normal_patch.ox", 4);
     ASSERT_EQ(patches.size(), 1u);
     TriBezier* patch = patches[0];
     ASSERT_TRUE(patch->hasNormalPatch);
     ASSERT_GE(patch->degree, 3);
-    patch->evaluate(4);
     forEachSample(4, [&](int, int, double, double, double, int p) {
         const Vec4& s = patch->samplePoints[p];
         EXPECT_NEAR(s.z, ExampleSurface::f(s.x, s.y), 1e-12);
@@ -670,8 +640,6 @@ TEST(TriBezierExamples, NormalPatchExampleHoldsTheExactNormals)
         double l = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
         EXPECT_LE(distance(patch->sampleNormals[p], Point3{n.x / l, n.y / l, n.z / l}), 1e-12);
     });
-    patch->release();
-    delete patch;
 }
 
 // Drawing, in a real OpenGL context: the patch lies in the plane z = 0 over

@@ -16,7 +16,11 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 #include "objects/Fatal.h"
+#include "scene/Loader.h"
+#include "scene/RunOptions.h"
 
 const char* const LoadDoneMarker = "\nDone. time used: ";
 
@@ -58,6 +62,29 @@ std::string readFile(const std::string& path)
     std::stringstream s;
     s << f.rdbuf();
     return s.str();
+}
+
+std::FILE* openText(const std::string& text)
+{
+    std::string path = writeFile(makeTempDir(), "body.txt", text);
+    return std::fopen(path.c_str(), "r");
+}
+
+std::string loadExample(const std::string& name, int level)
+{
+    std::string path = std::string(ONDRIX_EXAMPLES_DIR) + "/" + name;
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    if (!f)
+        throw std::runtime_error("no example " + path);
+    int oldLevel = substLevel;
+    substLevel = level;
+    testing::internal::CaptureStdout();
+    loadScene(f);
+    std::fflush(stdout);
+    std::string out = testing::internal::GetCapturedStdout();
+    substLevel = oldLevel;
+    std::fclose(f);
+    return out;
 }
 
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,

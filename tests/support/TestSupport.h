@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,11 @@ std::string makeTempDir();
 // Writes `text` to dir/name and returns the full path.
 std::string writeFile(const std::string& dir, const std::string& name, const std::string& text);
 std::string readFile(const std::string& path);
+// A real temporary file holding `text`, open for reading.
+std::FILE* openText(const std::string& text);
+// Loads examples/NAME through the scene loader with every group at `level`
+// (the patches are then in the patch table); returns what the load printed.
+std::string loadExample(const std::string& name, int level);
 
 struct ProgramRun {
     std::string out;  // standard output
