@@ -20,12 +20,14 @@ void setCurvatureBound(double low, double high)
     std::printf("Curvature bound: [%.10f .. %.10f] \n", low, high);
 }
 
+bool changesSignWithNormal(int kind) { return kind != GaussCurvature && kind != WeightedCurvature; }
+
 void applyCurvatureBounds()
 {
     int k = curvatureKind;
     double low = userMinGiven ? userMin : curvatureMin[k];
     double high = userMaxGiven ? userMax : curvatureMax[k];
-    if (normalsFlipped && k != GaussCurvature && k != WeightedCurvature) {
+    if (normalsFlipped && changesSignWithNormal(k)) {
         double t = low;
         low = -high;
         high = -t;

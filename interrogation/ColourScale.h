@@ -12,6 +12,9 @@ extern double rampStops[RampStopCount];         // normalised stop positions, st
 extern const float rampColours[RampStopCount][3];  // blue, cyan, green, yellow, red
 
 double curvatureValue(const CurvatureRecord* records, int index, int kind);
+// Whether the kind changes sign with the normal (mean and principal curvatures);
+// Gaussian and weighted curvature do not.
+bool changesSignWithNormal(int kind);
 double normalizeCurvature(double value);  // into [0, 1] by the active bound
 const float* curvatureColour(double value);  // valid until the next call
 void setCurvatureBound(double low, double high);  // prints the bound line

@@ -479,8 +479,7 @@ void QuadBezier::drawCurvature(int kind)
     if (!evaluated)
         return;
     const int N = resolution;
-    // Signed kinds follow the flipped normals; Gaussian and weighted do not change sign.
-    const bool negate = normalFlipped && kind != GaussCurvature && kind != WeightedCurvature;
+    const bool negate = normalFlipped && changesSignWithNormal(kind);
     glPushAttrib(GL_ENABLE_BIT);
     glDisable(GL_LIGHTING);
     auto emit = [this, kind, negate](int s, int t) {

@@ -526,8 +526,7 @@ void TriBezier::drawCurvature(int kind)
         return;
     }
     const int N = resolution;
-    // Signed kinds follow the flipped normals; Gaussian and weighted do not change sign.
-    const bool negate = normalFlipped && kind != GaussCurvature && kind != WeightedCurvature;
+    const bool negate = normalFlipped && changesSignWithNormal(kind);
     auto emit = [this, N, kind, negate](int r, int c) {
         int p = triIndex(r, c, N);
         double v = curvatureValue(sampleCurvatures, p, kind);
