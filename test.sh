@@ -5,7 +5,7 @@ cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 ./scripts/build.sh
 build="${ONDRIX_BUILD_DIR:-build}"
-jobs="$(nproc)"
+jobs="${ONDRIX_JOBS:-$(nproc)}"
 # Qt wants a private runtime directory; give it one when the session has none.
 if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   export XDG_RUNTIME_DIR="$(mktemp -d)"

@@ -1,8 +1,5 @@
 #include "app/MainWindow.h"
 
-#include <GL/gl.h>
-#include <sys/stat.h>
-
 #include <QDebug>
 #include <QFile>
 #include <QFileDialog>
@@ -12,10 +9,8 @@
 #include <string>
 
 #include "app/MainWindowUi.h"
-#include "render/Renderer.h"
-#include "scene/Loader.h"
 #include "scene/RunOptions.h"
-#include "scene/SceneStore.h"
+#include "scene/SceneOpen.h"
 
 static const char* const SceneFileFilter = "Ondrix Files(*.ox);;Text Files(*.txt);;All Files(*.*)";
 
@@ -86,33 +81,19 @@ void MainWindow::tryLoadFile(QString name)
 
 void MainWindow::loadSceneFile(const char* path)
 {
-    std::FILE* f = std::fopen(path, "r");
-    // On POSIX a directory opens for reading and then reads as an empty scene;
-    // it is refused like any other file that cannot be read.
-    struct stat info;
-    if (f && fstat(fileno(f), &info) == 0 && S_ISDIR(info.st_mode)) {
-        std::fclose(f);
-        f = nullptr;
-    }
-    if (!f) {
+    std::string reason;
+    if (!readSceneFile(path, &reason)) {
         std::string text = std::string("Loading the Ondrix file \"") + path + "\"";
-        showLoadError(text.c_str(), "File might be nonexistent or unreadable.");
+        std::string detail = "File might be nonexistent or unreadable.";
+        if (!reason.empty())
+            detail += "\n" + reason;
+        showLoadError(text.c_str(), detail.c_str());
         return;
-    }
-    loadScene(f);
-    std::fclose(f);
-    for (int g = 0; g < TableSize; ++g) {
-        groupColour[g][0] = 0.65f;
-        groupColour[g][1] = 0.5f;
-        groupColour[g][2] = 0.1f;
     }
     // The start-up load runs before the view is shown; the view's context exists
     // from its construction on, so it is made current here for every load.
     ui->centralWidget->makeCurrent();
-    resetDisplayState();
-    setProjection();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    resetViewAfterLoad();
 }
 
 void MainWindow::showLoadError(const char* text, const char* detail)

@@ -1,0 +1,42 @@
+#include "scene/SceneOpen.h"
+
+#include <GL/gl.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "render/Renderer.h"
+#include "scene/Loader.h"
+#include "scene/SceneStore.h"
+
+bool readSceneFile(const char* path, std::string* reason)
+{
+    if (reason)
+        reason->clear();
+    std::FILE* f = std::fopen(path, "r");
+    // On POSIX a directory opens for reading and then reads as an empty scene;
+    // it is refused like any other file that cannot be read.
+    struct stat info;
+    if (f && fstat(fileno(f), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(f);
+        f = nullptr;
+    }
+    if (!f)
+        return false;
+    loadScene(f);
+    std::fclose(f);
+    return true;
+}
+
+void resetViewAfterLoad()
+{
+    for (int g = 0; g < TableSize; ++g) {
+        groupColour[g][0] = 0.65f;
+        groupColour[g][1] = 0.5f;
+        groupColour[g][2] = 0.1f;
+    }
+    resetDisplayState();
+    setProjection();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
