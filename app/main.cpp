@@ -3,6 +3,8 @@
 
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
+#include "scene/DataPaths.h"
+#include "scene/RunOptions.h"
 #include "scene/SideFiles.h"
 
 int main(int argc, char** argv)
@@ -11,8 +13,10 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication application(argc, argv);
     parseCommandLine(argc, argv);
+    // The start-up side files may also lie beside the scene named on the command line.
+    setScenePath(sceneFileName);
     readCurvatureBounds();
-    readClippingPlanes("IN.Clipping");
+    readClippingPlanes(sceneSideFile("IN.Clipping").c_str());
     QApplication::setApplicationName("Varnholt Ondrix");
     // Qt 5 adds the application to the title bar only through the display name.
     QApplication::setApplicationDisplayName("Varnholt Ondrix");

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "scene/RunOptions.h"
+#include "scene/DataPaths.h"
 
 int environmentTextureLoaded = 0;
 int textureCounter = -1;
@@ -35,11 +35,7 @@ static void skipBytes(std::FILE* f, int bytes)
 int loadBmpTexture(const char* name)
 {
     textureCounter += 1;
-    std::FILE* f = std::fopen(name, "rb");
-    if (!f) {
-        std::string inProgramDir = std::string(programDir) + name;
-        f = std::fopen(inProgramDir.c_str(), "rb");
-    }
+    std::FILE* f = std::fopen(dataFile(name).c_str(), "rb");
     if (!f) {
         std::printf("the texture file: %s is not found!\n", name);
         return -1;

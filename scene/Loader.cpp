@@ -11,6 +11,7 @@
 #include "objects/QuadBezier.h"
 #include "objects/TriBezier.h"
 #include "render/DisplayCommands.h"
+#include "scene/DataPaths.h"
 #include "scene/RunOptions.h"
 #include "scene/SceneStore.h"
 #include "scene/SideFiles.h"
@@ -152,7 +153,7 @@ static void chooseLevels()
 
 static void applySettingsFile()
 {
-    std::string path = std::string(programDir) + "Ondrix.ini";
+    std::string path = settingsFile();
     std::FILE* f = std::fopen(path.c_str(), "r");
     if (!f)
         return;

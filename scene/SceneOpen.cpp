@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "render/Renderer.h"
+#include "scene/DataPaths.h"
 #include "scene/Loader.h"
 #include "scene/SceneStore.h"
 
@@ -13,6 +14,7 @@ bool readSceneFile(const char* path, std::string* reason)
 {
     if (reason)
         reason->clear();
+    setScenePath(path);
     std::FILE* f = std::fopen(path, "r");
     // On POSIX a directory opens for reading and then reads as an empty scene;
     // it is refused like any other file that cannot be read.

@@ -9,6 +9,7 @@
 #include "interrogation/Needles.h"
 #include "objects/Allocation.h"
 #include "render/ViewState.h"
+#include "scene/DataPaths.h"
 #include "scene/SceneStore.h"
 
 void readViewSize()
@@ -16,7 +17,7 @@ void readViewSize()
     sceneCentre[0] = (sceneBox.xMin + sceneBox.xMax) / 2;
     sceneCentre[1] = (sceneBox.yMin + sceneBox.yMax) / 2;
     sceneCentre[2] = (sceneBox.zMin + sceneBox.zMax) / 2;
-    std::FILE* f = std::fopen("ViewSize.in", "r");
+    std::FILE* f = std::fopen(sceneSideFile("ViewSize.in").c_str(), "r");
     if (f) {
         float size;
         if (std::fscanf(f, "%f", &size) == 1) {
@@ -38,7 +39,7 @@ void readViewSize()
 
 void readCurvatureBounds()
 {
-    std::FILE* f = std::fopen("IN.crvBounds", "r");
+    std::FILE* f = std::fopen(sceneSideFile("IN.crvBounds").c_str(), "r");
     if (!f)
         return;
     // A longer word is read as several words of at most 259 characters.
