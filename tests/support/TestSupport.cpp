@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -87,9 +88,32 @@ std::string loadExample(const std::string& name, int level)
     return out;
 }
 
-ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-                      const std::string& stopAfter, double timeoutSeconds)
+// This process's environment with the changes of `changes` (see runProgram).
+static std::vector<std::string> changedEnvironment(const std::vector<std::string>& changes)
 {
+    std::vector<std::string> result;
+    for (char** e = environ; *e; ++e)
+        result.push_back(*e);
+    for (const std::string& change : changes) {
+        std::string name = change.substr(0, change.find('='));
+        result.erase(std::remove_if(result.begin(), result.end(),
+                                    [&](const std::string& e) { return e.compare(0, name.size() + 1, name + "=") == 0; }),
+                     result.end());
+        if (change.find('=') != std::string::npos)
+            result.push_back(change);
+    }
+    return result;
+}
+
+ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                      const std::string& stopAfter, double timeoutSeconds, const std::vector<std::string>& env)
+{
+    // Built before the fork: the child only calls what is safe there.
+    std::vector<std::string> environment = changedEnvironment(env);
+    std::vector<char*> envp;
+    for (auto& e : environment)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0)
         throw std::runtime_error("pipe failed");
@@ -110,7 +134,7 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
         for (const auto& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
+        execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     close(outPipe[1]);
@@ -163,9 +187,9 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
 }
 
 ProgramRun runOndrix(const std::vector<std::string>& args, const std::string& cwd, const std::string& stopAfter,
-                     double timeoutSeconds)
+                     double timeoutSeconds, const std::vector<std::string>& env)
 {
-    return runProgram(ONDRIX_BINARY, args, cwd, stopAfter, timeoutSeconds);
+    return runProgram(ONDRIX_BINARY, args, cwd, stopAfter, timeoutSeconds, env);
 }
 
 static void throwFatal(int status) { throw FatalStatus{status}; }
