@@ -30,7 +30,6 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 work="$(mktemp -d)"
-chmod 755 "$work"  # apt-get download fetches as the _apt user
 root="${1:-$work/root}"
 cleanup() { rm -rf "$work"; }
 trap cleanup EXIT
@@ -44,7 +43,7 @@ echo "$(basename "$deb"): $(dpkg-deb -f "$deb" Depends)"
 if [ ! -x "$root/usr/bin/apt-get" ]; then
   debootstrap="$(command -v debootstrap || true)"
   if [ -z "$debootstrap" ]; then
-    (cd "$work" && apt-get download debootstrap >/dev/null)
+    (cd "$work" && apt-get download -o APT::Sandbox::User=root debootstrap >/dev/null)
     dpkg-deb -x "$work"/debootstrap_*.deb "$work/debootstrap"
     export DEBOOTSTRAP_DIR="$work/debootstrap/usr/share/debootstrap"
     debootstrap="$work/debootstrap/usr/sbin/debootstrap"
