@@ -25,17 +25,10 @@ void printUsage(const char* programPath)
 void parseCommandLine(int argc, char** argv)
 {
     const char* program = argv[0];
-    size_t dirLength = 0;
-    for (size_t i = std::strlen(program); i > 0; --i) {
-        if (program[i - 1] == '/' || program[i - 1] == '\\') {
-            dirLength = i;
-            break;
-        }
+    if (!setProgramDir(program)) {
+        std::string path = program;
+        refuseLongPath(path.substr(0, path.find_last_of("/\\") + 1));
     }
-    if (dirLength >= size_t(PathBufferSize))
-        refuseLongPath(std::string(program, dirLength));
-    std::memcpy(programDir, program, dirLength);
-    programDir[dirLength] = '\0';
 
     if (argc <= 1)
         return;

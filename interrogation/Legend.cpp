@@ -1,43 +1,14 @@
 #include "interrogation/Legend.h"
 
 #include <GL/gl.h>
-#include <GL/freeglut_std.h>
-#include <GL/glx.h>
-#include <X11/Xlib.h>
 
 #include <cmath>
 #include <cstdio>
 
 #include "interrogation/ColourScale.h"
+#include "interrogation/LegendFont.h"
 
 namespace {
-
-// 0: not tried yet, 1: freeglut initialised, -1: no font for this run.
-int fontState = 0;
-
-// freeglut ends the process itself when glutInit cannot open its display (or
-// finds no GLX there), and when glutBitmapCharacter runs before glutInit. So the
-// display is tried first, and glutInit gets its own command line, never ours.
-bool bitmapFontReady()
-{
-    if (fontState == 0) {
-        fontState = -1;
-        if (Display* display = XOpenDisplay(nullptr)) {
-            if (glXQueryExtension(display, nullptr, nullptr))
-                fontState = 1;
-            XCloseDisplay(display);
-        }
-        if (fontState == 1) {
-            static char programName[] = "ondrix";
-            static char* arguments[] = {programName, nullptr};
-            int argumentCount = 1;
-            glutInit(&argumentCount, arguments);
-        } else {
-            std::printf("No X display for the legend font: the colour legend is drawn without numbers.\n");
-        }
-    }
-    return fontState == 1;
-}
 
 // Device height of the normalised scale position s: 0 at the bottom of the bar, 1 at its top.
 double legendHeight(double s) { return -(1 - s) * legendBottom - s * legendTop; }
@@ -54,14 +25,12 @@ void formatLegendNumber(double value, char (&text)[LegendLabelSize])
 void drawLegendNumber(double x, double y, double value, double advance, const float* colour)
 {
     glColor3fv(colour);
-    if (!bitmapFontReady())
-        return;
     char text[LegendLabelSize];
     formatLegendNumber(value, text);
     for (const char* c = text; *c; ++c) {
         // A raster position per character: the font's own advance is not used.
         glRasterPos2f(float(x), float(y));
-        glutBitmapCharacter(GLUT_BITMAP_8_BY_13, *c);
+        drawLegendCharacter(static_cast<unsigned char>(*c));
         x += advance;
     }
 }

@@ -10,8 +10,8 @@ constexpr int LegendLabelSize = 20;   // label characters including the terminat
 
 // Bar, stop marks and five numbers over the current frame, in its own projection.
 void drawCurvatureLegend(const float* textColour);
-// One number at device position (x, y), characters `advance` apart. Without an X
-// display for the bitmap font nothing is drawn (one message per run).
+// One number at device position (x, y), characters `advance` apart, in the
+// 8 x 13 bitmap font (interrogation/LegendFont), with or without an X display.
 void drawLegendNumber(double x, double y, double value, double advance, const float* colour);
 // The label text: "%.4f", or "%.4e" from a magnitude of 10^12 on so it always fits.
 void formatLegendNumber(double value, char (&text)[LegendLabelSize]);

@@ -89,17 +89,20 @@ void drawFrame()
     const float* bg = backgroundColours[backgroundColour].rgb;
     glClearColor(bg[0], bg[1], bg[2], 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (rotating) {
-        // R * M: the step turns the scene about an axis in eye coordinates.
-        double m[16];
-        glMatrixMode(GL_MODELVIEW);
-        glGetDoublev(GL_MODELVIEW_MATRIX, m);
-        glLoadIdentity();
-        glRotatef(float(1.5 * rotationAngle), float(rotationAxis[0]), float(rotationAxis[1]),
-                  float(rotationAxis[2]));
-        glMultMatrixd(m);
-    }
+    if (rotating)
+        turnView(float(1.5 * rotationAngle), float(rotationAxis[0]), float(rotationAxis[1]), float(rotationAxis[2]));
     drawScene();
+}
+
+void turnView(float degrees, float axisX, float axisY, float axisZ)
+{
+    // R * M: the turn is about an axis in eye coordinates, through the scene centre.
+    double m[16];
+    glMatrixMode(GL_MODELVIEW);
+    glGetDoublev(GL_MODELVIEW_MATRIX, m);
+    glLoadIdentity();
+    glRotatef(degrees, axisX, axisY, axisZ);
+    glMultMatrixd(m);
 }
 
 static void drawPatch(const PatchEntry& entry, bool& legendNeeded)

@@ -12,6 +12,9 @@ void setupLights();
 void setViewport(int width, int height);
 void setProjection();
 void drawFrame();
+// Turns the orientation (the modelview matrix M) about an axis given in eye
+// coordinates: M := R * M, as one rotation step of a trackball drag does.
+void turnView(float degrees, float axisX, float axisY, float axisZ);
 void drawScene();
 // The post-load reset: group tables, renderer settings, environment texture.
 void resetDisplayState();

@@ -1,0 +1,140 @@
+// ondrix-snapshot: the viewer's picture of a scene, rendered without a window
+// or an X server. It opens, draws and reads side files through the same core
+// calls as the window, so the two cannot drift apart.
+#include <GL/gl.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
+#include <clocale>
+#include <cstdio>
+#include <string>
+
+#include "interrogation/ColourScale.h"
+#include "render/DisplayCommands.h"
+#include "render/Renderer.h"
+#include "render/ViewState.h"
+#include "scene/RunOptions.h"
+#include "scene/SceneOpen.h"
+#include "scene/SideFiles.h"
+#include "tools/OffscreenContext.h"
+#include "tools/SnapshotBatch.h"
+#include "tools/SnapshotOptions.h"
+
+namespace {
+
+const char* const Program = "ondrix-snapshot";
+
+// The writer for `name`, PNG unless the name's suffix says otherwise; false with
+// `reason` when the picture cannot be written there.
+bool prepareWriter(const std::string& name, QImageWriter* writer, std::string* reason)
+{
+    const QString path = QFile::decodeName(name.c_str());
+    QFileInfo info(path);
+    QByteArray format = info.suffix().toLower().toLatin1();
+    if (format.isEmpty())
+        format = "png";
+    if (!QImageWriter::supportedImageFormats().contains(format)) {
+        *reason = "no writer for the picture format \"" + format.toStdString() + "\"";
+        return false;
+    }
+    const QByteArray dir = QFile::encodeName(info.absolutePath());
+    if (access(dir.constData(), W_OK) != 0) {
+        *reason = "the folder " + dir.toStdString() + " is missing or not writable";
+        return false;
+    }
+    writer->setFileName(path);
+    writer->setFormat(format);
+    return true;
+}
+
+int renderPicture(const SnapshotOptions& o, const std::string& scene, const std::string& output)
+{
+    std::string reason;
+    QImageWriter writer;
+    if (!prepareWriter(output, &writer, &reason)) {
+        std::fprintf(stderr, "%s: cannot write %s: %s\n", Program, output.c_str(), reason.c_str());
+        return 1;
+    }
+    OffscreenContext context;
+    if (!context.create(o.width, o.height, o.samples, o.backend, &reason)) {
+        std::fprintf(stderr, "%s: %s\n", Program, reason.c_str());
+        return 3;
+    }
+    // The window's order: the context first, then the load and its reset.
+    initRendering();
+    setViewport(o.width, o.height);
+    if (access(scene.c_str(), F_OK) != 0) {
+        std::fprintf(stderr, "%s: cannot read the scene %s: File Not Found\n", Program, scene.c_str());
+        return 1;
+    }
+    if (!readSceneFile(scene.c_str(), &reason)) {
+        std::fprintf(stderr, "%s: cannot read the scene %s: File might be nonexistent or unreadable.%s%s\n", Program,
+                     scene.c_str(), reason.empty() ? "" : " ", reason.c_str());
+        return 1;
+    }
+    resetViewAfterLoad();
+    for (int command : o.commands)
+        runDisplayCommand(command);
+    zoomFactor = o.zoom;
+    for (const SnapshotTurn& t : o.turns)
+        turnView(t.degrees, t.axis[0], t.axis[1], t.axis[2]);
+    drawFrame();
+    glFinish();
+
+    std::vector<unsigned char> pixels = context.readPixels();
+    const QImage frame(pixels.data(), o.width, o.height, o.width * 4, QImage::Format_RGBA8888);
+    if (!writer.write(frame.convertToFormat(QImage::Format_RGB888))) {
+        std::fprintf(stderr, "%s: cannot write %s: %s\n", Program, output.c_str(),
+                     writer.errorString().toLocal8Bit().constData());
+        return 1;
+    }
+    std::printf("Picture written: %s (%dx%d, %s, %d samples)\n", output.c_str(), o.width, o.height,
+                context.backendName(), context.sampleCount());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Progress lines reach a pipe as they are printed.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // For the image writers (JPEG is a plug-in); no display is opened.
+    QCoreApplication application(argc, argv);
+    // Qt sets the C library to the user's locale: files are read and lines printed
+    // with the C locale's numbers.
+    std::setlocale(LC_NUMERIC, "C");
+
+    SnapshotOptions options;
+    std::string error;
+    if (!parseSnapshotOptions(argc, argv, &options, &error)) {
+        std::fprintf(stderr, "%s: %s\n%s", Program, error.c_str(), snapshotUsage(Program).c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::printf("%s", snapshotUsage(Program).c_str());
+        return 0;
+    }
+    if (!setProgramDir(argv[0])) {
+        std::fprintf(stderr, "%s: the program's path is too long (at most %d characters)\n", Program,
+                     PathBufferSize - 1);
+        return 2;
+    }
+    if (!options.outputDir.empty())
+        return runSnapshotBatch(options);
+
+    // The start-up side files, as the window reads them; --bounds overrides the file.
+    readCurvatureBounds();
+    readClippingPlanes("IN.Clipping");
+    if (options.boundsGiven) {
+        userMin = options.boundMin;
+        userMax = options.boundMax;
+        userMinGiven = userMaxGiven = 1;
+    }
+    substLevel = options.substLevel;
+    return renderPicture(options, options.scenes[0], options.output);
+}
