@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QImageWriter>
 #include <QMessageBox>
 #include <QStyle>
 #include <cstdio>
@@ -20,6 +22,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new MainWindow
     connect(ui->actionOpen, SIGNAL(triggered()), this, SLOT(openFile()));
     connect(ui->actionSave, SIGNAL(triggered()), this, SLOT(saveFile()));
     connect(ui->actionExit, SIGNAL(triggered()), this, SLOT(close()));
+    connect(ui->actionSaveImage, SIGNAL(triggered()), this, SLOT(saveImage()));
     OXGLWidget* view = ui->centralWidget;
     connect(ui->actionCurva, SIGNAL(triggered()), view, SLOT(toggleCurva()));
     connect(ui->actionRefline, SIGNAL(triggered()), view, SLOT(toggleRefline()));
@@ -55,6 +58,28 @@ void MainWindow::saveFile()
 }
 
 void MainWindow::setTitle(QString) {}
+
+void MainWindow::saveImage()
+{
+    const QString png = tr("PNG Image (*.png)"), jpeg = tr("JPEG Image (*.jpg *.jpeg)");
+    QString filter = png;
+    QString name = QFileDialog::getSaveFileName(this, tr("Save Image"), QString(), png + ";;" + jpeg, &filter);
+    if (name.isEmpty())
+        return;
+    // A name without a suffix takes the chosen type's.
+    if (QFileInfo(name).suffix().isEmpty())
+        name += filter == jpeg ? ".jpg" : ".png";
+    const QImage image = ui->centralWidget->viewImage();
+    QImageWriter writer(name);
+    if (writer.write(image))
+        return;
+    QMessageBox box(this);
+    box.setText(tr("Saving the image \"%1\"").arg(name));
+    box.setInformativeText(writer.errorString());
+    box.setStandardButtons(QMessageBox::Ok);
+    box.setIcon(QMessageBox::Critical);
+    box.exec();
+}
 
 void MainWindow::tryLoadFile(QString name)
 {

@@ -18,6 +18,9 @@ public slots:
     void openFile();
     void setTitle(QString title);
     void tryLoadFile(QString name);
+    // File > Save Image...: the view's pixels as shown, legend included, to PNG or
+    // (by the name's suffix) JPEG.
+    void saveImage();
 
 private:
     // Opens and loads the scene, then resets colours, display state and orientation.

@@ -25,6 +25,7 @@ public:
     QAction* actionPolyPatch;
     QAction* actionPolyMesh;
     QAction* actionChange_Color;
+    QAction* actionSaveImage;
     OXGLWidget* centralWidget;
     QMenuBar* menuBar;
     QMenu* menuMesh;
@@ -52,6 +53,7 @@ public:
         actionPolyPatch = makeAction(window, "actionPolyPatch");
         actionPolyMesh = makeAction(window, "actionPolyMesh");
         actionChange_Color = makeAction(window, "actionChange_Color");
+        actionSaveImage = makeAction(window, "actionSaveImage");
 
         centralWidget = new OXGLWidget(window);
         centralWidget->setObjectName(QStringLiteral("centralWidget"));
@@ -76,6 +78,8 @@ public:
         menuMesh->addAction(actionSave);
         menuMesh->addSeparator();
         menuMesh->addAction(actionExit);
+        menuMesh->addSeparator();
+        menuMesh->addAction(actionSaveImage);
         menuTest->addAction(actionCurva);
         menuTest->addAction(actionRefline);
         menuTest->addAction(actionHighlight);
@@ -111,6 +115,8 @@ public:
         actionPolyPatch->setText(tr("PolyPatch"));
         actionPolyMesh->setText(tr("PolyMesh"));
         actionChange_Color->setText(tr("Set Object Color"));
+        actionSaveImage->setText(tr("Save Image..."));
+        actionSaveImage->setShortcut(QKeySequence(tr("Ctrl+Shift+S")));
         menuMesh->setTitle(tr("File"));
         menuTest->setTitle(tr("View"));
     }

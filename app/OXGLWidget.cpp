@@ -1,6 +1,7 @@
 #include "app/OXGLWidget.h"
 
 #include <QColorDialog>
+#include <QGLFramebufferObject>
 #include <QMouseEvent>
 
 #include "render/DisplayCommands.h"
@@ -13,6 +14,24 @@ OXGLWidget::OXGLWidget(QWidget* parent) : QGLWidget(QGLFormat(QGL::SampleBuffers
 QSize OXGLWidget::sizeHint() const { return QSize(windowWidth, windowHeight); }
 
 QSize OXGLWidget::minimumSizeHint() const { return sizeHint(); }
+
+QImage OXGLWidget::viewImage()
+{
+    // A pending trackball step is already in the frame shown; it is not applied twice.
+    const bool wasRotating = rotating;
+    rotating = false;
+    makeCurrent();
+    paintGL();
+    rotating = wasRotating;
+    // A multisampled back buffer is read as the swap shows it: resolved by a blit
+    // into a plain framebuffer (reading it directly may give one sample a pixel).
+    if (!format().sampleBuffers() || !QGLFramebufferObject::hasOpenGLFramebufferBlit())
+        return grabFrameBuffer();
+    const QRect all(0, 0, width(), height());
+    QGLFramebufferObject resolved(all.size());
+    QGLFramebufferObject::blitFramebuffer(&resolved, all, nullptr, all);
+    return resolved.toImage().convertToFormat(QImage::Format_RGB32);
+}
 
 void OXGLWidget::runAndRepaint(int code)
 {

@@ -11,6 +11,9 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The view's pixels as the screen shows them: the frame is drawn again into the
+    // back buffer and read before any swap.
+    QImage viewImage();
 
 public slots:
     void toggleHighlight();

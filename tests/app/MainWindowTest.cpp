@@ -174,7 +174,8 @@ TEST(MainWindowMenus, EntriesTextsAndProperties)
         const char* shortcut;
     };
     const std::vector<Entry> file = {
-        {"actionOpen", "Open...", "Ctrl+O"}, {"actionSave", "Save", ""}, {"", "", ""}, {"actionExit", "Close", "Esc"}};
+        {"actionOpen", "Open...", "Ctrl+O"}, {"actionSave", "Save", ""}, {"", "", ""}, {"actionExit", "Close", "Esc"},
+        {"", "", ""},                        {"actionSaveImage", "Save Image...", "Ctrl+Shift+S"}};
     const std::vector<Entry> view = {{"actionCurva", "Curvature", ""},
                                      {"actionRefline", "Reflection", ""},
                                      {"actionHighlight", "Highlight", ""},
@@ -225,9 +226,9 @@ TEST(MainWindowMenus, SlotsInTheirOrder)
 {
     const QMetaObject& meta = MainWindow::staticMetaObject;
     EXPECT_STREQ(meta.className(), "MainWindow");
-    const char* names[] = {"saveFile()", "openFile()", "setTitle(QString)", "tryLoadFile(QString)"};
-    ASSERT_EQ(meta.methodCount() - meta.methodOffset(), 4);
-    for (int i = 0; i < 4; ++i)
+    const char* names[] = {"saveFile()", "openFile()", "setTitle(QString)", "tryLoadFile(QString)", "saveImage()"};
+    ASSERT_EQ(meta.methodCount() - meta.methodOffset(), 5);
+    for (int i = 0; i < 5; ++i)
         EXPECT_EQ(meta.method(meta.methodOffset() + i).methodSignature().toStdString(), names[i]);
 }
 

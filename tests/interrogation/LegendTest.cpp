@@ -264,18 +264,18 @@ TEST(LegendDrag, StopTwoMovesAtReleaseAndRecolours)
 
 namespace {
 
-// Runs in a child process: exits 0 when the legend was drawn without numbers and
-// the message came once.
+// Runs in a child process: exits 0 when the legend's numbers, drawn after DISPLAY
+// has become unusable, are the same pixels as before and nothing was printed.
 void drawLegendWithoutFontDisplay()
 {
     WindowFixture w;
     userMinGiven = userMaxGiven = 0;
     writeFile(w.dir, "IN.crvBounds", "min: -2 max: 2\n");
     w.openScene(SaddleScene);
+    w.action("actionCurva")->trigger();
+    const QImage before = w.grab();
     setenv("DISPLAY", ":4711", 1);
     testing::internal::CaptureStdout();
-    w.action("actionCurva")->trigger();
-    w.grab();
     w.action("actionCurva")->trigger();
     w.action("actionCurva")->trigger();
     w.grab();
@@ -284,27 +284,24 @@ void drawLegendWithoutFontDisplay()
     const int W = w.lastImage().width(), H = w.lastImage().height();
     auto px = [&](double x) { return int(std::floor((x + 1) / 2 * W)); };
     auto py = [&](double y) { return int(std::floor((1 - y) / 2 * H)); };
-    int dark = 0;
+    int dark = 0, changed = 0;
     for (int y = py(-0.45); y < py(-0.95); ++y)
         for (int x = px(0.74); x < px(0.95); ++x) {
             WindowFixture::Rgb c = w.pixel(x, y);
             dark += c.r + c.g + c.b < 200;
+            changed += w.lastImage().pixel(x, y) != before.pixel(x, y);
         }
-    WindowFixture::Rgb bar = w.pixel(px(legendX + 0.01), py(barHeight(0.125)));
-    const std::string message =
-        "No X display for the legend font: the colour legend is drawn without numbers.\n";
-    size_t first = out.find(message);
-    bool once = first != std::string::npos && out.find(message, first + 1) == std::string::npos;
-    std::fprintf(stderr, "dark %d once %d bar %d %d %d\n", dark, int(once), bar.r, bar.g, bar.b);
-    std::exit(dark == 0 && once && bar.b > 150 && bar.r < 20 ? 0 : 1);
+    const bool quiet = out.find("legend") == std::string::npos;
+    std::fprintf(stderr, "dark %d changed %d quiet %d\n", dark > 200 ? 1 : 0, changed, int(quiet));
+    std::exit(dark > 200 && changed == 0 && quiet ? 0 : 1);
 }
 
 }  // namespace
 
-// Without an X display for freeglut (DISPLAY unusable once the window is open) the
-// legend still draws its bar and marks, prints one message and the program goes on.
-TEST(LegendFont, NoDisplayForTheFontLeavesOutTheNumbersOnly)
+// The legend's font needs no X display: with DISPLAY unusable once the window is
+// open, a rebuilt legend shows the same numbers.
+TEST(LegendFont, NumbersNeedNoDisplay)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(drawLegendWithoutFontDisplay(), testing::ExitedWithCode(0), "dark 0 once 1");
+    EXPECT_EXIT(drawLegendWithoutFontDisplay(), testing::ExitedWithCode(0), "dark 1 changed 0 quiet 1");
 }
