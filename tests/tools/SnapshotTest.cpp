@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QImage>
+#include <QFile>
 #include <QImageReader>
 #include <algorithm>
 #include <cmath>
@@ -194,3 +195,111 @@ INSTANTIATE_TEST_SUITE_P(
         WindowCase{"MeshEdgesOnly", "wavy.ox", {"actionPolyPatch", "actionPolyMesh"}, {"--mode", "mesh"}, -70,
                    {1, 0, 0}, 1, "", "", ""}),
     [](const testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+
+// Exit statuses and messages: 0 done, 1 a scene or picture that fails, 2 a bad
+// command line with the usage text. Every run here has no DISPLAY.
+TEST(SnapshotCommandLine, StatusesAndMessages)
+{
+    const std::string dir = makeTempDir();
+    const std::string scene = std::string(ONDRIX_EXAMPLES_DIR) + "/quad_paraboloid.ox";
+    writeFile(dir, "kind99.ox", "99 1 1\n");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* err;  // part of standard error ("" for none expected)
+        const char* out;  // part of standard output
+    } cases[] = {
+        {{scene, "ok.png"}, 0, "", "Picture written: ok.png (700x700, "},
+        {{"--size", "320x200", "--mode", "net", scene, "small.jpg"}, 0, "", "Picture written: small.jpg (320x200, "},
+        {{"--help"}, 0, "", "usage: ondrix-snapshot [options] SCENE OUT.png"},
+        {{"missing.ox", "a.png"}, 1, "cannot read the scene missing.ox: File Not Found", ""},
+        {{dir, "a.png"}, 1, "File might be nonexistent or unreadable.", ""},
+        {{"kind99.ox", "a.png"}, 1, "Unknown patch_kind 99", ""},
+        {{scene, "no-folder/a.png"}, 1, "cannot write no-folder/a.png: the folder", ""},
+        {{scene, "a.xyz"}, 1, "no writer for the picture format \"xyz\"", ""},
+        {{scene}, 2, "a scene and an output picture are needed\nusage: ", ""},
+        {{"--mode", "shaded,glossy", scene, "a.png"}, 2, "unknown display mode \"glossy\"", ""},
+        {{"--mode", "curvature,highlight", scene, "a.png"}, 2, "curvature, highlight and reflection exclude", ""},
+        {{"--size", "0x10", scene, "a.png"}, 2, "bad value \"0x10\" for --size", ""},
+        {{"--turn", "w:30", scene, "a.png"}, 2, "bad value \"w:30\" for --turn", ""},
+        {{"--turn", "0,0,0:30", scene, "a.png"}, 2, "bad value", ""},
+        {{"--zoom", "-1", scene, "a.png"}, 2, "bad value \"-1\" for --zoom", ""},
+        {{"--bounds", "2:1", scene, "a.png"}, 2, "bad value \"2:1\" for --bounds", ""},
+        {{"--bounds", "-1", scene, "a.png"}, 2, "bad value", ""},
+        {{"--colour", "red", scene, "a.png"}, 2, "unknown option --colour", ""},
+        {{scene, "a.png", "--zoom"}, 2, "option --zoom needs a value", ""},
+        {{"--jobs", "2", scene, "a.png"}, 2, "--jobs goes with --out-dir", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const ProgramRun run = runSnapshot(c.args, dir);
+        EXPECT_EQ(run.status, c.status) << run.out << run.err;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+        EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+        if (c.status == 2)
+            EXPECT_NE(run.err.find("usage: ondrix-snapshot"), std::string::npos);
+    }
+    EXPECT_EQ(QImage(QString::fromStdString(dir + "/small.jpg")).size(), QSize(320, 200));
+    EXPECT_EQ(QImageReader(QString::fromStdString(dir + "/small.jpg")).format(), "jpeg");
+}
+
+// --out-dir: one picture per scene, named after it, by workers on the machine's
+// cores; a bad scene among good ones is reported and the rest are written.
+TEST(SnapshotBatch, OneBadSceneAmongGoodOnes)
+{
+    const std::string dir = makeTempDir();
+    const char* good[] = {"quad_paraboloid", "quad_sphere_band", "tri_network", "quad_hull_flaw"};
+    std::vector<std::string> args{"--mode", "curvature", "--size", "200x150", "--out-dir", dir + "/pictures"};
+    for (const char* name : good)
+        args.push_back(std::string(ONDRIX_EXAMPLES_DIR) + "/" + name + ".ox");
+    args.insert(args.begin() + 6, writeFile(dir, "broken.ox", "99 1 1\n"));
+    args.push_back(dir + "/missing.ox");
+    const ProgramRun run = runSnapshot(args, dir);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find("4 of 6 pictures written to " + dir + "/pictures"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find(dir + "/broken.ox failed (exit status 1)"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Unknown patch_kind 99"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(dir + "/missing.ox failed (exit status 1)"), std::string::npos) << run.err;
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(dir + "/pictures/broken.png")));
+    // Each picture is the one-scene run's.
+    for (const char* name : good) {
+        SCOPED_TRACE(name);
+        const QImage batch(QString::fromStdString(dir + "/pictures/" + name + ".png"));
+        ASSERT_EQ(batch.size(), QSize(200, 150));
+        const std::string single = dir + "/" + name + ".png";
+        ASSERT_EQ(runSnapshot({"--mode", "curvature", "--size", "200x150",
+                               std::string(ONDRIX_EXAMPLES_DIR) + "/" + name + ".ox", single},
+                              dir)
+                      .status,
+                  0);
+        EXPECT_TRUE(batch == QImage(QString::fromStdString(single)));
+    }
+    // All good: status 0. Two scenes that would write one name: refused.
+    EXPECT_EQ(runSnapshot({"--out-dir", dir + "/again", std::string(ONDRIX_EXAMPLES_DIR) + "/quad_paraboloid.ox"},
+                          dir)
+                  .status,
+              0);
+    const ProgramRun clash =
+        runSnapshot({"--out-dir", dir + "/clash", std::string(ONDRIX_EXAMPLES_DIR) + "/quad_paraboloid.ox",
+                     writeFile(dir, "quad_paraboloid.ox", "")},
+                    dir);
+    EXPECT_EQ(clash.status, 2);
+    EXPECT_NE(clash.err.find("two scenes would write " + dir + "/clash/quad_paraboloid.png"), std::string::npos);
+}
+
+// The OSMesa fallback draws the same picture as EGL.
+TEST(SnapshotRenderer, OsMesaEqualsEgl)
+{
+    const std::string dir = makeTempDir();
+    const std::string scene = std::string(ONDRIX_EXAMPLES_DIR) + "/tri_network.ox";
+    for (const char* renderer : {"egl", "osmesa"}) {
+        const ProgramRun run = runSnapshot(
+            {"--renderer", renderer, "--mode", "curvature,net", "--turn", "x:-40", scene, std::string(renderer) + ".png"},
+            dir);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find(renderer == std::string("egl") ? ", EGL, 4 samples)" : ", OSMesa, 4 samples)"),
+                  std::string::npos)
+            << run.out;
+    }
+    EXPECT_TRUE(QImage(QString::fromStdString(dir + "/egl.png")) == QImage(QString::fromStdString(dir + "/osmesa.png")));
+}
