@@ -7,6 +7,7 @@ packages=(
   g++ cmake make pkg-config
   qtbase5-dev libqt5opengl5-dev
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri freeglut3-dev libx11-dev
+  libegl-dev libegl-mesa0 libosmesa6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils fonts-dejavu-core
   # checks of the desktop entry, the MIME type and the Debian package (dpkg-shlibdeps, file)

@@ -18,15 +18,20 @@
 
 namespace {
 
-// Runs ondrix-snapshot in `cwd` with DISPLAY unset: it must need no X server.
-ProgramRun runSnapshot(const std::vector<std::string>& args, const std::string& cwd)
+// Runs a program in `cwd` with DISPLAY unset: the snapshot must need no X server.
+ProgramRun runWithoutDisplay(const std::string& program, const std::vector<std::string>& args, const std::string& cwd)
 {
     std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
     unsetenv("DISPLAY");
-    ProgramRun run = runProgram(SNAPSHOT_BINARY, args, cwd, "", 120);
+    ProgramRun run = runProgram(program, args, cwd, "", 120);
     if (!display.empty())
         setenv("DISPLAY", display.c_str(), 1);
     return run;
+}
+
+ProgramRun runSnapshot(const std::vector<std::string>& args, const std::string& cwd)
+{
+    return runWithoutDisplay(SNAPSHOT_BINARY, args, cwd);
 }
 
 // A scene of the examples folder, or "wavy.ox": a polygon mesh of 12 x 12 quads
@@ -302,4 +307,20 @@ TEST(SnapshotRenderer, OsMesaEqualsEgl)
             << run.out;
     }
     EXPECT_TRUE(QImage(QString::fromStdString(dir + "/egl.png")) == QImage(QString::fromStdString(dir + "/osmesa.png")));
+}
+
+// The committed README pictures are what the current code draws: one rendered
+// afresh by the script that made them.
+TEST(SnapshotPictures, CommittedPictureIsFresh)
+{
+    const std::string dir = makeTempDir();
+    setenv("ONDRIX_SNAPSHOT", SNAPSHOT_BINARY, 1);
+    const ProgramRun script = runWithoutDisplay(
+        "/bin/bash", {std::string(ONDRIX_SOURCE_DIR) + "/scripts/make-pictures.sh", dir, "curvature"}, dir);
+    ASSERT_EQ(script.status, 0) << script.out << script.err;
+    const QImage fresh(QString::fromStdString(dir + "/curvature.png"));
+    const QImage committed(QString::fromStdString(std::string(ONDRIX_SOURCE_DIR) + "/docs/curvature.png"));
+    ASSERT_EQ(fresh.size(), committed.size());
+    const Difference d = compare(committed, fresh, 8);
+    EXPECT_LE(d.edgePixels + d.otherPixels, fresh.width() * fresh.height() / 2000) << d.largest;
 }
