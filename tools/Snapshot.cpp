@@ -17,6 +17,7 @@
 #include "render/DisplayCommands.h"
 #include "render/Renderer.h"
 #include "render/ViewState.h"
+#include "scene/DataPaths.h"
 #include "scene/RunOptions.h"
 #include "scene/SceneOpen.h"
 #include "scene/SideFiles.h"
@@ -131,9 +132,11 @@ int main(int argc, char** argv)
     if (!options.outputDir.empty())
         return runSnapshotBatch(options);
 
-    // The start-up side files, as the window reads them; --bounds overrides the file.
+    // The start-up side files, as the window reads them (also beside the scene);
+    // --bounds overrides the file.
+    setScenePath(options.scenes[0].c_str());
     readCurvatureBounds();
-    readClippingPlanes("IN.Clipping");
+    readClippingPlanes(sceneSideFile("IN.Clipping").c_str());
     if (options.boundsGiven) {
         userMin = options.boundMin;
         userMax = options.boundMax;

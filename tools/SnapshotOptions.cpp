@@ -248,6 +248,7 @@ std::string snapshotUsage(const char* program)
            "  --jobs N           scenes rendered at once with --out-dir (default: one per core)\n"
            "  -h, --help         this text\n"
            "Side files as for the viewer: IN.crvBounds, IN.Clipping and ViewSize.in in the\n"
-           "working directory, Ondrix.ini and room.bmp beside the program.\n"
+           "working directory or beside the scene, Ondrix.ini beside the program or in the\n"
+           "user's configuration folder.\n"
            "Exit status: 0 done, 1 a scene or picture failed, 2 bad command line, 3 no OpenGL.\n";
 }
