@@ -41,7 +41,7 @@ double meanDifference(const QImage& a, const QImage& b)
 
 }  // namespace
 
-// Ctrl+Shift+S saves the view, legend included, exactly as the screen shows it:
+// File > Save Image saves the view, legend included, exactly as the screen shows it:
 // PNG, or JPEG by the name's suffix; a name without one takes the chosen type's.
 TEST(SaveImage, WritesTheShownPixels)
 {
@@ -74,7 +74,7 @@ TEST(SaveImage, WritesTheShownPixels)
             dialog->selectFile(QString::fromStdString(typed));
             static_cast<QDialog*>(dialog)->accept();
         });
-        QTest::keyClick(w.window(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        w.action("actionSaveImage")->trigger();
         w.wait();
         const QString written = QString::fromStdString(w.dir + "/" + c.written);
         ASSERT_TRUE(QFile::exists(written));

@@ -125,6 +125,8 @@ struct WindowCase {
     const char* subst;                 // -subst of both, "" for none
 };
 
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
+
 class SnapshotEqualsWindow : public testing::TestWithParam<WindowCase> {};
 
 TEST_P(SnapshotEqualsWindow, PixelForPixel)
