@@ -13,6 +13,7 @@ namespace {
 // Programs in bin/: each program that is installed joins with one line.
 const char* const Programs[] = {
     "bin/ondrix",
+    "bin/ondrix-snapshot",
 };
 
 const char* const DataFiles[] = {
