@@ -187,6 +187,15 @@ double evaluateCurvature(const Vec4& point, const DerivativeTable& table, Curvat
     return r.K;
 }
 
+CurvatureRecord curvatureAt(const Vec4& point, const DerivativeTable& table)
+{
+    GaussMean<double> r = gaussMean(&point.x, &table[0][1].x, &table[1][0].x, &table[0][2].x, &table[1][1].x,
+                                    &table[2][0].x);
+    double d = r.H * r.H - r.K;
+    double root = d >= 0.0 ? std::sqrt(d) : 0.0;
+    return CurvatureRecord{r.K, r.H, r.H + root, r.H - root};
+}
+
 #if defined(__SSE2__)
 
 // Built twice, the AVX2 variant chosen at run time where the processor has it

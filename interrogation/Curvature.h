@@ -36,6 +36,9 @@ extern int rangeFresh;      // 1: the next recorded sample starts the range anew
 // K, H and the principal curvatures from the homogeneous point and derivatives;
 // fills `out`, widens the tracked range and returns K.
 double evaluateCurvature(const Vec4& point, const DerivativeTable& table, CurvatureRecord& out);
+// The same four values, nothing else: no tracked range, no message. For reading
+// a point after the scene has been evaluated.
+CurvatureRecord curvatureAt(const Vec4& point, const DerivativeTable& table);
 // The same for two samples at once, in this order (messages and range as two
 // calls of evaluateCurvature would give them).
 void evaluateCurvaturePair(const Vec4* const points[2], const DerivativeTable* const tables[2],

@@ -34,33 +34,6 @@ constexpr double PointTolerance = 1e-12;
 constexpr double NormalTolerance = 1e-9;
 constexpr double CurvatureTolerance = 1e-9;
 
-double bernstein(int d, int i, double t) { return binomial(d, i) * std::pow(t, i) * std::pow(1 - t, d - i); }
-
-// d/dt of B(d, i; t).
-double bernsteinDerivative(int d, int i, double t)
-{
-    double a = i > 0 ? bernstein(d - 1, i - 1, t) : 0.0;
-    double b = i < d ? bernstein(d - 1, i, t) : 0.0;
-    return d * (a - b);
-}
-
-// Homogeneous sum of f_u(i; u) f_v(j; v) P(i, j).
-template <class Fu, class Fv>
-Vec4 netSum(const std::vector<Vec4>& net, int d1, int d2, Fu fu, Fv fv)
-{
-    Vec4 s{0, 0, 0, 0};
-    for (int i = 0; i <= d1; ++i)
-        for (int j = 0; j <= d2; ++j) {
-            double b = fu(i) * fv(j);
-            const Vec4& p = net[i * (d2 + 1) + j];
-            s.x += b * p.x;
-            s.y += b * p.y;
-            s.z += b * p.z;
-            s.w += b * p.w;
-        }
-    return s;
-}
-
 Point3 surfacePoint(const std::vector<Vec4>& net, int d1, int d2, double u, double v)
 {
     Vec4 s = netSum(
@@ -113,45 +86,6 @@ std::string evaluateQuietly(QuadBezier& patch, int level)
 }
 
 Point3 euclidean(const Vec4& p) { return Point3{p.x / p.w, p.y / p.w, p.z / p.w}; }
-
-// Known surfaces. Every net is exact in exact arithmetic.
-const double HalfRoot2 = std::sqrt(0.5);
-
-// Surface of revolution about z: profile points (rho_i, z_i) with weights
-// wp_i, times the rational quarter circle of radius 1 in the xy plane.
-std::vector<Vec4> revolution(const std::vector<Point3>& profile)
-{
-    const double cx[3] = {1, 1, 0}, cy[3] = {0, 1, 1}, cw[3] = {1, HalfRoot2, 1};
-    std::vector<Vec4> net;
-    for (const Point3& p : profile)  // (rho, z, weight)
-        for (int j = 0; j < 3; ++j) {
-            double w = p.z * cw[j];
-            net.push_back(Vec4{w * p.x * cx[j], w * p.x * cy[j], w * p.y, w});
-        }
-    return net;
-}
-
-// Band of the sphere of radius r between latitudes -45 and 45 degrees, a
-// quarter turn: rational biquadratic (kind 8).
-std::vector<Vec4> sphereBand(double r)
-{
-    return revolution({{r * HalfRoot2, -r * HalfRoot2, 1}, {r * 2 * HalfRoot2, 0, HalfRoot2},
-                       {r * HalfRoot2, r * HalfRoot2, 1}});
-}
-
-// Quarter of the cylinder of radius r, z from 0 to 2: degrees (1, 2).
-std::vector<Vec4> cylinder(double r) { return revolution({{r, 0, 1}, {r, 2, 1}}); }
-
-// z = (x^2 + y^2)/2 over [-1, 1]^2 as a biquadratic: x = 2u - 1, y = 2v - 1.
-std::vector<Vec4> paraboloid()
-{
-    const double x[3] = {-1, 0, 1}, square[3] = {1, -1, 1};  // blossom of x^2
-    std::vector<Vec4> net;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            net.push_back(Vec4{x[i], x[j], (square[i] + square[j]) / 2, 1});
-    return net;
-}
 
 // The grid loops exactly as stated: every column's runs along v one after the
 // other, then every row's runs along u.

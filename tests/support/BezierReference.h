@@ -1,7 +1,14 @@
 #pragma once
 
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "objects/Geometry.h"
+
 // Pieces of the plain Bernstein-sum references that the patch tests compute
-// independently of the evaluation code.
+// independently of the evaluation code, and exact nets of known surfaces.
 
 struct Point3 {
     double x, y, z;
@@ -14,4 +21,100 @@ inline double binomial(int n, int k)
     for (int q = 1; q <= k; ++q)
         b = b * (n - k + q) / q;
     return b;
+}
+
+inline double bernstein(int d, int i, double t) { return binomial(d, i) * std::pow(t, i) * std::pow(1 - t, d - i); }
+
+// d/dt of B(d, i; t).
+inline double bernsteinDerivative(int d, int i, double t)
+{
+    double a = i > 0 ? bernstein(d - 1, i - 1, t) : 0.0;
+    double b = i < d ? bernstein(d - 1, i, t) : 0.0;
+    return d * (a - b);
+}
+
+// Homogeneous sum of f_u(i; u) f_v(j; v) P(i, j) over a (d1, d2) net.
+template <class Fu, class Fv>
+Vec4 netSum(const std::vector<Vec4>& net, int d1, int d2, Fu fu, Fv fv)
+{
+    Vec4 s{0, 0, 0, 0};
+    for (int i = 0; i <= d1; ++i)
+        for (int j = 0; j <= d2; ++j) {
+            double b = fu(i) * fv(j);
+            const Vec4& p = net[i * (d2 + 1) + j];
+            s.x += b * p.x;
+            s.y += b * p.y;
+            s.z += b * p.z;
+            s.w += b * p.w;
+        }
+    return s;
+}
+
+// Known surfaces. Every net is exact in exact arithmetic.
+const double HalfRoot2 = std::sqrt(0.5);
+
+// Surface of revolution about z: profile points (rho_i, z_i) with weights
+// wp_i, times the rational quarter circle of radius 1 in the xy plane (from
+// the x axis to the y axis). Its normals dS/du x dS/dv point towards the axis.
+inline std::vector<Vec4> revolution(const std::vector<Point3>& profile)
+{
+    const double cx[3] = {1, 1, 0}, cy[3] = {0, 1, 1}, cw[3] = {1, HalfRoot2, 1};
+    std::vector<Vec4> net;
+    for (const Point3& p : profile)  // (rho, z, weight)
+        for (int j = 0; j < 3; ++j) {
+            double w = p.z * cw[j];
+            net.push_back(Vec4{w * p.x * cx[j], w * p.x * cy[j], w * p.y, w});
+        }
+    return net;
+}
+
+// Band of the sphere of radius r between latitudes -45 and 45 degrees, a
+// quarter turn: rational biquadratic (kind 8).
+inline std::vector<Vec4> sphereBand(double r)
+{
+    return revolution({{r * HalfRoot2, -r * HalfRoot2, 1}, {r * 2 * HalfRoot2, 0, HalfRoot2},
+                       {r * HalfRoot2, r * HalfRoot2, 1}});
+}
+
+// Quarter of the cylinder of radius r, z from 0 to 2: degrees (1, 2).
+inline std::vector<Vec4> cylinder(double r) { return revolution({{r, 0, 1}, {r, 2, 1}}); }
+
+// z = (x^2 + y^2)/2 over [-1, 1]^2 as a biquadratic: x = 2u - 1, y = 2v - 1.
+inline std::vector<Vec4> paraboloid()
+{
+    const double x[3] = {-1, 0, 1}, square[3] = {1, -1, 1};  // blossom of x^2
+    std::vector<Vec4> net;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            net.push_back(Vec4{x[i], x[j], (square[i] + square[j]) / 2, 1});
+    return net;
+}
+
+// A patch turned so that the middle of a quarter revolution (direction
+// (1, 1, 0) from the axis) faces the viewer (+z), the axis along x, then moved
+// by `offset`: (x, y, z) -> (-z, (y - x)/sqrt 2, (x + y)/sqrt 2) + offset. A
+// proper rotation, so the normals keep their side.
+inline std::vector<Vec4> facingViewer(const std::vector<Vec4>& net, Point3 offset)
+{
+    std::vector<Vec4> out;
+    for (const Vec4& p : net)
+        out.push_back(Vec4{-p.z + p.w * offset.x, HalfRoot2 * (p.y - p.x) + p.w * offset.y,
+                           HalfRoot2 * (p.x + p.y) + p.w * offset.z, p.w});
+    return out;
+}
+
+// A scene record of a tensor-product net: kind 8 with its homogeneous
+// coordinates, or kind 5 with x y z.
+inline std::string quadRecord(int d1, int d2, const std::vector<Vec4>& net, bool rational)
+{
+    std::string text = (rational ? "8 " : "5 ") + std::to_string(d1) + " " + std::to_string(d2) + "\n";
+    char line[128];
+    for (const Vec4& p : net) {
+        if (rational)
+            std::snprintf(line, sizeof line, "%.17g %.17g %.17g %.17g\n", p.x, p.y, p.z, p.w);
+        else
+            std::snprintf(line, sizeof line, "%.17g %.17g %.17g\n", p.x, p.y, p.z);
+        text += line;
+    }
+    return text;
 }

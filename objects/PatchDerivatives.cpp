@@ -1,0 +1,205 @@
+#include "objects/PatchDerivatives.h"
+
+#include <vector>
+
+#include "objects/QuadBezier.h"
+#include "objects/TriBezier.h"
+
+namespace {
+
+// out += f p over all four components.
+inline void addScaled(Vec4* out, double f, const Vec4& p)
+{
+    out->x += f * p.x;
+    out->y += f * p.y;
+    out->z += f * p.z;
+    out->w += f * p.w;
+}
+
+// Bernstein values of degree d at t (b), with their first (db) and second
+// (ddb) derivatives; each holds d + 1 entries.
+void bernsteinJet(int d, double t, double* b, double* db, double* ddb)
+{
+    // row[i] = B(k, i) after step k; the rows of degree d - 1 and d - 2 are kept.
+    std::vector<double> row(size_t(d) + 1, 0.0), last, beforeLast;
+    row[0] = 1.0;
+    for (int k = 0; k <= d; ++k) {
+        for (int i = k; i >= 0 && k > 0; --i)
+            row[i] = (i < k ? (1 - t) * row[i] : 0.0) + (i > 0 ? t * row[i - 1] : 0.0);
+        if (k == d - 2)
+            beforeLast.assign(row.begin(), row.begin() + k + 1);
+        if (k == d - 1)
+            last.assign(row.begin(), row.begin() + k + 1);
+    }
+    auto at = [](const std::vector<double>& r, int i) { return i >= 0 && i < int(r.size()) ? r[i] : 0.0; };
+    for (int i = 0; i <= d; ++i) {
+        b[i] = row[i];
+        db[i] = d * (at(last, i - 1) - at(last, i));
+        ddb[i] = double(d) * (d - 1) * (at(beforeLast, i - 2) - 2 * at(beforeLast, i - 1) + at(beforeLast, i));
+    }
+}
+
+// Triangular Bernstein values of degree m at (u1, u2, u3), in triIndex order:
+// B(i, j, k) = m! / (i! j! k!) u1^i u2^j u3^k at triIndex(k, j, m).
+std::vector<double> triBernstein(int m, double u1, double u2, double u3)
+{
+    std::vector<double> level(1, 1.0);
+    for (int L = 1; L <= m; ++L) {
+        std::vector<double> next(size_t(triPointCount(L)), 0.0);
+        for (int k = 0; k <= L; ++k)
+            for (int j = 0; j <= L - k; ++j) {
+                const int i = L - j - k;
+                double value = 0.0;
+                if (i > 0)
+                    value += u1 * level[triIndex(k, j, L - 1)];
+                if (j > 0)
+                    value += u2 * level[triIndex(k, j - 1, L - 1)];
+                if (k > 0)
+                    value += u3 * level[triIndex(k - 1, j, L - 1)];
+                next[triIndex(k, j, L)] = value;
+            }
+        level.swap(next);
+    }
+    return level;
+}
+
+}  // namespace
+
+void quadDerivatives(const QuadBezier& patch, double u, double v, PatchDerivatives* out)
+{
+    const int d1 = patch.degreeU, d2 = patch.degreeV;
+    std::vector<double> bu(size_t(d1) + 1), dbu(size_t(d1) + 1), ddbu(size_t(d1) + 1);
+    std::vector<double> bv(size_t(d2) + 1), dbv(size_t(d2) + 1), ddbv(size_t(d2) + 1);
+    bernsteinJet(d1, u, bu.data(), dbu.data(), ddbu.data());
+    bernsteinJet(d2, v, bv.data(), dbv.data(), ddbv.data());
+    *out = PatchDerivatives{};
+    for (int i = 0; i <= d1; ++i)
+        for (int j = 0; j <= d2; ++j) {
+            const Vec4& p = patch.controlPoints[i * (d2 + 1) + j];
+            addScaled(&out->P, bu[i] * bv[j], p);
+            addScaled(&out->Pu, dbu[i] * bv[j], p);
+            addScaled(&out->Pv, bu[i] * dbv[j], p);
+            addScaled(&out->Puu, ddbu[i] * bv[j], p);
+            addScaled(&out->Puv, dbu[i] * dbv[j], p);
+            addScaled(&out->Pvv, bu[i] * ddbv[j], p);
+        }
+}
+
+void triDerivatives(const TriBezier& patch, double u1, double u2, PatchDerivatives* out)
+{
+    const int n = patch.degree;
+    const double u3 = 1.0 - u1 - u2;
+    const Vec4* net = patch.controlPoints;
+    *out = PatchDerivatives{};
+    const std::vector<double> b = triBernstein(n, u1, u2, u3);
+    for (int k = 0; k <= n; ++k)
+        for (int j = 0; j <= n - k; ++j)
+            addScaled(&out->P, b[triIndex(k, j, n)], net[triIndex(k, j, n)]);
+    if (n >= 1) {
+        // Pu = n sum B(mu) (P(mu + e1) - P(mu + e3)), Pv likewise with e2.
+        const std::vector<double> b1 = triBernstein(n - 1, u1, u2, u3);
+        for (int k = 0; k <= n - 1; ++k)
+            for (int j = 0; j <= n - 1 - k; ++j) {
+                const double f = n * b1[triIndex(k, j, n - 1)];
+                const Vec4& p1 = net[triIndex(k, j, n)];          // mu + e1
+                const Vec4& p2 = net[triIndex(k, j + 1, n)];      // mu + e2
+                const Vec4& p3 = net[triIndex(k + 1, j, n)];      // mu + e3
+                addScaled(&out->Pu, f, p1);
+                addScaled(&out->Pu, -f, p3);
+                addScaled(&out->Pv, f, p2);
+                addScaled(&out->Pv, -f, p3);
+            }
+    }
+    if (n >= 2) {
+        const std::vector<double> b2 = triBernstein(n - 2, u1, u2, u3);
+        for (int k = 0; k <= n - 2; ++k)
+            for (int j = 0; j <= n - 2 - k; ++j) {
+                const double f = double(n) * (n - 1) * b2[triIndex(k, j, n - 2)];
+                const Vec4& p11 = net[triIndex(k, j, n)];          // mu + 2 e1
+                const Vec4& p12 = net[triIndex(k, j + 1, n)];      // mu + e1 + e2
+                const Vec4& p13 = net[triIndex(k + 1, j, n)];      // mu + e1 + e3
+                const Vec4& p22 = net[triIndex(k, j + 2, n)];      // mu + 2 e2
+                const Vec4& p23 = net[triIndex(k + 1, j + 1, n)];  // mu + e2 + e3
+                const Vec4& p33 = net[triIndex(k + 2, j, n)];      // mu + 2 e3
+                addScaled(&out->Puu, f, p11);
+                addScaled(&out->Puu, -2 * f, p13);
+                addScaled(&out->Puu, f, p33);
+                addScaled(&out->Puv, f, p12);
+                addScaled(&out->Puv, -f, p13);
+                addScaled(&out->Puv, -f, p23);
+                addScaled(&out->Puv, f, p33);
+                addScaled(&out->Pvv, f, p22);
+                addScaled(&out->Pvv, -2 * f, p23);
+                addScaled(&out->Pvv, f, p33);
+            }
+    }
+}
+
+bool bezierDerivatives(const Object* object, double u, double v, PatchDerivatives* out)
+{
+    if (auto* quad = dynamic_cast<const QuadBezier*>(object)) {
+        if (quad->degreeU < 1 || quad->degreeV < 1 || !quad->controlPoints)
+            return false;
+        quadDerivatives(*quad, u, v, out);
+        return true;
+    }
+    if (auto* tri = dynamic_cast<const TriBezier*>(object)) {
+        if (tri->degree < 1 || !tri->controlPoints)
+            return false;
+        triDerivatives(*tri, u, v, out);
+        return true;
+    }
+    return false;
+}
+
+bool euclideanJet(const PatchDerivatives& d, SurfaceJet* out)
+{
+    const double w = d.P.w;
+    if (w == 0.0)
+        return false;
+    auto part = [](const Vec4& v) { return Vec4{v.x, v.y, v.z, 0.0}; };
+    auto add = [](Vec4& a, double f, const Vec4& b) {
+        a.x += f * b.x;
+        a.y += f * b.y;
+        a.z += f * b.z;
+    };
+    auto scale = [](Vec4& a, double f) {
+        a.x *= f;
+        a.y *= f;
+        a.z *= f;
+    };
+    Vec4 S = part(d.P);
+    scale(S, 1 / w);
+    // S_a = (p_a - w_a S) / w
+    Vec4 Su = part(d.Pu), Sv = part(d.Pv);
+    add(Su, -d.Pu.w, S);
+    add(Sv, -d.Pv.w, S);
+    scale(Su, 1 / w);
+    scale(Sv, 1 / w);
+    // S_ab = (p_ab - w_a S_b - w_b S_a - w_ab S) / w
+    Vec4 Suu = part(d.Puu), Suv = part(d.Puv), Svv = part(d.Pvv);
+    add(Suu, -2 * d.Pu.w, Su);
+    add(Suu, -d.Puu.w, S);
+    add(Suv, -d.Pu.w, Sv);
+    add(Suv, -d.Pv.w, Su);
+    add(Suv, -d.Puv.w, S);
+    add(Svv, -2 * d.Pv.w, Sv);
+    add(Svv, -d.Pvv.w, S);
+    scale(Suu, 1 / w);
+    scale(Suv, 1 / w);
+    scale(Svv, 1 / w);
+    S.w = 1.0;
+    *out = SurfaceJet{S, Su, Sv, Suu, Suv, Svv};
+    return true;
+}
+
+CurvatureRecord curvatureOf(const PatchDerivatives& d)
+{
+    DerivativeTable table{};
+    table[0][1] = d.Pu;
+    table[1][0] = d.Pv;
+    table[0][2] = d.Puu;
+    table[1][1] = d.Puv;
+    table[2][0] = d.Pvv;
+    return curvatureAt(d.P, table);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "interrogation/Curvature.h"
+#include "objects/Geometry.h"
+
+class Object;
+class QuadBezier;
+class TriBezier;
+
+// The point and the partial derivatives up to order two of a Bezier patch at
+// one parameter, exactly (Bernstein sums, no sampling). Homogeneous: all four
+// components, degree factors included, as DerivativeTable holds them.
+//
+// Parameters: (u, v) of a tensor-product patch; (u1, u2) of a triangular one,
+// with u3 = 1 - u1 - u2, so that Pu is along e1 - e3 and Pv along e2 - e3.
+// In both classes Pu x Pv has the direction of the patch's sample normals,
+// so curvatures from here have the signs of the samples.
+struct PatchDerivatives {
+    Vec4 P, Pu, Pv, Puu, Puv, Pvv;
+};
+
+void quadDerivatives(const QuadBezier& patch, double u, double v, PatchDerivatives* out);
+void triDerivatives(const TriBezier& patch, double u1, double u2, PatchDerivatives* out);
+// Either class; false (nothing written) for an object that is no Bezier patch
+// or has no control net to evaluate.
+bool bezierDerivatives(const Object* object, double u, double v, PatchDerivatives* out);
+
+// The same in Euclidean form: S (w = 1) and its derivatives (w = 0) by the
+// quotient rule. False where the weight is 0.
+struct SurfaceJet {
+    Vec4 S, Su, Sv, Suu, Suv, Svv;
+};
+bool euclideanJet(const PatchDerivatives& d, SurfaceJet* out);
+
+// K, H and the principal curvatures there, by the formulas of the samples.
+CurvatureRecord curvatureOf(const PatchDerivatives& d);
