@@ -1,5 +1,6 @@
 #include "objects/PatchDerivatives.h"
 
+#include <utility>
 #include <vector>
 
 #include "objects/QuadBezier.h"
@@ -16,22 +17,42 @@ inline void addScaled(Vec4* out, double f, const Vec4& p)
     out->w += f * p.w;
 }
 
+// Working storage of a few doubles: on the stack up to a size that covers the
+// usual degrees, on the heap beyond it.
+class Scratch {
+public:
+    explicit Scratch(size_t n) : data(n <= sizeof small / sizeof *small ? small : (big.resize(n), big.data())) {}
+    double& operator[](size_t i) { return data[i]; }
+    double* get() { return data; }
+
+private:
+    double small[128];
+    std::vector<double> big;
+    double* data;
+};
+
 // Bernstein values of degree d at t (b), with their first (db) and second
 // (ddb) derivatives; each holds d + 1 entries.
 void bernsteinJet(int d, double t, double* b, double* db, double* ddb)
 {
     // row[i] = B(k, i) after step k; the rows of degree d - 1 and d - 2 are kept.
-    std::vector<double> row(size_t(d) + 1, 0.0), last, beforeLast;
+    const size_t size = size_t(d) + 1;
+    Scratch row(size), last(size), beforeLast(size);
+    for (size_t i = 0; i < size; ++i)
+        row[i] = last[i] = beforeLast[i] = 0.0;
     row[0] = 1.0;
     for (int k = 0; k <= d; ++k) {
         for (int i = k; i >= 0 && k > 0; --i)
             row[i] = (i < k ? (1 - t) * row[i] : 0.0) + (i > 0 ? t * row[i - 1] : 0.0);
         if (k == d - 2)
-            beforeLast.assign(row.begin(), row.begin() + k + 1);
+            for (int i = 0; i <= k; ++i)
+                beforeLast[i] = row[i];
         if (k == d - 1)
-            last.assign(row.begin(), row.begin() + k + 1);
+            for (int i = 0; i <= k; ++i)
+                last[i] = row[i];
     }
-    auto at = [](const std::vector<double>& r, int i) { return i >= 0 && i < int(r.size()) ? r[i] : 0.0; };
+    // Entries beyond a row's degree are 0, so they need no test.
+    auto at = [](Scratch& r, int i) { return i >= 0 ? r[size_t(i)] : 0.0; };
     for (int i = 0; i <= d; ++i) {
         b[i] = row[i];
         db[i] = d * (at(last, i - 1) - at(last, i));
@@ -39,13 +60,17 @@ void bernsteinJet(int d, double t, double* b, double* db, double* ddb)
     }
 }
 
-// Triangular Bernstein values of degree m at (u1, u2, u3), in triIndex order:
-// B(i, j, k) = m! / (i! j! k!) u1^i u2^j u3^k at triIndex(k, j, m).
-std::vector<double> triBernstein(int m, double u1, double u2, double u3)
+// Triangular Bernstein values of degree m <= MaxTriDegree at (u1, u2, u3), in
+// triIndex order: B(i, j, k) = m! / (i! j! k!) u1^i u2^j u3^k at triIndex(k, j, m).
+// `out` holds TriWorkingNetSize doubles.
+void triBernstein(int m, double u1, double u2, double u3, double* out)
 {
-    std::vector<double> level(1, 1.0);
+    double work[TriWorkingNetSize];
+    // Level L is built from level L - 1 in the other array, ending in `out`.
+    double* level = m % 2 == 0 ? out : work;
+    double* next = m % 2 == 0 ? work : out;
+    level[0] = 1.0;
     for (int L = 1; L <= m; ++L) {
-        std::vector<double> next(size_t(triPointCount(L)), 0.0);
         for (int k = 0; k <= L; ++k)
             for (int j = 0; j <= L - k; ++j) {
                 const int i = L - j - k;
@@ -58,9 +83,8 @@ std::vector<double> triBernstein(int m, double u1, double u2, double u3)
                     value += u3 * level[triIndex(k - 1, j, L - 1)];
                 next[triIndex(k, j, L)] = value;
             }
-        level.swap(next);
+        std::swap(level, next);
     }
-    return level;
 }
 
 }  // namespace
@@ -68,20 +92,21 @@ std::vector<double> triBernstein(int m, double u1, double u2, double u3)
 void quadDerivatives(const QuadBezier& patch, double u, double v, PatchDerivatives* out)
 {
     const int d1 = patch.degreeU, d2 = patch.degreeV;
-    std::vector<double> bu(size_t(d1) + 1), dbu(size_t(d1) + 1), ddbu(size_t(d1) + 1);
-    std::vector<double> bv(size_t(d2) + 1), dbv(size_t(d2) + 1), ddbv(size_t(d2) + 1);
-    bernsteinJet(d1, u, bu.data(), dbu.data(), ddbu.data());
-    bernsteinJet(d2, v, bv.data(), dbv.data(), ddbv.data());
+    Scratch bu(size_t(d1) + 1), dbu(size_t(d1) + 1), ddbu(size_t(d1) + 1);
+    Scratch bv(size_t(d2) + 1), dbv(size_t(d2) + 1), ddbv(size_t(d2) + 1);
+    bernsteinJet(d1, u, bu.get(), dbu.get(), ddbu.get());
+    bernsteinJet(d2, v, bv.get(), dbv.get(), ddbv.get());
     *out = PatchDerivatives{};
     for (int i = 0; i <= d1; ++i)
         for (int j = 0; j <= d2; ++j) {
             const Vec4& p = patch.controlPoints[i * (d2 + 1) + j];
-            addScaled(&out->P, bu[i] * bv[j], p);
-            addScaled(&out->Pu, dbu[i] * bv[j], p);
-            addScaled(&out->Pv, bu[i] * dbv[j], p);
-            addScaled(&out->Puu, ddbu[i] * bv[j], p);
-            addScaled(&out->Puv, dbu[i] * dbv[j], p);
-            addScaled(&out->Pvv, bu[i] * ddbv[j], p);
+            const size_t a = size_t(i), b = size_t(j);
+            addScaled(&out->P, bu[a] * bv[b], p);
+            addScaled(&out->Pu, dbu[a] * bv[b], p);
+            addScaled(&out->Pv, bu[a] * dbv[b], p);
+            addScaled(&out->Puu, ddbu[a] * bv[b], p);
+            addScaled(&out->Puv, dbu[a] * dbv[b], p);
+            addScaled(&out->Pvv, bu[a] * ddbv[b], p);
         }
 }
 
@@ -91,16 +116,17 @@ void triDerivatives(const TriBezier& patch, double u1, double u2, PatchDerivativ
     const double u3 = 1.0 - u1 - u2;
     const Vec4* net = patch.controlPoints;
     *out = PatchDerivatives{};
-    const std::vector<double> b = triBernstein(n, u1, u2, u3);
+    double b[TriWorkingNetSize];
+    triBernstein(n, u1, u2, u3, b);
     for (int k = 0; k <= n; ++k)
         for (int j = 0; j <= n - k; ++j)
             addScaled(&out->P, b[triIndex(k, j, n)], net[triIndex(k, j, n)]);
     if (n >= 1) {
         // Pu = n sum B(mu) (P(mu + e1) - P(mu + e3)), Pv likewise with e2.
-        const std::vector<double> b1 = triBernstein(n - 1, u1, u2, u3);
+        triBernstein(n - 1, u1, u2, u3, b);
         for (int k = 0; k <= n - 1; ++k)
             for (int j = 0; j <= n - 1 - k; ++j) {
-                const double f = n * b1[triIndex(k, j, n - 1)];
+                const double f = n * b[triIndex(k, j, n - 1)];
                 const Vec4& p1 = net[triIndex(k, j, n)];          // mu + e1
                 const Vec4& p2 = net[triIndex(k, j + 1, n)];      // mu + e2
                 const Vec4& p3 = net[triIndex(k + 1, j, n)];      // mu + e3
@@ -111,10 +137,10 @@ void triDerivatives(const TriBezier& patch, double u1, double u2, PatchDerivativ
             }
     }
     if (n >= 2) {
-        const std::vector<double> b2 = triBernstein(n - 2, u1, u2, u3);
+        triBernstein(n - 2, u1, u2, u3, b);
         for (int k = 0; k <= n - 2; ++k)
             for (int j = 0; j <= n - 2 - k; ++j) {
-                const double f = double(n) * (n - 1) * b2[triIndex(k, j, n - 2)];
+                const double f = double(n) * (n - 1) * b[triIndex(k, j, n - 2)];
                 const Vec4& p11 = net[triIndex(k, j, n)];          // mu + 2 e1
                 const Vec4& p12 = net[triIndex(k, j + 1, n)];      // mu + e1 + e2
                 const Vec4& p13 = net[triIndex(k + 1, j, n)];      // mu + e1 + e3
@@ -144,7 +170,7 @@ bool bezierDerivatives(const Object* object, double u, double v, PatchDerivative
         return true;
     }
     if (auto* tri = dynamic_cast<const TriBezier*>(object)) {
-        if (tri->degree < 1 || !tri->controlPoints)
+        if (tri->degree < 1 || tri->degree > MaxTriDegree || !tri->controlPoints)
             return false;
         triDerivatives(*tri, u, v, out);
         return true;

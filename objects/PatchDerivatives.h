@@ -20,7 +20,7 @@ struct PatchDerivatives {
 };
 
 void quadDerivatives(const QuadBezier& patch, double u, double v, PatchDerivatives* out);
-void triDerivatives(const TriBezier& patch, double u1, double u2, PatchDerivatives* out);
+void triDerivatives(const TriBezier& patch, double u1, double u2, PatchDerivatives* out);  // degree <= MaxTriDegree
 // Either class; false (nothing written) for an object that is no Bezier patch
 // or has no control net to evaluate.
 bool bezierDerivatives(const Object* object, double u, double v, PatchDerivatives* out);

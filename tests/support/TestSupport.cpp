@@ -71,12 +71,12 @@ std::FILE* openText(const std::string& text)
     return std::fopen(path.c_str(), "r");
 }
 
-std::string loadExample(const std::string& name, int level)
+// Loads the file at `path` through the scene loader with every group at `level`.
+static std::string loadWithLevel(const std::string& path, int level)
 {
-    std::string path = std::string(ONDRIX_EXAMPLES_DIR) + "/" + name;
     std::FILE* f = std::fopen(path.c_str(), "r");
     if (!f)
-        throw std::runtime_error("no example " + path);
+        throw std::runtime_error("no scene " + path);
     int oldLevel = substLevel;
     substLevel = level;
     testing::internal::CaptureStdout();
@@ -86,6 +86,16 @@ std::string loadExample(const std::string& name, int level)
     substLevel = oldLevel;
     std::fclose(f);
     return out;
+}
+
+std::string loadExample(const std::string& name, int level)
+{
+    return loadWithLevel(std::string(ONDRIX_EXAMPLES_DIR) + "/" + name, level);
+}
+
+std::string loadSceneText(const std::string& text, int level)
+{
+    return loadWithLevel(writeFile(makeTempDir(), "scene.ox", text), level);
 }
 
 // This process's environment with the changes of `changes` (see runProgram).

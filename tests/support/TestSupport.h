@@ -17,6 +17,8 @@ std::FILE* openText(const std::string& text);
 // Loads examples/NAME through the scene loader with every group at `level`
 // (the patches are then in the patch table); returns what the load printed.
 std::string loadExample(const std::string& name, int level);
+// The same for a scene written from `text` into a temporary file.
+std::string loadSceneText(const std::string& text, int level);
 
 struct ProgramRun {
     std::string out;  // standard output

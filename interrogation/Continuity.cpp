@@ -1,0 +1,386 @@
+#include "interrogation/Continuity.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+
+#include "objects/PatchDerivatives.h"
+#include "objects/QuadBezier.h"
+#include "objects/TriBezier.h"
+#include "scene/SceneStore.h"
+
+ContinuityThresholds continuityThresholds = DefaultContinuityThresholds;
+
+namespace {
+
+const double Degrees = 180.0 / M_PI;
+
+Vec4 minus(const Vec4& a, const Vec4& b) { return Vec4{a.x - b.x, a.y - b.y, a.z - b.z, 0.0}; }
+Vec4 scaled(double f, const Vec4& a) { return Vec4{f * a.x, f * a.y, f * a.z, 0.0}; }
+Vec4 sum(const Vec4& a, const Vec4& b) { return Vec4{a.x + b.x, a.y + b.y, a.z + b.z, 0.0}; }
+double dot3(const Vec4& a, const Vec4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double length3(const Vec4& a) { return std::sqrt(dot3(a, a)); }
+Vec4 cross3(const Vec4& a, const Vec4& b)
+{
+    return Vec4{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0};
+}
+double distance(const Vec4& a, const Vec4& b) { return length3(minus(a, b)); }
+
+// A Bezier patch of the table: one of the two classes, with a net.
+struct Patch {
+    const QuadBezier* quad = nullptr;
+    const TriBezier* tri = nullptr;
+    int sides() const { return quad ? 4 : 3; }
+};
+
+Patch patchOf(const PatchEntry& entry)
+{
+    Patch p;
+    const Bezier* bezier = dynamic_cast<const Bezier*>(entry.object);
+    if (!bezier || !bezier->evaluated || !bezier->controlPoints)
+        return p;
+    p.quad = dynamic_cast<const QuadBezier*>(bezier);
+    if (!p.quad)
+        p.tri = dynamic_cast<const TriBezier*>(bezier);
+    return p;
+}
+
+// The patch parameter of edge parameter t on a side.
+void sideParameter(const Patch& p, int side, double t, double* u, double* v)
+{
+    if (p.quad) {
+        const double at[4][2] = {{t, 0}, {1, t}, {t, 1}, {0, t}};
+        *u = at[side][0];
+        *v = at[side][1];
+    } else {
+        const double at[3][2] = {{0, t}, {t, 0}, {t, 1 - t}};
+        *u = at[side][0];
+        *v = at[side][1];
+    }
+}
+
+// The control points of a side in the order of t, Euclidean.
+std::vector<Vec4> sideNet(const Patch& p, int side)
+{
+    std::vector<Vec4> points;
+    auto add = [&points](const Vec4& h) { points.push_back(Vec4{h.x / h.w, h.y / h.w, h.z / h.w, 1.0}); };
+    if (p.quad) {
+        const int d1 = p.quad->degreeU, d2 = p.quad->degreeV;
+        const Vec4* net = p.quad->controlPoints;
+        if (side == 0 || side == 2)
+            for (int i = 0; i <= d1; ++i)
+                add(net[i * (d2 + 1) + (side == 0 ? 0 : d2)]);
+        else
+            for (int j = 0; j <= d2; ++j)
+                add(net[(side == 3 ? 0 : d1) * (d2 + 1) + j]);
+    } else {
+        const int n = p.tri->degree;
+        const Vec4* net = p.tri->controlPoints;
+        for (int q = 0; q <= n; ++q) {
+            // (i, j, k) at triIndex(k, j, n): side 0 (0, q, n - q), side 1 (q, 0, n - q), side 2 (q, n - q, 0).
+            if (side == 0)
+                add(net[triIndex(n - q, q, n)]);
+            else if (side == 1)
+                add(net[triIndex(n - q, 0, n)]);
+            else
+                add(net[triIndex(0, n - q, n)]);
+        }
+    }
+    return points;
+}
+
+// The exact surface at edge parameter t: the point, the tangent along the
+// edge (d/dt), the cross direction pointing into the patch, and the jet.
+struct EdgeFrame {
+    SurfaceJet jet;
+    Vec4 along;
+    Vec4 inward;
+};
+
+bool edgeFrame(const PatchEntry& entry, const Patch& p, int side, double t, EdgeFrame* out)
+{
+    double u, v;
+    sideParameter(p, side, t, &u, &v);
+    PatchDerivatives d;
+    if (!bezierDerivatives(entry.object, u, v, &d) || !euclideanJet(d, &out->jet))
+        return false;
+    const Vec4 &Su = out->jet.Su, &Sv = out->jet.Sv;
+    if (p.quad) {
+        const bool alongU = side == 0 || side == 2;
+        out->along = alongU ? Su : Sv;
+        const Vec4 cross = alongU ? Sv : Su;
+        out->inward = side == 0 || side == 3 ? cross : scaled(-1, cross);
+    } else {
+        // Su is along e1 - e3, Sv along e2 - e3 (barycentric). Into the
+        // triangle from side a: towards e_a from the middle of the other two.
+        if (side == 0) {
+            out->along = Sv;
+            out->inward = sum(Su, scaled(-0.5, Sv));
+        } else if (side == 1) {
+            out->along = Su;
+            out->inward = sum(Sv, scaled(-0.5, Su));
+        } else {
+            out->along = minus(Su, Sv);
+            out->inward = scaled(-0.5, sum(Su, Sv));
+        }
+    }
+    return true;
+}
+
+// Normal curvature of the jet's surface in the tangent direction w, with
+// respect to the unit normal n; NaN where the first form is singular.
+double normalCurvature(const SurfaceJet& j, const Vec4& w, const Vec4& n)
+{
+    const double E = dot3(j.Su, j.Su), F = dot3(j.Su, j.Sv), G = dot3(j.Sv, j.Sv);
+    const double det = E * G - F * F;
+    if (!(det > 0))
+        return NAN;
+    const double wu = dot3(w, j.Su), wv = dot3(w, j.Sv);
+    const double a = (G * wu - F * wv) / det, b = (E * wv - F * wu) / det;
+    const Vec4 first = sum(scaled(a, j.Su), scaled(b, j.Sv));
+    const Vec4 second = sum(sum(scaled(a * a, j.Suu), scaled(2 * a * b, j.Suv)), scaled(b * b, j.Svv));
+    return dot3(n, second) / dot3(first, first);
+}
+
+// The unit part of v across the unit tangent T; false when v lies along T.
+bool acrossTangent(const Vec4& v, const Vec4& T, Vec4* out)
+{
+    Vec4 d = minus(v, scaled(dot3(v, T), T));
+    const double l = length3(d);
+    if (!(l > 1e-12 * std::max(1.0, length3(v))))
+        return false;
+    *out = scaled(1 / l, d);
+    return true;
+}
+
+struct Edge {
+    BoundaryEdge id;
+    Vec4 ends[2];
+};
+
+// Cell of the hash grid: quantised coordinates packed into one key.
+struct CellKey {
+    int64_t x, y, z;
+    bool operator==(const CellKey& o) const { return x == o.x && y == o.y && z == o.z; }
+};
+struct CellHash {
+    size_t operator()(const CellKey& k) const
+    {
+        return size_t(k.x * 73856093) ^ size_t(k.y * 19349663) ^ size_t(k.z * 83492791);
+    }
+};
+
+CellKey cellOf(const Vec4& p, double cell)
+{
+    return CellKey{int64_t(std::floor(p.x / cell)), int64_t(std::floor(p.y / cell)), int64_t(std::floor(p.z / cell))};
+}
+
+// Projects p onto the edge by Newton steps on |B(s) - p|^2 from s, leaving
+// the frame there; false when the patch cannot be evaluated.
+bool closestOnEdge(const PatchEntry& entry, const Patch& patch, int side, const Vec4& p, double s, double close,
+                   EdgeFrame* frame)
+{
+    for (int step = 0;; ++step) {
+        if (!edgeFrame(entry, patch, side, s, frame))
+            return false;
+        const Vec4 offset = minus(frame->jet.S, p);
+        const double speed = dot3(frame->along, frame->along);
+        // Where both curves share their parametrisation the first point is the one.
+        if (step == 12 || !(speed > 0) || length3(offset) <= close)
+            return true;
+        const double next = std::clamp(s - dot3(offset, frame->along) / speed, 0.0, 1.0);
+        if (std::fabs(next - s) < 1e-15)
+            return true;
+        s = next;
+    }
+}
+
+// Samples the pair; false (not shared) as soon as the curves part by more than
+// `tolerance`.
+bool measurePair(const PatchEntry* entries, const Edge& a, const Edge& b, bool reversed, double tolerance,
+                 double sceneSize, SharedBoundary* out)
+{
+    const PatchEntry &ea = entries[a.id.patch], &eb = entries[b.id.patch];
+    const Patch pa = patchOf(ea), pb = patchOf(eb);
+    *out = SharedBoundary{a.id, b.id, reversed, 0.0, 0.0, 0.0};
+    for (int i = 0; i < BoundarySamples; ++i) {
+        const double t = double(i) / (BoundarySamples - 1);
+        EdgeFrame fa, fb;
+        if (!edgeFrame(ea, pa, a.id.side, t, &fa) ||
+            !closestOnEdge(eb, pb, b.id.side, fa.jet.S, reversed ? 1 - t : t, 1e-14 * sceneSize, &fb))
+            return false;
+        const double gap = distance(fa.jet.S, fb.jet.S);
+        if (!(gap <= tolerance))
+            return false;
+        out->maxGap = std::max(out->maxGap, gap);
+
+        // The tangent of the curve, from whichever side has one (a collapsed end has none).
+        Vec4 T = fa.along;
+        if (!(length3(T) > 0))
+            T = fb.along;
+        const double l = length3(T);
+        if (!(l > 0))
+            continue;
+        T = scaled(1 / l, T);
+        // Into each patch across the curve; when they meet smoothly these are
+        // opposite. Measured this way the angle needs no agreement of the two
+        // patches' normal directions.
+        Vec4 da, db;
+        if (!acrossTangent(fa.inward, T, &da) || !acrossTangent(fb.inward, T, &db))
+            continue;
+        const Vec4 continued = scaled(-1, db);
+        const double angle = std::atan2(length3(cross3(da, continued)), dot3(da, continued)) * Degrees;
+        if (std::isfinite(angle))
+            out->maxAngle = std::max(out->maxAngle, angle);
+        // Normal curvatures across the curve about one common normal side.
+        const Vec4 na = cross3(T, da), nb = cross3(T, continued);
+        const double ka = normalCurvature(fa.jet, da, scaled(1 / length3(na), na));
+        const double kb = normalCurvature(fb.jet, db, scaled(1 / length3(nb), nb));
+        const double jump = std::fabs(ka - kb) / std::max({std::fabs(ka), std::fabs(kb), 1 / sceneSize});
+        if (std::isfinite(jump))
+            out->maxCurvatureJump = std::max(out->maxCurvatureJump, jump);
+    }
+    return true;
+}
+
+}  // namespace
+
+const char* continuityClassName(int continuityClass)
+{
+    static const char* const names[ContinuityClassCount] = {"open", "G2", "G2 broken", "G1 broken", "G0 broken"};
+    return continuityClass >= 0 && continuityClass < ContinuityClassCount ? names[continuityClass] : "";
+}
+
+int classifyBoundary(const SharedBoundary& b, const ContinuityThresholds& t, double sceneSize)
+{
+    if (b.maxGap > t.gap * sceneSize)
+        return BrokenG0;
+    if (b.maxAngle > t.angle)
+        return BrokenG1;
+    if (b.maxCurvatureJump > t.curvatureJump)
+        return BrokenG2;
+    return ContinuousG2;
+}
+
+bool boundaryPoint(const PatchEntry* entries, const BoundaryEdge& edge, double t, Vec4* point)
+{
+    const Patch p = patchOf(entries[edge.patch]);
+    if (!p.quad && !p.tri)
+        return false;
+    EdgeFrame f;
+    if (!edgeFrame(entries[edge.patch], p, edge.side, t, &f))
+        return false;
+    *point = f.jet.S;
+    return true;
+}
+
+ContinuityReport measureContinuity(const PatchEntry* entries, int count)
+{
+    ContinuityReport report;
+    // The scene size from the nets of the patches that take part.
+    double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    for (int i = 1; i <= count; ++i) {
+        const Patch p = patchOf(entries[i]);
+        if (!p.quad && !p.tri)
+            continue;
+        const Object* o = entries[i].object;
+        const double a[3] = {o->xMin, o->yMin, o->zMin}, b[3] = {o->xMax, o->yMax, o->zMax};
+        for (int c = 0; c < 3; ++c)
+            lo[c] = std::min(lo[c], a[c]), hi[c] = std::max(hi[c], b[c]);
+    }
+    if (!(lo[0] <= hi[0]))
+        return report;
+    report.sceneSize = std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
+                                 (hi[2] - lo[2]) * (hi[2] - lo[2]));
+    if (!(report.sceneSize > 0) || !std::isfinite(report.sceneSize))
+        report.sceneSize = 1;
+    const double tolerance = BoundaryMatchTolerance * report.sceneSize;
+
+    // Every boundary curve with its two end points; collapsed ones (every
+    // control point within the tolerance of the first) take no part.
+    std::vector<Edge> edges;
+    for (int i = 1; i <= count; ++i) {
+        const Patch p = patchOf(entries[i]);
+        if (!p.quad && !p.tri)
+            continue;
+        for (int side = 0; side < p.sides(); ++side) {
+            const std::vector<Vec4> net = sideNet(p, side);
+            bool collapsed = true;
+            for (const Vec4& q : net)
+                collapsed = collapsed && distance(q, net.front()) <= tolerance;
+            bool finite = true;
+            for (const Vec4& q : net)
+                finite = finite && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
+            if (collapsed || !finite)
+                continue;
+            edges.push_back(Edge{BoundaryEdge{i, side}, {net.front(), net.back()}});
+        }
+    }
+
+    // End points in a hash grid of cells twice the tolerance: a point within
+    // the tolerance of another lies in its cell or in one of the 26 around it.
+    const double cell = 2 * tolerance;
+    std::unordered_map<CellKey, std::vector<int>, CellHash> grid;  // cell -> 2 * edge + end
+    grid.reserve(edges.size() * 2);
+    for (size_t e = 0; e < edges.size(); ++e)
+        for (int end = 0; end < 2; ++end)
+            grid[cellOf(edges[e].ends[end], cell)].push_back(int(2 * e) + end);
+
+    std::vector<bool> matched(edges.size(), false);
+    std::vector<size_t> paired;  // the curves already paired with the current one
+    for (size_t e = 0; e < edges.size(); ++e) {
+        const Edge& a = edges[e];
+        const CellKey c = cellOf(a.ends[0], cell);
+        paired.clear();
+        for (int64_t dx = -1; dx <= 1; ++dx)
+            for (int64_t dy = -1; dy <= 1; ++dy)
+                for (int64_t dz = -1; dz <= 1; ++dz) {
+                    auto found = grid.find(CellKey{c.x + dx, c.y + dy, c.z + dz});
+                    if (found == grid.end())
+                        continue;
+                    for (int code : found->second) {
+                        const size_t f = size_t(code / 2);
+                        const int end = code % 2;
+                        // Each pair once, from its first curve; a closed curve
+                        // may match both ways round, the first that holds counts.
+                        if (f <= e || std::find(paired.begin(), paired.end(), f) != paired.end())
+                            continue;
+                        const Edge& b = edges[f];
+                        if (distance(a.ends[0], b.ends[end]) > tolerance ||
+                            distance(a.ends[1], b.ends[1 - end]) > tolerance)
+                            continue;
+                        SharedBoundary shared;
+                        if (!measurePair(entries, a, b, end == 1, tolerance, report.sceneSize, &shared))
+                            continue;
+                        report.shared.push_back(shared);
+                        paired.push_back(f);
+                        matched[e] = matched[f] = true;
+                    }
+                }
+    }
+    for (size_t e = 0; e < edges.size(); ++e)
+        if (!matched[e])
+            report.open.push_back(edges[e].id);
+    return report;
+}
+
+void printContinuityThresholds(const ContinuityThresholds& t, double sceneSize, std::FILE* out)
+{
+    std::fprintf(out, "Continuity thresholds: gap %g of the scene size (%g), angle %g deg, curvature jump %g \n",
+                 t.gap, t.gap * sceneSize, t.angle, t.curvatureJump);
+}
+
+void printContinuityReport(const ContinuityReport& report, const ContinuityThresholds& thresholds, std::FILE* out)
+{
+    int classes[ContinuityClassCount] = {0};
+    for (const SharedBoundary& b : report.shared) {
+        const int c = classifyBoundary(b, thresholds, report.sceneSize);
+        ++classes[c];
+        std::fprintf(out, "Boundary %d %d: gap %.6g, angle %.6g deg, curvature jump %.6g, %s \n", b.a.patch,
+                     b.b.patch, b.maxGap, b.maxAngle, b.maxCurvatureJump, continuityClassName(c));
+    }
+    std::fprintf(out, "Boundary continuity: %d shared (%d G2, %d G2 broken, %d G1 broken, %d G0 broken), %d open \n",
+                 int(report.shared.size()), classes[ContinuousG2], classes[BrokenG2], classes[BrokenG1],
+                 classes[BrokenG0], int(report.open.size()));
+}

@@ -1,0 +1,52 @@
+#include "interrogation/RobustBound.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "interrogation/ColourScale.h"
+#include "objects/QuadBezier.h"
+#include "objects/TriBezier.h"
+#include "scene/SceneStore.h"
+
+void shownCurvatureValues(int kind, std::vector<double>& out)
+{
+    out.clear();
+    for (int i = 1; i <= patchCount; ++i) {
+        const Bezier* patch = dynamic_cast<const Bezier*>(patches[i].object);
+        if (!patch || !patch->evaluated || !patch->sampleCurvatures)
+            continue;
+        size_t count = 0;
+        if (auto* quad = dynamic_cast<const QuadBezier*>(patch))
+            count = quad->sampleCount();
+        else if (dynamic_cast<const TriBezier*>(patch))
+            count = TriBezier::sampleCount(patch->resolution);
+        const bool negate = patch->normalFlipped && changesSignWithNormal(kind);
+        for (size_t s = 0; s < count; ++s) {
+            const double v = curvatureValue(patch->sampleCurvatures, int(s), kind);
+            if (std::isfinite(v))
+                out.push_back(negate ? -v : v);
+        }
+    }
+}
+
+bool quantileBound(std::vector<double>& values, double tail, double* low, double* high)
+{
+    if (values.empty())
+        return false;
+    tail = std::clamp(tail, 0.0, 0.5);
+    const double last = double(values.size() - 1);
+    const size_t lowRank = size_t(std::floor(tail * last));
+    const size_t highRank = std::min(values.size() - 1, size_t(std::ceil((1 - tail) * last)));
+    std::nth_element(values.begin(), values.begin() + long(lowRank), values.end());
+    *low = values[lowRank];
+    std::nth_element(values.begin(), values.begin() + long(highRank), values.end());
+    *high = values[highRank];
+    return true;
+}
+
+bool robustCurvatureBound(int kind, double tail, double* low, double* high)
+{
+    std::vector<double> values;
+    shownCurvatureValues(kind, values);
+    return quantileBound(values, tail, low, high);
+}

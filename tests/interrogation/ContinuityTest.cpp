@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "interrogation/Continuity.h"
+#include "scene/SceneStore.h"
+#include "tests/support/BezierReference.h"
+#include "tests/support/TestSupport.h"
+
+// Pairs of patches whose continuity is known by construction: flat patches
+// meeting at a crease of a known angle, a plane meeting a cylinder of radius 1
+// tangentially (normal curvature across jumps from 0 to 1), and two pieces of
+// one polynomial surface (continuous to every order).
+
+namespace {
+
+std::string point(double x, double y, double z)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%.17g %.17g %.17g\n", x, y, z);
+    return text;
+}
+
+// Bilinear patch (kind 5, degrees 1 1) with P(0,0), P(0,1), P(1,0), P(1,1).
+std::string bilinear(Point3 a, Point3 b, Point3 c, Point3 d)
+{
+    return "5 1 1\n" + point(a.x, a.y, a.z) + point(b.x, b.y, b.z) + point(c.x, c.y, c.z) + point(d.x, d.y, d.z);
+}
+
+// The unit square [x0, x0 + 1] x [y0, y0 + 1] at z = 0, u along x.
+std::string flat(double x0, double y0 = 0)
+{
+    return bilinear({x0, y0, 0}, {x0, y0 + 1, 0}, {x0 + 1, y0, 0}, {x0 + 1, y0 + 1, 0});
+}
+
+// From the line x = 0 up at `degrees` to the horizontal, u across the line,
+// v along it, running from y = 1 to y = 0 when `reversed`.
+std::string rising(double degrees, bool reversed = false)
+{
+    const double c = std::cos(degrees * M_PI / 180), s = std::sin(degrees * M_PI / 180);
+    const double y0 = reversed ? 1 : 0, y1 = reversed ? 0 : 1;
+    return bilinear({0, y0, 0}, {0, y1, 0}, {c, y0, s}, {c, y1, s});
+}
+
+// The quarter of the cylinder of radius 1 about the line x = 0, z = 1, from its
+// lowest line (x = 0, z = 0) a sixth of a turn on: tangent to the plane z = 0 there.
+std::string tangentCylinder()
+{
+    const double w = std::cos(M_PI / 6);
+    const double arc[3][3] = {{0, 0, 1}, {std::tan(M_PI / 6), 0, w}, {std::sin(M_PI / 3), 1 - std::cos(M_PI / 3), 1}};
+    std::vector<Vec4> net;
+    for (const auto& p : arc)  // (x, z, weight)
+        for (double y : {0.0, 1.0})
+            net.push_back(Vec4{p[2] * p[0], p[2] * y, p[2] * p[1], p[2]});
+    return quadRecord(2, 1, net, true);
+}
+
+// z = (x^2 + y^2)/2 over [a, b] x [0, 1] as a biquadratic (blossoms).
+std::string paraboloidPiece(double a, double b)
+{
+    const double X[3] = {a, (a + b) / 2, b}, XX[3] = {a * a, a * b, b * b}, Y[3] = {0, 0.5, 1}, YY[3] = {0, 0, 1};
+    std::string text = "5 2 2\n";
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            text += point(X[i], Y[j], (XX[i] + YY[j]) / 2);
+    return text;
+}
+
+// The same surface over the triangle (V1, V2, V3) as a quadratic triangular patch.
+std::string paraboloidTriangle(Point3 V1, Point3 V2, Point3 V3)
+{
+    const Point3 V[3] = {V1, V2, V3};
+    std::string text = "3 2\n";
+    for (int k = 0; k <= 2; ++k)
+        for (int j = 0; j <= 2 - k; ++j) {
+            const int i = 2 - j - k;
+            // Two blossom arguments: i copies of V1, j of V2, k of V3.
+            int index[2], n = 0;
+            for (int c = 0; c < i; ++c)
+                index[n++] = 0;
+            for (int c = 0; c < j; ++c)
+                index[n++] = 1;
+            for (int c = 0; c < k; ++c)
+                index[n++] = 2;
+            const Point3 &p = V[index[0]], &q = V[index[1]];
+            text += point((p.x + q.x) / 2, (p.y + q.y) / 2, (p.x * q.x + p.y * q.y) / 2);
+        }
+    return text;
+}
+
+struct Expected {
+    int a, b;
+    bool reversed;
+    double gap, angle, jump;
+    int continuityClass;
+};
+
+}  // namespace
+
+TEST(Continuity, SharedBoundariesOfKnownPairs)
+{
+    // A flat triangle (degree 1) whose side u1 = 0 runs along x = 0 from y = 1 to y = 0.
+    const std::string triangle = "3 1\n" + point(-1, 0.5, 0) + point(0, 0, 0) + point(0, 1, 0);
+    struct Case {
+        const char* name;
+        std::string scene;
+        std::vector<Expected> shared;
+        int open;
+    } cases[] = {
+        {"crease of 30 degrees", flat(-1) + rising(30), {{1, 2, false, 0, 30, 0, BrokenG1}}, 6},
+        {"crease, second patch reversed", flat(-1) + rising(30, true), {{1, 2, true, 0, 30, 0, BrokenG1}}, 6},
+        {"plane and tangent cylinder", flat(-1) + tangentCylinder(), {{1, 2, false, 0, 0, 1, BrokenG2}}, 6},
+        {"one paraboloid in two pieces", paraboloidPiece(-1, 0) + paraboloidPiece(0, 1),
+         {{1, 2, false, 0, 0, 0, ContinuousG2}}, 6},
+        {"gap of 1e-4", flat(-1) + flat(1e-4), {{1, 2, false, 1e-4, 0, 0, BrokenG0}}, 6},
+        {"triangle and quad, crease of 45 degrees", triangle + rising(45), {{1, 2, true, 0, 45, 0, BrokenG1}}, 5},
+        {"two triangles of one paraboloid",
+         paraboloidTriangle({0, 0, 0}, {1, 0, 0}, {1, 1, 0}) + paraboloidTriangle({0, 0, 0}, {1, 1, 0}, {0, 1, 0}),
+         {{1, 2, false, 0, 0, 0, ContinuousG2}}, 4},
+        {"a lone patch", flat(0), {}, 4},
+        // P(0,0) = P(0,1): the side u = 0 is a point, neither shared nor open.
+        {"collapsed side", bilinear({0, 0.5, 0}, {0, 0.5, 0}, {1, 0, 0}, {1, 1, 0}), {}, 3},
+        {"too far apart to pair", flat(-1) + flat(0.1), {}, 8},
+        // Three squares in a row and a fourth above the middle one.
+        {"four squares", flat(-1) + flat(0) + flat(1) + flat(0, 1),
+         {{1, 2, false, 0, 0, 0, ContinuousG2}, {2, 3, false, 0, 0, 0, ContinuousG2},
+          {2, 4, false, 0, 0, 0, ContinuousG2}},
+         10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadSceneText(c.scene, 2);
+        const ContinuityReport report = measureContinuity(patches, patchCount);
+        ASSERT_EQ(report.shared.size(), c.shared.size());
+        EXPECT_EQ(int(report.open.size()), c.open);
+        for (size_t k = 0; k < c.shared.size(); ++k) {
+            const SharedBoundary& got = report.shared[k];
+            const Expected& want = c.shared[k];
+            EXPECT_EQ(got.a.patch, want.a);
+            EXPECT_EQ(got.b.patch, want.b);
+            EXPECT_EQ(got.reversed, want.reversed);
+            EXPECT_NEAR(got.maxGap, want.gap, 1e-12);
+            EXPECT_NEAR(got.maxAngle, want.angle, 1e-9);
+            EXPECT_NEAR(got.maxCurvatureJump, want.jump, 1e-9);
+            EXPECT_EQ(classifyBoundary(got, DefaultContinuityThresholds, report.sceneSize), want.continuityClass);
+        }
+    }
+}
+
+// The thresholds decide the class; each measure is compared with its own.
+TEST(Continuity, ThresholdsDecideTheClass)
+{
+    const SharedBoundary b{{1, 0}, {2, 0}, false, 1e-4, 2.0, 0.3};
+    struct Case {
+        ContinuityThresholds thresholds;
+        int continuityClass;
+    } cases[] = {
+        {{1e-6, 0.5, 0.05}, BrokenG0},  // 1e-4 > 1e-6 x 10
+        {{1e-5, 0.5, 0.05}, BrokenG1},  // exactly at the gap threshold: not broken
+        {{1e-5, 2.0, 0.05}, BrokenG2},
+        {{1e-5, 2.0, 0.3}, ContinuousG2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(classifyBoundary(b, c.thresholds, 10.0), c.continuityClass) << c.thresholds.gap << " "
+                                                                              << c.thresholds.angle;
+}
