@@ -11,6 +11,9 @@
 #include <string>
 
 #include "app/MainWindowUi.h"
+#include "interrogation/ColourScale.h"
+#include "interrogation/ContinuityDrawing.h"
+#include "render/DisplayCommands.h"
 #include "scene/RunOptions.h"
 #include "scene/SceneOpen.h"
 
@@ -34,6 +37,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new MainWindow
     // Every change of the check mark, on or off, toggles the needles once.
     connect(ui->actionCurvaNeedle, SIGNAL(toggled(bool)), view, SLOT(toggleCurvaNeedle()));
     connect(ui->actionChange_Color, SIGNAL(triggered()), view, SLOT(colorDialog()));
+    connectInterrogation();
 
     ui->actionOpen->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
     ui->actionExit->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
@@ -42,6 +46,42 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new MainWindow
 }
 
 MainWindow::~MainWindow() { delete ui; }
+
+void MainWindow::connectInterrogation()
+{
+    OXGLWidget* view = ui->centralWidget;
+    auto run = [this, view](int code) {
+        view->runCommand(code);
+        showInterrogationState();
+    };
+    for (int k = 0; k < CurvatureKindCount; ++k)
+        connect(ui->actionKind[k], &QAction::triggered, this, [run, k] { run(CurvatureKindCommand + k); });
+    for (int m = 0; m < ManualScale; ++m)
+        connect(ui->actionScale[m], &QAction::triggered, this, [run, m] { run(ScaleModeCommand + m); });
+    connect(ui->actionScale[ManualScale], &QAction::triggered, this, [this, view] {
+        view->manualScaleDialog();
+        showInterrogationState();  // a cancelled dialog keeps the mode it had
+    });
+    connect(ui->actionFinerStripes, &QAction::triggered, this, [run] { run(FinerStripesCommand); });
+    connect(ui->actionCoarserStripes, &QAction::triggered, this, [run] { run(CoarserStripesCommand); });
+    connect(ui->actionContinuity, &QAction::triggered, this, [run] { run(ContinuityCommand); });
+    connect(ui->actionContinuityThresholds, &QAction::triggered, view, [view] { view->continuityThresholdDialog(); });
+    view->statusMessage = [this](const QString& text) {
+        if (text.isEmpty())
+            ui->statusBar->clearMessage();
+        else
+            ui->statusBar->showMessage(text);
+    };
+}
+
+void MainWindow::showInterrogationState()
+{
+    for (int k = 0; k < CurvatureKindCount; ++k)
+        ui->actionKind[k]->setChecked(curvatureKind == k);
+    for (int m = 0; m < ScaleModeCount; ++m)
+        ui->actionScale[m]->setChecked(scaleMode == m);
+    ui->actionContinuity->setChecked(continuityShown);
+}
 
 void MainWindow::openFile()
 {
@@ -119,6 +159,8 @@ void MainWindow::loadSceneFile(const char* path)
     // from its construction on, so it is made current here for every load.
     ui->centralWidget->makeCurrent();
     resetViewAfterLoad();
+    showInterrogationState();
+    ui->statusBar->clearMessage();  // the last reading was of the scene before
 }
 
 void MainWindow::showLoadError(const char* text, const char* detail)

@@ -26,6 +26,10 @@ private:
     // Opens and loads the scene, then resets colours, display state and orientation.
     void loadSceneFile(const char* path);
     static void showLoadError(const char* text, const char* detail);
+    // The interrogation entries: connections, and their check marks set from
+    // the display state (after a load and after each of them).
+    void connectInterrogation();
+    void showInterrogationState();
 
     MainWindowUi* ui;
 };

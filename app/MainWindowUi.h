@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
@@ -26,6 +27,15 @@ public:
     QAction* actionPolyMesh;
     QAction* actionChange_Color;
     QAction* actionSaveImage;
+    // After the specified entries: the interrogation a designer expects.
+    QMenu* menuCurvatureKind;
+    QAction* actionKind[5];  // Gaussian, Mean, Maximum Principal, Minimum Principal, Weighted
+    QMenu* menuCurvatureScale;
+    QAction* actionScale[4];  // Automatic, Symmetric, Robust, Manual...
+    QAction* actionFinerStripes;
+    QAction* actionCoarserStripes;
+    QAction* actionContinuity;
+    QAction* actionContinuityThresholds;
     OXGLWidget* centralWidget;
     QMenuBar* menuBar;
     QMenu* menuMesh;
@@ -92,6 +102,7 @@ public:
         menuTest->addAction(actionCurvaNeedle);
         menuTest->addSeparator();
         menuTest->addAction(actionChange_Color);
+        setupInterrogationUi(window);
 
         retranslateUi();
     }
@@ -119,9 +130,65 @@ public:
         actionSaveImage->setShortcut(QKeySequence(tr("Ctrl+Shift+S")));
         menuMesh->setTitle(tr("File"));
         menuTest->setTitle(tr("View"));
+        menuCurvatureKind->setTitle(tr("Curvature Kind"));
+        const char* kinds[5] = {"Gaussian", "Mean", "Maximum Principal", "Minimum Principal", "Weighted"};
+        for (int k = 0; k < 5; ++k)
+            actionKind[k]->setText(tr(kinds[k]));
+        menuCurvatureScale->setTitle(tr("Curvature Scale"));
+        const char* scales[4] = {"Automatic", "Symmetric", "Robust", "Manual..."};
+        for (int m = 0; m < 4; ++m)
+            actionScale[m]->setText(tr(scales[m]));
+        actionFinerStripes->setText(tr("Finer Stripes"));
+        actionFinerStripes->setShortcut(QKeySequence(Qt::Key_BracketRight));
+        actionCoarserStripes->setText(tr("Coarser Stripes"));
+        actionCoarserStripes->setShortcut(QKeySequence(Qt::Key_BracketLeft));
+        actionContinuity->setText(tr("Boundary Continuity"));
+        actionContinuityThresholds->setText(tr("Continuity Thresholds..."));
     }
 
 private:
+    // The interrogation entries, after the View menu's others.
+    void setupInterrogationUi(QMainWindow* window)
+    {
+        const char* kindNames[5] = {"actionKindGauss", "actionKindMean", "actionKindMax", "actionKindMin",
+                                    "actionKindWeighted"};
+        const char* scaleNames[4] = {"actionScaleAutomatic", "actionScaleSymmetric", "actionScaleRobust",
+                                     "actionScaleManual"};
+        menuCurvatureKind = new QMenu(menuTest);
+        menuCurvatureKind->setObjectName(QStringLiteral("menuCurvatureKind"));
+        auto* kinds = new QActionGroup(window);
+        for (int k = 0; k < 5; ++k) {
+            actionKind[k] = makeAction(window, kindNames[k]);
+            actionKind[k]->setCheckable(true);
+            kinds->addAction(actionKind[k]);
+            menuCurvatureKind->addAction(actionKind[k]);
+        }
+        actionKind[0]->setChecked(true);
+        menuCurvatureScale = new QMenu(menuTest);
+        menuCurvatureScale->setObjectName(QStringLiteral("menuCurvatureScale"));
+        auto* scales = new QActionGroup(window);
+        for (int m = 0; m < 4; ++m) {
+            actionScale[m] = makeAction(window, scaleNames[m]);
+            actionScale[m]->setCheckable(true);
+            scales->addAction(actionScale[m]);
+            menuCurvatureScale->addAction(actionScale[m]);
+        }
+        actionScale[0]->setChecked(true);
+        actionFinerStripes = makeAction(window, "actionFinerStripes");
+        actionCoarserStripes = makeAction(window, "actionCoarserStripes");
+        actionContinuity = makeAction(window, "actionContinuity");
+        actionContinuity->setCheckable(true);
+        actionContinuityThresholds = makeAction(window, "actionContinuityThresholds");
+
+        menuTest->addSeparator();
+        menuTest->addAction(menuCurvatureKind->menuAction());
+        menuTest->addAction(menuCurvatureScale->menuAction());
+        menuTest->addAction(actionFinerStripes);
+        menuTest->addAction(actionCoarserStripes);
+        menuTest->addAction(actionContinuity);
+        menuTest->addAction(actionContinuityThresholds);
+    }
+
     static QString tr(const char* text) { return QApplication::translate("MainWindow", text, nullptr); }
     static QAction* makeAction(QMainWindow* window, const char* name)
     {

@@ -1,13 +1,23 @@
 #include "app/OXGLWidget.h"
 
+#include <GL/gl.h>
+
+#include <QApplication>
 #include <QColorDialog>
 #include <QGLFramebufferObject>
 #include <QMouseEvent>
 
+#include "app/NumberDialog.h"
+#include "interrogation/ColourScale.h"
+#include "interrogation/ContinuityDrawing.h"
+#include "interrogation/PointReading.h"
 #include "render/DisplayCommands.h"
 #include "render/Navigation.h"
 #include "render/Renderer.h"
 #include "render/ViewState.h"
+
+// Texts of the window's translation context.
+static QString uiText(const char* text) { return QApplication::translate("MainWindow", text, nullptr); }
 
 OXGLWidget::OXGLWidget(QWidget* parent) : QGLWidget(QGLFormat(QGL::SampleBuffers), parent) {}
 
@@ -39,6 +49,46 @@ void OXGLWidget::runAndRepaint(int code)
     updateGL();
 }
 
+void OXGLWidget::runCommand(int code) { runAndRepaint(code); }
+
+void OXGLWidget::manualScaleDialog()
+{
+    std::vector<NumberField> fields = {{uiText("min:"), "scaleMin", boundLow}, {uiText("max:"), "scaleMax", boundHigh}};
+    if (!askForNumbers(this, uiText("Curvature Scale"), fields,
+                       [](const std::vector<double>& v) { return v[0] < v[1]; }))
+        return;
+    manualLow = fields[0].value;
+    manualHigh = fields[1].value;
+    runAndRepaint(ScaleModeCommand + ManualScale);
+}
+
+void OXGLWidget::continuityThresholdDialog()
+{
+    const ContinuityThresholds& t = continuityThresholds;
+    std::vector<NumberField> fields = {{uiText("gap (of the scene size):"), "gap", t.gap},
+                                       {uiText("angle (degrees):"), "angle", t.angle},
+                                       {uiText("curvature jump:"), "curvatureJump", t.curvatureJump}};
+    if (!askForNumbers(this, uiText("Continuity Thresholds"), fields, [](const std::vector<double>& v) {
+            return v[0] >= 0 && v[1] >= 0 && v[2] >= 0;
+        }))
+        return;
+    setContinuityThresholds(ContinuityThresholds{fields[0].value, fields[1].value, fields[2].value});
+    updateGL();
+}
+
+void OXGLWidget::readPointAt(int x, int y)
+{
+    makeCurrent();
+    double orientation[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, orientation);
+    Vec4 from, to;
+    pickSegment(x, y, orientation, &from, &to);
+    PointReading reading;
+    pointReading = readPointOnSegment(from, to, &reading) ? reading : PointReading{};
+    if (statusMessage)
+        statusMessage(QString::fromLocal8Bit(describePointReading(pointReading).c_str()));
+}
+
 void OXGLWidget::toggleHighlight() { runAndRepaint(209); }
 // 512 names no display command; nothing in the menus calls this slot.
 void OXGLWidget::toggleSmooth() { runAndRepaint(512); }
@@ -67,6 +117,11 @@ void OXGLWidget::paintGL() { drawFrame(); }
 
 void OXGLWidget::mousePressEvent(QMouseEvent* event)
 {
+    // A plain click of the right button reads the surface; the right button
+    // does nothing else, here or in navigation.
+    if (event->button() == Qt::RightButton && event->buttons() == Qt::RightButton &&
+        event->modifiers() == Qt::NoModifier)
+        readPointAt(event->x(), event->y());
     mousePressed(int(event->button()), int(event->buttons()), event->x(), event->y(), int(event->modifiers()));
     update();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QGLWidget>
+#include <QString>
+#include <functional>
 
 // The one OpenGL view: forwards the GL callbacks to the renderer and the mouse
 // to navigation, and runs the View menu's display commands. No state of its own.
@@ -14,6 +16,20 @@ public:
     // The view's pixels as the screen shows them: the frame is drawn again into the
     // back buffer and read before any swap.
     QImage viewImage();
+
+    // The interrogation entries (curvature kind, scale, stripes, continuity):
+    // a display command, then an immediate repaint. Not slots, so that the
+    // slot table keeps its order; the window connects them directly.
+    void runCommand(int code);
+    // Manual... of the curvature scale: minimum and maximum, then that bound.
+    void manualScaleDialog();
+    // The thresholds of the continuity classes.
+    void continuityThresholdDialog();
+    // Reads the surface under widget pixel (x, y) (the right button's click):
+    // shows the values beside a marker and through statusMessage, or clears
+    // both on the background.
+    void readPointAt(int x, int y);
+    std::function<void(const QString&)> statusMessage;  // set by the window; "" clears
 
 public slots:
     void toggleHighlight();

@@ -24,9 +24,14 @@ void formatLegendNumber(double value, char (&text)[LegendLabelSize])
 
 void drawLegendNumber(double x, double y, double value, double advance, const float* colour)
 {
-    glColor3fv(colour);
     char text[LegendLabelSize];
     formatLegendNumber(value, text);
+    drawLegendText(x, y, text, advance, colour);
+}
+
+void drawLegendText(double x, double y, const char* text, double advance, const float* colour)
+{
+    glColor3fv(colour);
     for (const char* c = text; *c; ++c) {
         // A raster position per character: the font's own advance is not used.
         glRasterPos2f(float(x), float(y));
@@ -35,7 +40,7 @@ void drawLegendNumber(double x, double y, double value, double advance, const fl
     }
 }
 
-void drawCurvatureLegend(const float* textColour)
+void beginDeviceDrawing()
 {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
@@ -44,6 +49,19 @@ void drawCurvatureLegend(const float* textColour)
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
+}
+
+void endDeviceDrawing()
+{
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+void drawCurvatureLegend(const float* textColour)
+{
+    beginDeviceDrawing();
     glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT | GL_CURRENT_BIT);
     glDisable(GL_LIGHTING);
 
@@ -74,12 +92,9 @@ void drawCurvatureLegend(const float* textColour)
     for (int j = 0; j < 5; ++j) {
         const double h = j * 0.25;
         drawLegendNumber(legendX + 2 * legendWidth, -(1 - h) * legendTop - h * legendBottom,
-                         (1 - h) * boundHigh + h * boundLow, 0.02, textColour);
+                         (1 - h) * boundHigh + h * boundLow, legendAdvance, textColour);
     }
 
     glPopAttrib();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    endDeviceDrawing();
 }

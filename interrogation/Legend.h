@@ -8,10 +8,20 @@ constexpr double legendBottom = 0.9;  // bottom, as a distance below the view ce
 
 constexpr int LegendLabelSize = 20;   // label characters including the terminating zero
 
+// Drawing in device coordinates over the frame: saves both matrices and loads
+// an orthographic [-1, 1]^2 projection and the identity; the end restores them,
+// leaving the modelview matrix mode current.
+void beginDeviceDrawing();
+void endDeviceDrawing();
+
 // Bar, stop marks and five numbers over the current frame, in its own projection.
 void drawCurvatureLegend(const float* textColour);
 // One number at device position (x, y), characters `advance` apart, in the
 // 8 x 13 bitmap font (interrogation/LegendFont), with or without an X display.
 void drawLegendNumber(double x, double y, double value, double advance, const float* colour);
+// Any text the same way, characters `advance` apart (device units), from (x, y).
+void drawLegendText(double x, double y, const char* text, double advance, const float* colour);
+// The advance of the legend's numbers, for other texts over the view.
+constexpr double legendAdvance = 0.02;
 // The label text: "%.4f", or "%.4e" from a magnitude of 10^12 on so it always fits.
 void formatLegendNumber(double value, char (&text)[LegendLabelSize]);

@@ -1,7 +1,11 @@
 #include "render/DisplayCommands.h"
 
+#include <cstdio>
+
 #include "interrogation/ColourScale.h"
+#include "interrogation/ContinuityDrawing.h"
 #include "objects/Object.h"
+#include "render/Renderer.h"
 #include "scene/SceneStore.h"
 
 void runDisplayCommand(int code)
@@ -44,10 +48,36 @@ void runDisplayCommand(int code)
         clearGroupFlag(s, ShowCurva);
         clearGroupFlag(s, ShowHighlight);
         break;
+    case FinerStripesCommand:
+        scaleLineSpacing(0.5);
+        break;
+    case CoarserStripesCommand:
+        scaleLineSpacing(2.0);
+        break;
+    case ContinuityCommand:
+        toggleContinuity();
+        break;
     default:
-        // 512 (toggleSmooth) included: smooth shading stays as the load set it.
+        if (code >= CurvatureKindCommand && code < CurvatureKindCommand + CurvatureKindCount) {
+            curvatureKind = code - CurvatureKindCommand;
+            applyCurvatureBounds();
+        } else if (code >= ScaleModeCommand && code < ScaleModeCommand + ScaleModeCount) {
+            scaleMode = code - ScaleModeCommand;
+            applyCurvatureBounds();
+        }
+        // Anything else, 512 (toggleSmooth) included, does nothing: smooth
+        // shading stays as the load set it.
         break;
     }
+}
+
+void scaleLineSpacing(double factor)
+{
+    const double spacing = lineSpacing * factor;
+    if (spacing >= MinLineSpacing && spacing <= MaxLineSpacing)
+        lineSpacing = spacing;
+    std::printf("Line spacing: %g \n", lineSpacing);
+    sceneDirty = 1;
 }
 
 void setGroupColour(float red, float green, float blue)

@@ -6,8 +6,18 @@
 // Codes: 201 ShowPatch, 202 ShowMesh, 203 ShowPolyPatch, 204 ShowPolyMesh,
 // 207 ShowCurva, 208 ShowCurvaNeedle, 209 ShowHighlight, 210 ShowRefline.
 // The curvature map, highlight lines and reflection lines exclude one another.
+// The interrogation entries after them:
+constexpr int CurvatureKindCommand = 220;  // + kind 0 .. 4: show that kind, reapply the bound
+constexpr int ScaleModeCommand = 230;      // + ScaleMode 0 .. 3: choose the bound that way, reapply it
+constexpr int FinerStripesCommand = 240;   // halve the line spacing
+constexpr int CoarserStripesCommand = 241; // double the line spacing
+constexpr int ContinuityCommand = 250;     // boundary continuity on or off
 // Any other code (512 included) does nothing.
 void runDisplayCommand(int code);
+// Line spacing of highlight and reflection lines, times `factor`, within
+// MinLineSpacing .. MaxLineSpacing; prints the new spacing.
+void scaleLineSpacing(double factor);
+constexpr double MinLineSpacing = 1.0 / (1 << 30), MaxLineSpacing = double(1 << 30);
 // Colour of the shaded surfaces, each component in 0 .. 1.
 void setGroupColour(float red, float green, float blue);
 // Reverses every normal of the scene and reapplies the curvature bound.

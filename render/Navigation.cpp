@@ -4,6 +4,7 @@
 
 #include "interrogation/ColourScale.h"
 #include "interrogation/LegendPick.h"
+#include "interrogation/Stripes.h"
 #include "render/Renderer.h"
 #include "render/ViewState.h"
 #include "scene/SceneStore.h"
@@ -30,6 +31,24 @@ void trackballPoint(int x, int y, double out[3])
     out[0] = X;
     out[1] = Y;
     out[2] = d < 1 ? std::sqrt(1 - d) : 0.0;
+}
+
+void pickSegment(int x, int y, const double orientation[16], Vec4* from, Vec4* to)
+{
+    const int width = windowWidth > 0 ? windowWidth : 1, height = windowHeight > 0 ? windowHeight : 1;
+    const double aspect = double(float(double(width) / double(height)));
+    const double ex = panX + (2 * (x + 0.5) / width - 1) * viewSize * aspect;
+    const double ey = panY + (1 - 2 * (y + 0.5) / height) * viewSize;
+    // The drawn object point p is at R (zoom (p - centre)) in eye space; the
+    // visible slab is -3 depthFar <= z <= -3 depthNear there.
+    auto toObject = [&](double ez, Vec4* out) {
+        Vec4 e{ex, ey, ez, 1};
+        toObjectSpace(orientation, &e);
+        const double f = 1.0 / (double(zoomFactor) * e.w);
+        *out = Vec4{sceneCentre[0] + e.x * f, sceneCentre[1] + e.y * f, sceneCentre[2] + e.z * f, 1};
+    };
+    toObject(-3.0 * depthNear, from);
+    toObject(-3.0 * depthFar, to);
 }
 
 void startRotation(int x, int y)

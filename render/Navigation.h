@@ -1,5 +1,7 @@
 #pragma once
 
+#include "objects/Geometry.h"
+
 // Left-button navigation: trackball rotation, zoom (Shift), pan (Alt), and the
 // drag of the legend's stops while the curvature map or the needles are shown.
 // Handlers change only the view state; the widget repaints afterwards.
@@ -23,6 +25,12 @@ void startRotation(int x, int y);
 void zoomStep(int x, int y);
 // Pan: 0.5 % of viewSize per pixel; the scene follows the mouse.
 void panStep(int x, int y);
+
+// The viewing line through the centre of widget pixel (x, y), in object
+// coordinates (Euclidean, w = 1): `from` on the nearest plane of the visible
+// depth slab, `to` on the farthest. `orientation` is the modelview matrix as
+// the view keeps it (column-major, without zoom and centring).
+void pickSegment(int x, int y, const double orientation[16], Vec4* from, Vec4* to);
 
 void mousePressed(int button, int buttons, int x, int y, int modifiers);
 void mouseMoved(int x, int y, int modifiers);

@@ -5,7 +5,9 @@
 #include <cstdlib>
 
 #include "interrogation/ColourScale.h"
+#include "interrogation/ContinuityDrawing.h"
 #include "interrogation/Legend.h"
+#include "interrogation/PointMarker.h"
 #include "interrogation/Stripes.h"
 #include "objects/Object.h"
 #include "render/EnvironmentTexture.h"
@@ -195,15 +197,22 @@ void drawScene()
         glTranslatef(-sceneCentre[0], -sceneCentre[1], -sceneCentre[2]);
         for (int i = 1; i <= patchCount; ++i)
             drawPatch(patches[i], legendNeeded);
-        if (legendNeeded) {
+        if (continuityShown)
+            drawContinuity();
+        if (legendNeeded || continuityShown) {
             // Inside the list too: no surface hides the legend, and it is replayed.
             glClear(GL_DEPTH_BUFFER_BIT);
-            drawCurvatureLegend(legendTextColour());
+            if (legendNeeded)
+                drawCurvatureLegend(legendTextColour());
+            if (continuityShown)
+                drawContinuityKey(legendTextColour());
         }
         if (useDisplayList)
             glEndList();
         sceneDirty = 0;
     }
+    // Outside the list: a reading changes no recorded drawing.
+    drawPointMarker(pointReading, legendTextColour());
     glPopMatrix();
 }
 
@@ -213,6 +222,8 @@ void resetDisplayState()
     needleScale = 1.0f;
     lineSpacing = 1.0;
     curvatureKind = GaussCurvature;
+    resetContinuity();
+    pointReading = PointReading{};
     stripeTextureReady = 0;
     sceneDirty = 1;
     // Texture name 0 is a success too, and a rejected file also gives 0: only a
