@@ -2,8 +2,10 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "interrogation/ColourScale.h"
 #include "interrogation/LegendFont.h"
@@ -59,6 +61,14 @@ void endDeviceDrawing()
     glPopMatrix();
 }
 
+void curvatureKindLabel(int kind, char (&text)[64])
+{
+    if (kind == WeightedCurvature)
+        std::snprintf(text, sizeof text, "%s %g K + %g H^2", curvatureKindName(kind), weightGauss, weightMean);
+    else
+        std::snprintf(text, sizeof text, "%s", curvatureKindName(kind));
+}
+
 void drawCurvatureLegend(const float* textColour)
 {
     beginDeviceDrawing();
@@ -94,6 +104,13 @@ void drawCurvatureLegend(const float* textColour)
         drawLegendNumber(legendX + 2 * legendWidth, -(1 - h) * legendTop - h * legendBottom,
                          (1 - h) * boundHigh + h * boundLow, legendAdvance, textColour);
     }
+
+    // The kind's name above the bar, clear of the top number; moved left as far
+    // as it needs to end inside the view.
+    char name[64];
+    curvatureKindLabel(curvatureKind, name);
+    const double width = double(std::strlen(name)) * legendAdvance;
+    drawLegendText(std::min(legendX, 0.98 - width), -legendTop + 0.06, name, legendAdvance, textColour);
 
     glPopAttrib();
     endDeviceDrawing();

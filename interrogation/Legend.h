@@ -14,8 +14,12 @@ constexpr int LegendLabelSize = 20;   // label characters including the terminat
 void beginDeviceDrawing();
 void endDeviceDrawing();
 
-// Bar, stop marks and five numbers over the current frame, in its own projection.
+// Bar, stop marks, five numbers and the kind's name above the bar, over the
+// current frame, in its own projection.
 void drawCurvatureLegend(const float* textColour);
+// The name of the shown kind as the legend writes it: the menu's name, with
+// the weights for the weighted kind.
+void curvatureKindLabel(int kind, char (&text)[64]);
 // One number at device position (x, y), characters `advance` apart, in the
 // 8 x 13 bitmap font (interrogation/LegendFont), with or without an X display.
 void drawLegendNumber(double x, double y, double value, double advance, const float* colour);
