@@ -3,9 +3,18 @@
 #include <cmath>
 #include <string>
 
+#include <QAction>
+#include <cstdio>
+#include <vector>
+
 #include "interrogation/ColourScale.h"
 #include "interrogation/Curvature.h"
+#include "interrogation/Legend.h"
+#include "render/ViewState.h"
 #include "scene/SceneStore.h"
+#include "tests/support/BezierReference.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/WindowFixture.h"
 
 // Colours are compared to 1e-6: the ramp parameter is held in single precision.
 
@@ -154,4 +163,149 @@ TEST(ColourScale, AppliedBoundIsManualTrackedOrMirroredAndPrintedOnce)
     curvatureKind = GaussCurvature;
     normalsFlipped = 0;
     userMinGiven = userMaxGiven = 0;
+}
+
+TEST(ColourScale, ScaleModesChooseTheBound)
+{
+    beginCurvatureRange();
+    const double low[5] = {-0.5, -0.5, 0, 0, -1}, high[5] = {2, 2, 0, 0, 4};
+    recordCurvatureRange(low, 0, 5);
+    recordCurvatureRange(high, 0, 5);
+    const int scenePatches = patchCount;
+    patchCount = 0;  // no samples: Robust keeps the automatic bound
+    manualLow = 1;
+    manualHigh = 3;
+    struct Case {
+        int mode, kind, flipped, minGiven;
+        const char* line;
+    } cases[] = {
+        {SymmetricScale, GaussCurvature, 0, 0, "Curvature bound: [-2.0000000000 .. 2.0000000000] \n"},
+        {SymmetricScale, GaussCurvature, 0, 1, "Curvature bound: [-3.0000000000 .. 3.0000000000] \n"},
+        {SymmetricScale, MeanCurvature, 1, 0, "Curvature bound: [-2.0000000000 .. 2.0000000000] \n"},
+        {ManualScale, MeanCurvature, 1, 1, "Curvature bound: [1.0000000000 .. 3.0000000000] \n"},
+        {RobustScale, GaussCurvature, 0, 0, "Curvature bound: [-0.5000000000 .. 2.0000000000] \n"},
+        {AutomaticScale, MeanCurvature, 1, 0, "Curvature bound: [-2.0000000000 .. 0.5000000000] \n"},
+    };
+    for (const Case& c : cases) {
+        scaleMode = c.mode;
+        curvatureKind = c.kind;
+        normalsFlipped = c.flipped;
+        userMin = -3;
+        userMinGiven = c.minGiven;
+        testing::internal::CaptureStdout();
+        applyCurvatureBounds();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line) << c.mode;
+    }
+    scaleMode = AutomaticScale;
+    curvatureKind = GaussCurvature;
+    normalsFlipped = 0;
+    userMinGiven = 0;
+    patchCount = scenePatches;
+}
+
+namespace {
+
+// A cylinder of radius 1 (axis along x, x in [-3.5, -1.5]) and a sphere of
+// radius 2 (centre (1.5, 0, 0)), each a rational patch facing the viewer with
+// its normals towards its axis or centre, so that both bend towards their
+// normals: the cylinder has K = 0, H = -1/2, k1 = 0, k2 = -1; the sphere
+// K = 1/4, H = k1 = k2 = -1/2.
+const Point3 CylinderCentre{-2.5, 0, 1}, SphereCentre{1.5, 0, 2};  // middles of the two faces
+
+std::string cylinderAndSphere()
+{
+    return quadRecord(1, 2, facingViewer(cylinder(1), {-1.5, 0, 0}), true) +
+           quadRecord(2, 2, facingViewer(sphereBand(2), {1.5, 0, 0}), true);
+}
+
+// Pixel of the object point p seen from +z in the unturned view.
+QPoint pixelOf(const WindowFixture& w, Point3 p)
+{
+    const double perUnit = w.lastImage().height() / (2.0 * viewSize);
+    return QPoint(int(w.lastImage().width() / 2 + (p.x - sceneCentre[0]) * perUnit),
+                  int(w.lastImage().height() / 2 - (p.y - sceneCentre[1]) * perUnit));
+}
+
+// The two numbers of the last "Curvature bound" line.
+bool lastBound(const std::string& out, double* low, double* high)
+{
+    const size_t at = out.rfind("Curvature bound: [");
+    return at != std::string::npos && std::sscanf(out.c_str() + at, "Curvature bound: [%lf .. %lf]", low, high) == 2;
+}
+
+// Dark (text) pixels above the legend's bar, where the kind's name stands.
+int nameInk(const WindowFixture& w, std::vector<bool>* mask = nullptr)
+{
+    const QImage& image = w.lastImage();
+    // Clear of the top number, whose 13 pixel high characters stand on the bar's top.
+    const int top = int((1 - (-legendTop + 0.12)) / 2 * image.height()),
+              bottom = int((1 - (-legendTop + 0.045)) / 2 * image.height());
+    int ink = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = int(0.4 / 2 * image.width()) + image.width() / 2; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            const bool dark = qRed(c) + qGreen(c) + qBlue(c) < 200;
+            ink += dark;
+            if (mask)
+                mask->push_back(dark);
+        }
+    return ink;
+}
+
+}  // namespace
+
+TEST(CurvatureKind, EachKindOnACylinderAndASphere)
+{
+    WindowFixture w;
+    writeFile(w.dir, "IN.crvBounds", "ratio: -4 1\n");  // weighted: -4 K + H^2
+    w.openScene(cylinderAndSphere());
+    w.action("actionCurva")->trigger();
+    enum Colour { Blue, Green, Red };
+    const int rgb[3][3] = {{0, 0, 217}, {0, 191, 0}, {217, 0, 0}};
+    struct Case {
+        const char* action;
+        int kind;
+        double low, high;  // the bound: the two surfaces' values
+        Colour cylinder, sphere;
+    } cases[] = {
+        {"actionKindMean", MeanCurvature, -0.5, -0.5, Green, Green},  // one value: a bound too narrow to split
+        {"actionKindMax", MaxCurvature, -0.5, 0, Red, Blue},
+        {"actionKindMin", MinCurvature, -1, -0.5, Blue, Red},
+        {"actionKindWeighted", WeightedCurvature, -0.75, 0.25, Red, Blue},
+        {"actionKindGauss", GaussCurvature, 0, 0.25, Blue, Red},
+    };
+    std::vector<bool> previousName;
+    w.grab();
+    nameInk(w, &previousName);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        testing::internal::CaptureStdout();
+        w.action(c.action)->trigger();
+        std::fflush(stdout);
+        double low, high;
+        ASSERT_TRUE(lastBound(testing::internal::GetCapturedStdout(), &low, &high));
+        EXPECT_NEAR(low, c.low, 1e-9);
+        EXPECT_NEAR(high, c.high, 1e-9);
+        EXPECT_EQ(curvatureKind, c.kind);
+        EXPECT_TRUE(w.action(c.action)->isChecked());
+        w.grab();
+        for (auto [centre, colour] : {std::pair{CylinderCentre, c.cylinder}, std::pair{SphereCentre, c.sphere}}) {
+            const QPoint p = pixelOf(w, centre);
+            const WindowFixture::Rgb got = w.pixel(p.x(), p.y());
+            EXPECT_TRUE(nearColour(got, rgb[colour][0], rgb[colour][1], rgb[colour][2], 4))
+                << centre.x << ": " << got.r << " " << got.g << " " << got.b;
+        }
+        // Above the bar, the kind's name, another one for every kind.
+        std::vector<bool> name;
+        EXPECT_GT(nameInk(w, &name), 40);
+        EXPECT_NE(name, previousName);
+        previousName = name;
+    }
+    // A load shows Gaussian curvature again.
+    w.action("actionKindMin")->trigger();
+    w.load(w.dir + "/scene.ox");
+    EXPECT_EQ(curvatureKind, GaussCurvature);
+    EXPECT_TRUE(w.action("actionKindGauss")->isChecked());
+    EXPECT_FALSE(w.action("actionKindMin")->isChecked());
+    setCurvatureWeights(1, 0);
 }
