@@ -35,8 +35,9 @@ bool quantileBound(std::vector<double>& values, double tail, double* low, double
         return false;
     tail = std::clamp(tail, 0.0, 0.5);
     const double last = double(values.size() - 1);
+    // As many values left out at the top as at the bottom.
     const size_t lowRank = size_t(std::floor(tail * last));
-    const size_t highRank = std::min(values.size() - 1, size_t(std::ceil((1 - tail) * last)));
+    const size_t highRank = values.size() - 1 - lowRank;
     std::nth_element(values.begin(), values.begin() + long(lowRank), values.end());
     *low = values[lowRank];
     std::nth_element(values.begin(), values.begin() + long(highRank), values.end());

@@ -11,9 +11,9 @@
 // left out.
 void shownCurvatureValues(int kind, std::vector<double>& out);
 
-// The values of ranks floor(tail (n - 1)) and ceil((1 - tail)(n - 1)) of the n
-// values in ascending order (tail in [0, 0.5]); false, with low and high
-// untouched, when there are none. Reorders `values`.
+// The values of ranks r = floor(tail (n - 1)) and n - 1 - r of the n values in
+// ascending order (tail in [0, 0.5]); false, with low and high untouched, when
+// there are none. Reorders `values`.
 bool quantileBound(std::vector<double>& values, double tail, double* low, double* high);
 
 // Both for the scene: false, with low and high untouched, without a finite sample.

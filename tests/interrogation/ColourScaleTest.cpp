@@ -4,6 +4,10 @@
 #include <string>
 
 #include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <cstdio>
 #include <vector>
 
@@ -205,27 +209,6 @@ TEST(ColourScale, ScaleModesChooseTheBound)
 
 namespace {
 
-// A cylinder of radius 1 (axis along x, x in [-3.5, -1.5]) and a sphere of
-// radius 2 (centre (1.5, 0, 0)), each a rational patch facing the viewer with
-// its normals towards its axis or centre, so that both bend towards their
-// normals: the cylinder has K = 0, H = -1/2, k1 = 0, k2 = -1; the sphere
-// K = 1/4, H = k1 = k2 = -1/2.
-const Point3 CylinderCentre{-2.5, 0, 1}, SphereCentre{1.5, 0, 2};  // middles of the two faces
-
-std::string cylinderAndSphere()
-{
-    return quadRecord(1, 2, facingViewer(cylinder(1), {-1.5, 0, 0}), true) +
-           quadRecord(2, 2, facingViewer(sphereBand(2), {1.5, 0, 0}), true);
-}
-
-// Pixel of the object point p seen from +z in the unturned view.
-QPoint pixelOf(const WindowFixture& w, Point3 p)
-{
-    const double perUnit = w.lastImage().height() / (2.0 * viewSize);
-    return QPoint(int(w.lastImage().width() / 2 + (p.x - sceneCentre[0]) * perUnit),
-                  int(w.lastImage().height() / 2 - (p.y - sceneCentre[1]) * perUnit));
-}
-
 // The two numbers of the last "Curvature bound" line.
 bool lastBound(const std::string& out, double* low, double* high)
 {
@@ -258,7 +241,7 @@ TEST(CurvatureKind, EachKindOnACylinderAndASphere)
 {
     WindowFixture w;
     writeFile(w.dir, "IN.crvBounds", "ratio: -4 1\n");  // weighted: -4 K + H^2
-    w.openScene(cylinderAndSphere());
+    w.openScene(cylinderAndSphereScene());
     w.action("actionCurva")->trigger();
     enum Colour { Blue, Green, Red };
     const int rgb[3][3] = {{0, 0, 217}, {0, 191, 0}, {217, 0, 0}};
@@ -290,7 +273,7 @@ TEST(CurvatureKind, EachKindOnACylinderAndASphere)
         EXPECT_TRUE(w.action(c.action)->isChecked());
         w.grab();
         for (auto [centre, colour] : {std::pair{CylinderCentre, c.cylinder}, std::pair{SphereCentre, c.sphere}}) {
-            const QPoint p = pixelOf(w, centre);
+            const QPoint p = w.unturnedPixel(centre.x, centre.y);
             const WindowFixture::Rgb got = w.pixel(p.x(), p.y());
             EXPECT_TRUE(nearColour(got, rgb[colour][0], rgb[colour][1], rgb[colour][2], 4))
                 << centre.x << ": " << got.r << " " << got.g << " " << got.b;
@@ -308,4 +291,120 @@ TEST(CurvatureKind, EachKindOnACylinderAndASphere)
     EXPECT_TRUE(w.action("actionKindGauss")->isChecked());
     EXPECT_FALSE(w.action("actionKindMin")->isChecked());
     setCurvatureWeights(1, 0);
+}
+
+namespace {
+
+// The monkey saddle z = x^3 - 3 x y^2 over [-0.5, 0.5]^2 as a patch of degrees
+// (3, 2) (blossoms): K = -36 (x^2 + y^2) / (1 + 9 (x^2 + y^2)^2)^2 <= 0, zero
+// only at the middle of the patch, which is the middle of the view.
+std::string monkeySaddle()
+{
+    std::string text = "5 3 2\n";
+    char line[96];
+    for (int i = 0; i <= 3; ++i)
+        for (int j = 0; j <= 2; ++j) {
+            double xs[3], ys[2];
+            for (int k = 0; k < 3; ++k)
+                xs[k] = k < i ? 0.5 : -0.5;
+            for (int k = 0; k < 2; ++k)
+                ys[k] = k < j ? 0.5 : -0.5;
+            const double x = (xs[0] + xs[1] + xs[2]) / 3, y = (ys[0] + ys[1]) / 2;
+            const double z = xs[0] * xs[1] * xs[2] - 3 * x * ys[0] * ys[1];
+            std::snprintf(line, sizeof line, "%.17g %.17g %.17g\n", x, y, z);
+            text += line;
+        }
+    return text;
+}
+
+std::string captured()
+{
+    std::fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+}
+
+}  // namespace
+
+// Automatic: the bound ends at the largest K, 0, so the flat middle is red.
+// Symmetric: [-m, m], the middle is green.
+TEST(CurvatureScale, SymmetricPutsFlatOnGreen)
+{
+    WindowFixture w;
+    w.openScene(monkeySaddle());
+    testing::internal::CaptureStdout();
+    w.action("actionCurva")->trigger();
+    double low, high;
+    ASSERT_TRUE(lastBound(captured(), &low, &high));
+    EXPECT_NEAR(high, 0, 1e-12);
+    ASSERT_LT(low, -1);
+    w.grab();
+    EXPECT_TRUE(nearColour(w.centrePixel(), 217, 0, 0, 4));
+    testing::internal::CaptureStdout();
+    w.action("actionScaleSymmetric")->trigger();
+    double symmetricLow, symmetricHigh;
+    ASSERT_TRUE(lastBound(captured(), &symmetricLow, &symmetricHigh));
+    EXPECT_EQ(symmetricLow, low);
+    EXPECT_EQ(symmetricHigh, -low);
+    EXPECT_TRUE(w.action("actionScaleSymmetric")->isChecked());
+    EXPECT_FALSE(w.action("actionScaleAutomatic")->isChecked());
+    w.grab();
+    const auto c = w.centrePixel();
+    EXPECT_TRUE(nearColour(c, 0, 191, 0, 6)) << c.r << " " << c.g << " " << c.b;
+    // The scale is a setting, not part of the scene: a load keeps it.
+    w.load(w.dir + "/scene.ox");
+    EXPECT_EQ(scaleMode, SymmetricScale);
+    EXPECT_TRUE(w.action("actionScaleSymmetric")->isChecked());
+    scaleMode = AutomaticScale;
+}
+
+// Manual...: the dialog shows the bound in force, takes a new one (a comma
+// reads as a point), refuses a minimum that is not below the maximum, and a
+// cancel changes nothing.
+TEST(CurvatureScale, ManualBoundFromTheDialog)
+{
+    WindowFixture w;
+    w.openScene(monkeySaddle());
+    testing::internal::CaptureStdout();
+    w.action("actionCurva")->trigger();
+    captured();
+    QString shownMin;
+    bool refusedEqual = false;
+    w.modals.setHandler([&](QWidget* modal) {
+        auto* min = modal->findChild<QLineEdit*>("scaleMin");
+        auto* max = modal->findChild<QLineEdit*>("scaleMax");
+        auto* buttons = modal->findChild<QDialogButtonBox*>();
+        ASSERT_TRUE(min && max && buttons);
+        shownMin = min->text();
+        max->setText("-1");
+        min->setText("-1");
+        refusedEqual = !buttons->button(QDialogButtonBox::Ok)->isEnabled();
+        min->setText("-2,5");
+        max->setText("0.5");
+        buttons->button(QDialogButtonBox::Ok)->click();
+    });
+    const double automaticLow = boundLow;
+    testing::internal::CaptureStdout();
+    w.action("actionScaleManual")->trigger();
+    w.wait();
+    EXPECT_EQ(captured(), "Curvature bound: [-2.5000000000 .. 0.5000000000] \n");
+    EXPECT_NEAR(shownMin.toDouble(), automaticLow, 1e-9 * std::fabs(automaticLow));
+    EXPECT_TRUE(refusedEqual);
+    EXPECT_TRUE(w.action("actionScaleManual")->isChecked());
+    // Middle (K = 0): (0 + 2.5) / 3 of the way: between green and yellow.
+    w.grab();
+    const double t = 2.5 / 3, e = (t - 0.75) / 0.25;
+    const auto c = w.centrePixel();
+    EXPECT_TRUE(nearColour(c, int(255 * (0.9 * (1 - e) + 0.85 * e)), int(255 * 0.9 * (1 - e)), 0, 6))
+        << c.r << " " << c.g << " " << c.b;
+
+    // Cancelled from Automatic: nothing printed, the mode and its check stay.
+    w.action("actionScaleAutomatic")->trigger();
+    w.modals.setHandler([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+    testing::internal::CaptureStdout();
+    w.action("actionScaleManual")->trigger();
+    w.wait();
+    EXPECT_EQ(captured(), "");
+    EXPECT_EQ(scaleMode, AutomaticScale);
+    EXPECT_TRUE(w.action("actionScaleAutomatic")->isChecked());
+    EXPECT_FALSE(w.action("actionScaleManual")->isChecked());
 }

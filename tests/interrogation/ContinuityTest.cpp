@@ -58,16 +58,8 @@ std::string tangentCylinder()
     return quadRecord(2, 1, net, true);
 }
 
-// z = (x^2 + y^2)/2 over [a, b] x [0, 1] as a biquadratic (blossoms).
-std::string paraboloidPiece(double a, double b)
-{
-    const double X[3] = {a, (a + b) / 2, b}, XX[3] = {a * a, a * b, b * b}, Y[3] = {0, 0.5, 1}, YY[3] = {0, 0, 1};
-    std::string text = "5 2 2\n";
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            text += point(X[i], Y[j], (XX[i] + YY[j]) / 2);
-    return text;
-}
+// z = (x^2 + y^2)/2 over [a, b] x [0, 1].
+std::string paraboloidPiece(double a, double b) { return quadRecord(2, 2, paraboloidPatch(a, b, 0, 1), false); }
 
 // The same surface over the triangle (V1, V2, V3) as a quadratic triangular patch.
 std::string paraboloidTriangle(Point3 V1, Point3 V2, Point3 V3)

@@ -90,6 +90,19 @@ inline std::vector<Vec4> paraboloid()
     return net;
 }
 
+// The same paraboloid over [x0, x1] x [y0, y1], u along x, v along y.
+inline std::vector<Vec4> paraboloidPatch(double x0, double x1, double y0, double y1)
+{
+    // Blossoms of x and x^2 in degree 2: (a, (a + b)/2, b) and (a^2, ab, b^2).
+    const double X[3] = {x0, (x0 + x1) / 2, x1}, XX[3] = {x0 * x0, x0 * x1, x1 * x1};
+    const double Y[3] = {y0, (y0 + y1) / 2, y1}, YY[3] = {y0 * y0, y0 * y1, y1 * y1};
+    std::vector<Vec4> net;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            net.push_back(Vec4{X[i], Y[j], (XX[i] + YY[j]) / 2, 1});
+    return net;
+}
+
 // A patch turned so that the middle of a quarter revolution (direction
 // (1, 1, 0) from the axis) faces the viewer (+z), the axis along x, then moved
 // by `offset`: (x, y, z) -> (-z, (y - x)/sqrt 2, (x + y)/sqrt 2) + offset. A
@@ -117,4 +130,18 @@ inline std::string quadRecord(int d1, int d2, const std::vector<Vec4>& net, bool
         text += line;
     }
     return text;
+}
+
+// A cylinder of radius 1 (axis along x, x in [-3.5, -1.5]) and a sphere of
+// radius 2 (centre (1.5, 0, 0)), each a rational patch facing the viewer with
+// its normals towards its axis or centre, so that both bend towards their
+// normals: the cylinder has K = 0, H = -1/2, k1 = 0, k2 = -1; the sphere
+// K = 1/4, H = k1 = k2 = -1/2.
+const Point3 CylinderCentre{-2.5, 0, 1}, SphereCentre{1.5, 0, 2};  // middles of the two faces
+const Point3 SphereMiddle{1.5, 0, 0};
+
+inline std::string cylinderAndSphereScene()
+{
+    return quadRecord(1, 2, facingViewer(cylinder(1), {-1.5, 0, 0}), true) +
+           quadRecord(2, 2, facingViewer(sphereBand(2), {SphereMiddle.x, SphereMiddle.y, SphereMiddle.z}), true);
 }

@@ -18,6 +18,7 @@
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
 #include "app/OXGLWidget.h"
+#include "render/ViewState.h"
 #include "scene/SideFiles.h"
 #include "tests/support/TestSupport.h"
 
@@ -164,6 +165,13 @@ WindowFixture::Rgb WindowFixture::pixel(int x, int y) const
 {
     QRgb c = lastGrab.pixel(x, y);
     return {qRed(c), qGreen(c), qBlue(c)};
+}
+
+QPoint WindowFixture::unturnedPixel(double x, double y) const
+{
+    const double perUnit = windowHeight / (2.0 * viewSize);
+    return QPoint(int(windowWidth / 2 + (x - sceneCentre[0]) * perUnit),
+                  int(windowHeight / 2 - (y - sceneCentre[1]) * perUnit));
 }
 
 void WindowFixture::load(const std::string& path)

@@ -78,6 +78,9 @@ public:
     Rgb pixel(int x, int y) const;
     Rgb centrePixel() const { return pixel(lastGrab.width() / 2, lastGrab.height() / 2); }
     const QImage& lastImage() const { return lastGrab; }
+    // Pixel of the scene point (x, y) in the view as a load leaves it (not
+    // turned, zoom 1, no pan), seen from +z.
+    QPoint unturnedPixel(double x, double y) const;
 
     // Loads another file through the window's tryLoadFile slot and waits for the repaint.
     void load(const std::string& path);
