@@ -84,21 +84,23 @@ void setContinuityThresholds(const ContinuityThresholds& thresholds)
 {
     continuityThresholds = thresholds;
     printContinuityThresholds(continuityThresholds, continuityReport.sceneSize, stdout);
+    // The classes of the shown boundaries change with the thresholds.
+    if (continuityShown)
+        printContinuityReport(continuityReport, continuityThresholds, stdout);
     sceneDirty = 1;
 }
 
 void drawContinuity()
 {
-    glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT | GL_CURRENT_BIT | GL_DEPTH_BUFFER_BIT | GL_VIEWPORT_BIT);
+    glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT | GL_CURRENT_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_1D);
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
-    // Lines have no polygon offset: a slightly nearer depth range keeps them
-    // in front of the surface they lie on, and still behind surfaces in front.
+    // The surfaces stepped back by their polygon offset (see the renderer), so
+    // the curves show on the surface they lie on and behind surfaces in front.
     glDepthFunc(GL_LEQUAL);
-    glDepthRange(0.0, 0.999);
     glLineWidth(3);
     glColor3fv(continuityColour(OpenBoundary));
     for (size_t k = 0; k < continuityReport.open.size(); ++k)

@@ -118,6 +118,14 @@ static void drawPatch(const PatchEntry& entry, bool& legendNeeded)
     const bool showSurface = testGroupFlag(g, mesh ? ShowPolyPatch : ShowPatch) && !curva && !highlight && !refline;
     const bool showNet = testGroupFlag(g, mesh ? ShowPolyMesh : ShowMesh);
 
+    // The boundary curves of View > Boundary Continuity lie on the surfaces:
+    // every filled drawing then steps back behind them, as a surface does
+    // behind its own net (the offset follows the surface's slope on screen).
+    const bool behindCurves = continuityShown;
+    if (behindCurves) {
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1, 1);
+    }
     if (curva) {
         o->drawCurvature(curvatureKind);
         legendNeeded = true;
@@ -153,7 +161,7 @@ static void drawPatch(const PatchEntry& entry, bool& legendNeeded)
                 applyColourMaterial(groupColour[g][0], groupColour[g][1], groupColour[g][2]);
         }
         o->drawSurface(testGroupFlag(g, SmoothShading));
-        if (showNet)
+        if (showNet && !behindCurves)
             glDisable(GL_POLYGON_OFFSET_FILL);
     }
     if (testGroupFlag(g, ShowCurvaNeedle))
@@ -176,6 +184,8 @@ static void drawPatch(const PatchEntry& entry, bool& legendNeeded)
         applyColourMaterial(groupColour[g][0], groupColour[g][1], groupColour[g][2]);
         o->drawLines(&lightPoint, &lightDirection, lineSpacing, highlight ? 0 : 1);
     }
+    if (behindCurves)
+        glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
 void drawScene()

@@ -5,10 +5,18 @@
 #include <string>
 #include <vector>
 
+#include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+
 #include "interrogation/Continuity.h"
+#include "interrogation/ContinuityDrawing.h"
 #include "scene/SceneStore.h"
 #include "tests/support/BezierReference.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WindowFixture.h"
 
 // Pairs of patches whose continuity is known by construction: flat patches
 // meeting at a crease of a known angle, a plane meeting a cylinder of radius 1
@@ -36,30 +44,33 @@ std::string flat(double x0, double y0 = 0)
     return bilinear({x0, y0, 0}, {x0, y0 + 1, 0}, {x0 + 1, y0, 0}, {x0 + 1, y0 + 1, 0});
 }
 
-// From the line x = 0 up at `degrees` to the horizontal, u across the line,
-// v along it, running from y = 1 to y = 0 when `reversed`.
-std::string rising(double degrees, bool reversed = false)
+// From the line x = 0 (y in [y0, y0 + 1]) up at `degrees` to the horizontal,
+// u across the line, v along it, running down in y when `reversed`.
+std::string rising(double degrees, bool reversed = false, double y0 = 0)
 {
     const double c = std::cos(degrees * M_PI / 180), s = std::sin(degrees * M_PI / 180);
-    const double y0 = reversed ? 1 : 0, y1 = reversed ? 0 : 1;
-    return bilinear({0, y0, 0}, {0, y1, 0}, {c, y0, s}, {c, y1, s});
+    const double a = reversed ? y0 + 1 : y0, b = reversed ? y0 : y0 + 1;
+    return bilinear({0, a, 0}, {0, b, 0}, {c, a, s}, {c, b, s});
 }
 
 // The quarter of the cylinder of radius 1 about the line x = 0, z = 1, from its
 // lowest line (x = 0, z = 0) a sixth of a turn on: tangent to the plane z = 0 there.
-std::string tangentCylinder()
+std::string tangentCylinder(double y0 = 0)
 {
     const double w = std::cos(M_PI / 6);
     const double arc[3][3] = {{0, 0, 1}, {std::tan(M_PI / 6), 0, w}, {std::sin(M_PI / 3), 1 - std::cos(M_PI / 3), 1}};
     std::vector<Vec4> net;
     for (const auto& p : arc)  // (x, z, weight)
-        for (double y : {0.0, 1.0})
+        for (double y : {y0, y0 + 1})
             net.push_back(Vec4{p[2] * p[0], p[2] * y, p[2] * p[1], p[2]});
     return quadRecord(2, 1, net, true);
 }
 
-// z = (x^2 + y^2)/2 over [a, b] x [0, 1].
-std::string paraboloidPiece(double a, double b) { return quadRecord(2, 2, paraboloidPatch(a, b, 0, 1), false); }
+// z = (x^2 + y^2)/2 over [a, b] x [y0, y0 + 1].
+std::string paraboloidPiece(double a, double b, double y0 = 0)
+{
+    return quadRecord(2, 2, paraboloidPatch(a, b, y0, y0 + 1), false);
+}
 
 // The same surface over the triangle (V1, V2, V3) as a quadratic triangular patch.
 std::string paraboloidTriangle(Point3 V1, Point3 V2, Point3 V3)
@@ -158,4 +169,109 @@ TEST(Continuity, ThresholdsDecideTheClass)
     for (const Case& c : cases)
         EXPECT_EQ(classifyBoundary(b, c.thresholds, 10.0), c.continuityClass) << c.thresholds.gap << " "
                                                                               << c.thresholds.angle;
+}
+
+namespace {
+
+// The four classes side by side, the shared boundaries on x = 0 at y = 0.5,
+// 2, 3.5 and 5: a gap of 1e-4 (patches 1, 2), a crease of 30 degrees (3, 4),
+// a plane meeting a cylinder tangentially (5, 6), one paraboloid (7, 8).
+std::string fourPairs()
+{
+    return flat(-1, 0) + flat(1e-4, 0) + flat(-1, 1.5) + rising(30, false, 1.5) + flat(-1, 3) + tangentCylinder(3) +
+           paraboloidPiece(-1, 0, 4.5) + paraboloidPiece(0, 1, 4.5);
+}
+
+std::string captured()
+{
+    std::fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+}
+
+// The boundary line's colour near the scene point (x, y): a pixel of it within two.
+bool lineColourNear(const WindowFixture& w, double x, double y, const float* colour)
+{
+    const QPoint p = w.unturnedPixel(x, y);
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            if (nearColour(w.pixel(p.x() + dx, p.y() + dy), int(colour[0] * 255 + 0.5), int(colour[1] * 255 + 0.5),
+                           int(colour[2] * 255 + 0.5), 2))
+                return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(ContinuityWindow, ShowsTheClassesAndPrintsTheWorstValues)
+{
+    WindowFixture w;
+    w.openScene(fourPairs());
+    testing::internal::CaptureStdout();
+    w.action("actionContinuity")->trigger();
+    const std::string out = captured();
+    EXPECT_TRUE(w.action("actionContinuity")->isChecked());
+    const struct {
+        int a, b;
+        double gap, angle, jump;
+        const char* name;
+        int continuityClass;
+        double y;  // of the boundary's middle
+    } pairs[] = {
+        {1, 2, 1e-4, 0, 0, "G0 broken", BrokenG0, 0.5},
+        {3, 4, 0, 30, 0, "G1 broken", BrokenG1, 2},
+        {5, 6, 0, 0, 1, "G2 broken", BrokenG2, 3.5},
+        {7, 8, 0, 0, 0, "G2", ContinuousG2, 5},
+    };
+    w.grab();
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(p.name);
+        const std::string head = "Boundary " + std::to_string(p.a) + " " + std::to_string(p.b) + ": ";
+        const size_t at = out.find(head);
+        ASSERT_NE(at, std::string::npos) << out;
+        double gap, angle, jump;
+        char name[32] = "";
+        ASSERT_EQ(std::sscanf(out.c_str() + at + head.size(), "gap %lf, angle %lf deg, curvature jump %lf, %31[^\n]",
+                              &gap, &angle, &jump, name),
+                  4);
+        EXPECT_NEAR(gap, p.gap, 1e-9);
+        EXPECT_NEAR(angle, p.angle, 1e-6);
+        EXPECT_NEAR(jump, p.jump, 1e-6);
+        EXPECT_EQ(std::string(name), std::string(p.name) + " ");
+        EXPECT_TRUE(lineColourNear(w, 0, p.y, continuityColour(p.continuityClass)));
+        // The open side opposite, x = -1, in grey.
+        EXPECT_TRUE(lineColourNear(w, -1, p.y, continuityColour(OpenBoundary)));
+    }
+    EXPECT_NE(out.find("Boundary continuity: 4 shared (1 G2, 1 G2 broken, 1 G1 broken, 1 G0 broken), 24 open \n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Boundary continuity pass: 8 patches in "), std::string::npos);
+    EXPECT_NE(out.find("Continuity thresholds: gap 1e-06 of the scene size"), std::string::npos);
+
+    // Thresholds from the dialog: a crease of 30 degrees is within 40.
+    w.modals.setHandler([](QWidget* modal) {
+        auto* angle = modal->findChild<QLineEdit*>("angle");
+        ASSERT_NE(angle, nullptr);
+        EXPECT_EQ(angle->text(), "0.5");
+        angle->setText("40");
+        modal->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    testing::internal::CaptureStdout();
+    w.action("actionContinuityThresholds")->trigger();
+    w.wait();
+    const std::string again = captured();
+    EXPECT_NE(again.find("angle 40 deg"), std::string::npos) << again;
+    EXPECT_NE(again.find("Boundary 3 4: gap 0, angle 30 deg, curvature jump 0, G2 \n"), std::string::npos) << again;
+    w.grab();
+    EXPECT_TRUE(lineColourNear(w, 0, 2, continuityColour(ContinuousG2)));
+    continuityThresholds = DefaultContinuityThresholds;
+
+    // Off, and after a load off too.
+    w.action("actionContinuity")->trigger();
+    EXPECT_FALSE(w.action("actionContinuity")->isChecked());
+    w.grab();
+    EXPECT_FALSE(lineColourNear(w, 0, 2, continuityColour(ContinuousG2)));
+    w.action("actionContinuity")->trigger();
+    w.load(w.dir + "/scene.ox");
+    EXPECT_FALSE(continuityShown);
+    EXPECT_FALSE(w.action("actionContinuity")->isChecked());
 }

@@ -18,6 +18,7 @@
 
 #include "interrogation/Stripes.h"
 #include "objects/Polygon/PolygonMesh.h"
+#include "render/Renderer.h"
 #include "render/ViewState.h"
 #include "scene/SceneStore.h"
 #include "tests/support/TestSupport.h"
@@ -472,15 +473,13 @@ void turnView(WindowFixture& w)
 
 }  // namespace
 
+namespace {
+
 // The light line is vertical on the screen, 40 units towards the viewer: on the
 // cylinder's upper half (normal with z > 0) the highlight parameter is -x, so
-// the stripes stand across the axis, one per unit of x.
-TEST(StripeWindow, HighlightLinesCrossTheCylinderAxisOncePerUnit)
+// the stripes stand across the axis, one per `spacing` units of x.
+void expectHighlightStripes(WindowFixture& w, double spacing)
 {
-    WindowFixture w;
-    w.openScene(halfCylinderScene());
-    ASSERT_EQ(viewSize, 4.0f);
-    w.action("actionHighlight")->trigger();
     w.grab();
     const QImage& image = w.lastImage();
     const double perUnit = image.height() / (2.0 * viewSize);
@@ -488,7 +487,7 @@ TEST(StripeWindow, HighlightLinesCrossTheCylinderAxisOncePerUnit)
     int stripes = 0, bases = 0;
     for (int px = int(image.width() / 2 - 1.9 * perUnit); px < image.width() / 2 + 1.9 * perUnit; ++px) {
         const double x = (px + 0.5 - image.width() / 2.0) / perUnit;
-        const double s = fraction(-x) * StripeTexels;
+        const double s = fraction(-x / spacing) * StripeTexels;
         const Shade shade = shadeOf(w.pixel(px, row));
         if (s > 13 && s < 20) {
             EXPECT_EQ(int(shade), int(Shade::Stripe)) << "x " << x;
@@ -500,6 +499,52 @@ TEST(StripeWindow, HighlightLinesCrossTheCylinderAxisOncePerUnit)
     }
     EXPECT_GT(stripes, 50);
     EXPECT_GT(bases, 100);
+}
+
+}  // namespace
+
+TEST(StripeWindow, HighlightLinesCrossTheCylinderAxisOncePerUnit)
+{
+    WindowFixture w;
+    w.openScene(halfCylinderScene());
+    ASSERT_EQ(viewSize, 4.0f);
+    w.action("actionHighlight")->trigger();
+    expectHighlightStripes(w, 1.0);
+}
+
+// Finer and Coarser Stripes halve and double the spacing, from the menu and
+// with the keys ] and [, and print it; a load brings back 1.
+TEST(StripeWindow, FinerAndCoarserStripesHalveAndDoubleThePeriod)
+{
+    WindowFixture w;
+    w.openScene(halfCylinderScene());
+    w.action("actionHighlight")->trigger();
+    struct Step {
+        const char* action;  // or a key
+        Qt::Key key;
+        double spacing;
+    } steps[] = {
+        {"actionFinerStripes", Qt::Key_unknown, 0.5}, {nullptr, Qt::Key_BracketRight, 0.25},
+        {nullptr, Qt::Key_BracketLeft, 0.5},          {"actionCoarserStripes", Qt::Key_unknown, 1},
+        {"actionCoarserStripes", Qt::Key_unknown, 2},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.spacing);
+        testing::internal::CaptureStdout();
+        if (step.action)
+            w.action(step.action)->trigger();
+        else
+            QTest::keyClick(w.view(), step.key);
+        w.wait(20);
+        std::fflush(stdout);
+        char line[64];
+        std::snprintf(line, sizeof line, "Line spacing: %g \n", step.spacing);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), line);
+        EXPECT_EQ(lineSpacing, step.spacing);
+        expectHighlightStripes(w, step.spacing);
+    }
+    w.load(w.dir + "/scene.ox");
+    EXPECT_EQ(lineSpacing, 1.0);
 }
 
 TEST(StripeWindow, ReflectionLinesDifferAndFollowTheViewAfterARebuild)
