@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -187,7 +188,14 @@ TEST(MainWindowMenus, EntriesTextsAndProperties)
                                      {"", "", ""},
                                      {"actionCurvaNeedle", "Curvature Needles", ""},
                                      {"", "", ""},
-                                     {"actionChange_Color", "Set Object Color", ""}};
+                                     {"actionChange_Color", "Set Object Color", ""},
+                                     {"", "", ""},
+                                     {"menuCurvatureKind", "Curvature Kind", ""},
+                                     {"menuCurvatureScale", "Curvature Scale", ""},
+                                     {"actionFinerStripes", "Finer Stripes", "]"},
+                                     {"actionCoarserStripes", "Coarser Stripes", "["},
+                                     {"actionContinuity", "Boundary Continuity", ""},
+                                     {"actionContinuityThresholds", "Continuity Thresholds...", ""}};
     QMenuBar* bar = w.window()->menuBar();
     EXPECT_EQ(bar->objectName(), "menuBar");
     ASSERT_EQ(bar->actions().size(), 2);
@@ -206,10 +214,30 @@ TEST(MainWindowMenus, EntriesTextsAndProperties)
             EXPECT_EQ(a->isSeparator(), entries[i].object[0] == '\0');
             if (a->isSeparator())
                 continue;
-            EXPECT_EQ(a->objectName().toStdString(), entries[i].object);
+            const std::string object = entries[i].object;
+            // A submenu's entry is its menu's action.
+            EXPECT_EQ(a->menu() ? a->menu()->objectName().toStdString() : a->objectName().toStdString(), object);
             EXPECT_EQ(a->text().toStdString(), entries[i].text);
             EXPECT_EQ(a->shortcut().toString().toStdString(), entries[i].shortcut);
-            EXPECT_EQ(a->isCheckable(), std::string(entries[i].object) == "actionCurvaNeedle");
+            EXPECT_EQ(a->isCheckable(), object == "actionCurvaNeedle" || object == "actionContinuity");
+        }
+    }
+    // The two submenus: one entry checked at a time, the first at the start.
+    const std::pair<const char*, std::vector<const char*>> submenus[] = {
+        {"menuCurvatureKind", {"Gaussian", "Mean", "Maximum Principal", "Minimum Principal", "Weighted"}},
+        {"menuCurvatureScale", {"Automatic", "Symmetric", "Robust", "Manual..."}},
+    };
+    for (const auto& sub : submenus) {
+        QMenu* menu = w.window()->findChild<QMenu*>(sub.first);
+        ASSERT_NE(menu, nullptr) << sub.first;
+        ASSERT_EQ(menu->actions().size(), int(sub.second.size()));
+        for (int i = 0; i < menu->actions().size(); ++i) {
+            QAction* a = menu->actions()[i];
+            EXPECT_EQ(a->text().toStdString(), sub.second[size_t(i)]);
+            EXPECT_TRUE(a->isCheckable());
+            EXPECT_EQ(a->isChecked(), i == 0) << sub.second[size_t(i)];
+            ASSERT_NE(a->actionGroup(), nullptr);
+            EXPECT_TRUE(a->actionGroup()->isExclusive());
         }
     }
     EXPECT_FALSE(w.action("actionCurvaNeedle")->isChecked());

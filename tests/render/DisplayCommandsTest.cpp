@@ -7,6 +7,7 @@
 #include "interrogation/ColourScale.h"
 #include "objects/Object.h"
 #include "render/DisplayCommands.h"
+#include "render/Renderer.h"
 #include "scene/Loader.h"
 #include "scene/SceneStore.h"
 #include "tests/support/TestSupport.h"
@@ -94,14 +95,45 @@ TEST_F(DisplayCommands, CommandSequences)
 
 TEST_F(DisplayCommands, SmoothAndUnknownCodesChangeNothing)
 {
-    for (int code : {512, 0, -1, 200, 205, 206, 211, 513}) {
+    // The codes around the interrogation entries' ranges too.
+    for (int code : {512, 0, -1, 200, 205, 206, 211, 513, 219, 225, 229, 234, 239, 242, 249, 251}) {
         setGroups(2);
         std::string out = run({code});
         for (int g = 0; g <= 3; ++g)
             EXPECT_EQ(groupFlags[g], Base) << code;
         EXPECT_EQ(sceneDirty, 0) << code;
         EXPECT_EQ(out, "") << code;
+        EXPECT_EQ(curvatureKind, GaussCurvature) << code;
+        EXPECT_EQ(scaleMode, AutomaticScale) << code;
     }
+}
+
+// Each kind and each scale is one command that reapplies the bound; the line
+// spacing halves and doubles within its limits, so that no number of presses
+// makes it 0 or infinite.
+TEST_F(DisplayCommands, KindScaleAndStripeCommands)
+{
+    for (int k = 0; k < CurvatureKindCount; ++k) {
+        const std::string out = run({CurvatureKindCommand + k});
+        EXPECT_EQ(curvatureKind, k);
+        EXPECT_EQ(countOf(out, "Curvature bound"), 1) << out;
+        EXPECT_EQ(sceneDirty, 1);
+        sceneDirty = 0;
+    }
+    for (int m = ScaleModeCount - 1; m >= 0; --m) {
+        const std::string out = run({ScaleModeCommand + m});
+        EXPECT_EQ(scaleMode, m);
+        EXPECT_EQ(countOf(out, "Curvature bound"), 1) << out;
+    }
+    curvatureKind = GaussCurvature;
+    lineSpacing = 1.0;
+    EXPECT_EQ(run({FinerStripesCommand}), "Line spacing: 0.5 \n");
+    EXPECT_EQ(run({CoarserStripesCommand, CoarserStripesCommand}), "Line spacing: 1 \nLine spacing: 2 \n");
+    run(std::vector<int>(40, FinerStripesCommand));
+    EXPECT_EQ(lineSpacing, MinLineSpacing);
+    run(std::vector<int>(80, CoarserStripesCommand));
+    EXPECT_EQ(lineSpacing, MaxLineSpacing);
+    lineSpacing = 1.0;
 }
 
 TEST_F(DisplayCommands, ColourGoesToEveryGroup)
