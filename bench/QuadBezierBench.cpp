@@ -14,28 +14,13 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/BicubicScene.h"
 #include "objects/Allocation.h"
 #include "objects/QuadBezier.h"
 
 namespace {
 
 constexpr int PatchCount = 2000;
-
-// z = 0.2 sin(3x) cos(2y) + 0.1 x y over a grid of unit cells: bicubic nets
-// whose inner points follow the surface, so the patches are smooth and regular.
-double height(double x, double y) { return 0.2 * std::sin(3 * x) * std::cos(2 * y) + 0.1 * x * y; }
-
-std::vector<Vec4> bicubicNet(int cell, int columns)
-{
-    const double x0 = 0.5 * (cell % columns), y0 = 0.5 * (cell / columns);
-    std::vector<Vec4> net;
-    for (int i = 0; i <= 3; ++i)
-        for (int j = 0; j <= 3; ++j) {
-            double x = x0 + 0.5 * i / 3, y = y0 + 0.5 * j / 3;
-            net.push_back(Vec4{x, y, height(x, y), 1});
-        }
-    return net;
-}
 
 // A quarter of a torus band as a rational biquadratic: the circle of the tube
 // (radius 1) times the quarter turn about z (radius 3 + ...), rotated per patch.
@@ -102,7 +87,7 @@ void BM_RationalBiquadratic(benchmark::State& state) { evaluateAll(state, true);
 BENCHMARK(BM_Bicubic)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RationalBiquadratic)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);
 
-// 6499 bicubic patches (kind 5) of the surface above on 83 x 79 cells.
+// 6499 bicubic patches (kind 5) of bicubicHeight on 83 x 79 cells.
 void writeScene(const char* path)
 {
     std::FILE* f = std::fopen(path, "w");
@@ -111,9 +96,9 @@ void writeScene(const char* path)
         return;
     }
     std::fprintf(f, "group 0 bicubic\n");
-    for (int p = 0; p < 6499; ++p) {
+    for (int p = 0; p < LargeScenePatches; ++p) {
         std::fprintf(f, "5 3 3\n");
-        for (const Vec4& q : bicubicNet(p, 83))
+        for (const Vec4& q : bicubicNet(p, LargeSceneColumns))
             std::fprintf(f, "%.17g %.17g %.17g\n", q.x, q.y, q.z);
     }
     std::fclose(f);
