@@ -153,6 +153,19 @@ TEST(Continuity, SharedBoundariesOfKnownPairs)
     }
 }
 
+// The example scene shows what its description says: one boundary of each class.
+TEST(Continuity, ExampleSceneHasOneBoundaryOfEachClass)
+{
+    loadExample("continuity_pairs.ox", 3);
+    const ContinuityReport report = measureContinuity(patches, patchCount);
+    ASSERT_EQ(report.shared.size(), 4u);
+    const int classes[4] = {BrokenG0, BrokenG1, BrokenG2, ContinuousG2};
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(classifyBoundary(report.shared[size_t(k)], DefaultContinuityThresholds, report.sceneSize),
+                  classes[k])
+            << k;
+}
+
 // The thresholds decide the class; each measure is compared with its own.
 TEST(Continuity, ThresholdsDecideTheClass)
 {
