@@ -20,9 +20,12 @@ namespace {
 
 std::FILE* scene = nullptr;
 
-void point(double x, double y, double z, double w = 1)
+void point(double x, double y, double z) { std::fprintf(scene, "%.17g %.17g %.17g\n", x, y, z); }
+
+// A rational point (kind 8): its homogeneous coordinates.
+void weightedPoint(double x, double y, double z, double w)
 {
-    std::fprintf(scene, w == 1 ? "%.17g %.17g %.17g\n" : "%.17g %.17g %.17g %.17g\n", w * x, w * y, w * z, w);
+    std::fprintf(scene, "%.17g %.17g %.17g %.17g\n", w * x, w * y, w * z, w);
 }
 
 // Bilinear patch (kind 5) from x0 to x1 over [y0, y0 + 1], rising from z0 to z1.
@@ -44,7 +47,7 @@ void tangentCylinder(double y0)
     std::fprintf(scene, "8 2 1\n");
     for (const auto& p : arc)
         for (double y : {y0, y0 + 1})
-            point(p[0], y, p[1], p[2]);
+            weightedPoint(p[0], y, p[1], p[2]);
 }
 
 // z = (x^2 + y^2)/2 over [a, b] x [y0, y0 + 1] (kind 5, degrees 2 2).
