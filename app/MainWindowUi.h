@@ -154,26 +154,8 @@ private:
                                     "actionKindWeighted"};
         const char* scaleNames[4] = {"actionScaleAutomatic", "actionScaleSymmetric", "actionScaleRobust",
                                      "actionScaleManual"};
-        menuCurvatureKind = new QMenu(menuTest);
-        menuCurvatureKind->setObjectName(QStringLiteral("menuCurvatureKind"));
-        auto* kinds = new QActionGroup(window);
-        for (int k = 0; k < 5; ++k) {
-            actionKind[k] = makeAction(window, kindNames[k]);
-            actionKind[k]->setCheckable(true);
-            kinds->addAction(actionKind[k]);
-            menuCurvatureKind->addAction(actionKind[k]);
-        }
-        actionKind[0]->setChecked(true);
-        menuCurvatureScale = new QMenu(menuTest);
-        menuCurvatureScale->setObjectName(QStringLiteral("menuCurvatureScale"));
-        auto* scales = new QActionGroup(window);
-        for (int m = 0; m < 4; ++m) {
-            actionScale[m] = makeAction(window, scaleNames[m]);
-            actionScale[m]->setCheckable(true);
-            scales->addAction(actionScale[m]);
-            menuCurvatureScale->addAction(actionScale[m]);
-        }
-        actionScale[0]->setChecked(true);
+        menuCurvatureKind = makeChoices(window, "menuCurvatureKind", kindNames, 5, actionKind);
+        menuCurvatureScale = makeChoices(window, "menuCurvatureScale", scaleNames, 4, actionScale);
         actionFinerStripes = makeAction(window, "actionFinerStripes");
         actionCoarserStripes = makeAction(window, "actionCoarserStripes");
         actionContinuity = makeAction(window, "actionContinuity");
@@ -187,6 +169,23 @@ private:
         menuTest->addAction(actionCoarserStripes);
         menuTest->addAction(actionContinuity);
         menuTest->addAction(actionContinuityThresholds);
+    }
+
+    // A submenu of checkable actions, one checked at a time, the first at the start.
+    QMenu* makeChoices(QMainWindow* window, const char* menuName, const char* const* names, int count,
+                       QAction** actions)
+    {
+        QMenu* menu = new QMenu(menuTest);
+        menu->setObjectName(QString::fromLatin1(menuName));
+        auto* group = new QActionGroup(window);
+        for (int i = 0; i < count; ++i) {
+            actions[i] = makeAction(window, names[i]);
+            actions[i]->setCheckable(true);
+            group->addAction(actions[i]);
+            menu->addAction(actions[i]);
+        }
+        actions[0]->setChecked(true);
+        return menu;
     }
 
     static QString tr(const char* text) { return QApplication::translate("MainWindow", text, nullptr); }

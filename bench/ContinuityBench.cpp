@@ -57,16 +57,16 @@ void BM_ContinuityPass(benchmark::State& state)
         benchmark::DoNotOptimize(report.shared.data());
     }
     state.SetComplexityN(count);
-    state.counters["patches"] = count;
     state.counters["shared"] = double(shared);
 }
-BENCHMARK(BM_ContinuityPass)
-    ->Arg(LargeScenePatches / 8)
-    ->Arg(LargeScenePatches / 4)
-    ->Arg(LargeScenePatches / 2)
-    ->Arg(LargeScenePatches)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity();
+// 1/8, 1/4, 1/2 and all of the scene, with the growth fitted over them.
+void growth(benchmark::internal::Benchmark* b)
+{
+    for (int part : {8, 4, 2, 1})
+        b->Arg(LargeScenePatches / part);
+    b->Unit(benchmark::kMillisecond)->Complexity();
+}
+BENCHMARK(BM_ContinuityPass)->Apply(growth);
 
 // What View > Boundary Continuity costs when turned on: the pass, its printed
 // lines and the polylines it keeps for drawing (the drawing itself is a
@@ -128,16 +128,9 @@ void BM_AllPairsEndPoints(benchmark::State& state)
         benchmark::DoNotOptimize(pairs);
     }
     state.SetComplexityN(count);
-    state.counters["patches"] = count;
     state.counters["pairs"] = double(pairs);
 }
-BENCHMARK(BM_AllPairsEndPoints)
-    ->Arg(LargeScenePatches / 8)
-    ->Arg(LargeScenePatches / 4)
-    ->Arg(LargeScenePatches / 2)
-    ->Arg(LargeScenePatches)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity();
+BENCHMARK(BM_AllPairsEndPoints)->Apply(growth);
 
 }  // namespace
 

@@ -115,12 +115,7 @@ void drawContinuity()
 
 void drawContinuityKey(const float* textColour)
 {
-    beginDeviceDrawing();
-    glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT | GL_CURRENT_BIT);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_TEXTURE_1D);
-    glDisable(GL_TEXTURE_2D);
+    beginOverlay();
     const ContinuityThresholds& t = continuityThresholds;
     char lines[ContinuityClassCount][64];
     std::snprintf(lines[OpenBoundary], 64, "open");
@@ -140,6 +135,5 @@ void drawContinuityKey(const float* textColour)
         glEnd();
         drawLegendText(left + 0.08, y, lines[c], legendAdvance, textColour);
     }
-    glPopAttrib();
-    endDeviceDrawing();
+    endOverlay();
 }

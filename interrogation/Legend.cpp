@@ -69,6 +69,23 @@ void curvatureKindLabel(int kind, char (&text)[64])
         std::snprintf(text, sizeof text, "%s", curvatureKindName(kind));
 }
 
+void beginOverlay()
+{
+    beginDeviceDrawing();
+    glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT | GL_CURRENT_BIT);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_1D);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+}
+
+void endOverlay()
+{
+    glPopAttrib();
+    endDeviceDrawing();
+}
+
 void drawCurvatureLegend(const float* textColour)
 {
     beginDeviceDrawing();

@@ -13,6 +13,10 @@ constexpr int LegendLabelSize = 20;   // label characters including the terminat
 // leaving the modelview matrix mode current.
 void beginDeviceDrawing();
 void endDeviceDrawing();
+// The same for marks over everything: also saves the enable, line and colour
+// attributes and switches off lighting, depth test, textures and blending.
+void beginOverlay();
+void endOverlay();
 
 // Bar, stop marks, five numbers and the kind's name above the bar, over the
 // current frame, in its own projection.

@@ -23,13 +23,7 @@ void drawPointMarker(const PointReading& reading, const float* textColour)
     const double x = 2 * (wx - viewport[0]) / viewport[2] - 1, y = 2 * (wy - viewport[1]) / viewport[3] - 1;
     const double px = 2.0 / viewport[2], py = 2.0 / viewport[3];
 
-    beginDeviceDrawing();
-    glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT | GL_CURRENT_BIT);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_TEXTURE_1D);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_BLEND);
+    beginOverlay();
     // A black cross on a white one, to stand out on every colour of the map.
     const float white[3] = {1, 1, 1}, black[3] = {0, 0, 0};
     const float* colours[2] = {white, black};
@@ -57,6 +51,5 @@ void drawPointMarker(const PointReading& reading, const float* textColour)
             left = x - 10 * px - length * advance;
         drawLegendText(left, y - (4 + 15 * k) * py, lines[k], advance, textColour);
     }
-    glPopAttrib();
-    endDeviceDrawing();
+    endOverlay();
 }

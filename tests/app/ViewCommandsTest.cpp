@@ -16,6 +16,7 @@
 #include "render/Navigation.h"
 #include "render/ViewState.h"
 #include "scene/SceneStore.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/WindowFixture.h"
 
 namespace {
@@ -87,12 +88,6 @@ private:
     WindowFixture& w;
 };
 
-std::string captured()
-{
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
-
 }  // namespace
 
 // ---- View menu
@@ -158,7 +153,7 @@ TEST(ViewCommands, CurvatureHighlightAndReflectionExcludeOneAnother)
     EXPECT_TRUE(all(ShowHighlight));
     w.action("actionHighlight")->trigger();
     EXPECT_TRUE(all(0));
-    EXPECT_EQ(count(captured(), "Curvature bound"), 0);
+    EXPECT_EQ(count(capturedStdout(), "Curvature bound"), 0);
 
     w.action("actionPolyPatch")->trigger();
     w.action("actionRefline")->trigger();
@@ -167,7 +162,7 @@ TEST(ViewCommands, CurvatureHighlightAndReflectionExcludeOneAnother)
     EXPECT_TRUE(all(ShowCurva));
     w.action("actionCurva")->trigger();
     EXPECT_TRUE(all(0));
-    EXPECT_EQ(count(captured(), "Curvature bound"), 2);
+    EXPECT_EQ(count(capturedStdout(), "Curvature bound"), 2);
     w.grab();
     EXPECT_TRUE(nearColour(w.centrePixel(), 255, 255, 255, 0)) << "faces stay hidden after the map";
     w.action("actionPolyPatch")->trigger();
@@ -198,7 +193,7 @@ TEST(ViewCommands, NeedlesEntryCheckedAndUncheckedTogglesTwice)
     EXPECT_TRUE(testGroupFlag(0, ShowCurvaNeedle));
     needles->setChecked(false);
     EXPECT_FALSE(testGroupFlag(0, ShowCurvaNeedle));
-    EXPECT_EQ(count(captured(), "Curvature bound"), 4);
+    EXPECT_EQ(count(capturedStdout(), "Curvature bound"), 4);
 }
 
 // No menu entry reaches toggleSmooth; its code 512 is no command.
@@ -413,10 +408,10 @@ TEST_F(ViewNavigation, ControlDragTurnsOverTheLegendAndPlainPressDragsAStop)
     mouse.move(stop2 + QPoint(0, -int(0.05 * windowHeight / 2)));  // up by 0.05: s = 0.625
     EXPECT_NEAR(rampStops[2], 0.625, 0.01);
     EXPECT_FALSE(rotating);
-    const std::string beforeRelease = captured();
+    const std::string beforeRelease = capturedStdout();
     testing::internal::CaptureStdout();
     mouse.release(stop2);
-    EXPECT_EQ(count(captured(), "Curvature bound"), 1);
+    EXPECT_EQ(count(capturedStdout(), "Curvature bound"), 1);
     EXPECT_EQ(draggedStop, -1);
     EXPECT_EQ(count(beforeRelease, "Curvature bound"), 1);  // the needles entry's own line
     w.grab();

@@ -317,12 +317,6 @@ std::string monkeySaddle()
     return text;
 }
 
-std::string captured()
-{
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
-
 }  // namespace
 
 // Automatic: the bound ends at the largest K, 0, so the flat middle is red.
@@ -334,7 +328,7 @@ TEST(CurvatureScale, SymmetricPutsFlatOnGreen)
     testing::internal::CaptureStdout();
     w.action("actionCurva")->trigger();
     double low, high;
-    ASSERT_TRUE(lastBound(captured(), &low, &high));
+    ASSERT_TRUE(lastBound(capturedStdout(), &low, &high));
     EXPECT_NEAR(high, 0, 1e-12);
     ASSERT_LT(low, -1);
     w.grab();
@@ -342,7 +336,7 @@ TEST(CurvatureScale, SymmetricPutsFlatOnGreen)
     testing::internal::CaptureStdout();
     w.action("actionScaleSymmetric")->trigger();
     double symmetricLow, symmetricHigh;
-    ASSERT_TRUE(lastBound(captured(), &symmetricLow, &symmetricHigh));
+    ASSERT_TRUE(lastBound(capturedStdout(), &symmetricLow, &symmetricHigh));
     EXPECT_EQ(symmetricLow, low);
     EXPECT_EQ(symmetricHigh, -low);
     EXPECT_TRUE(w.action("actionScaleSymmetric")->isChecked());
@@ -366,7 +360,7 @@ TEST(CurvatureScale, ManualBoundFromTheDialog)
     w.openScene(monkeySaddle());
     testing::internal::CaptureStdout();
     w.action("actionCurva")->trigger();
-    captured();
+    capturedStdout();
     QString shownMin;
     bool refusedEqual = false;
     w.modals.setHandler([&](QWidget* modal) {
@@ -386,7 +380,7 @@ TEST(CurvatureScale, ManualBoundFromTheDialog)
     testing::internal::CaptureStdout();
     w.action("actionScaleManual")->trigger();
     w.wait();
-    EXPECT_EQ(captured(), "Curvature bound: [-2.5000000000 .. 0.5000000000] \n");
+    EXPECT_EQ(capturedStdout(), "Curvature bound: [-2.5000000000 .. 0.5000000000] \n");
     EXPECT_NEAR(shownMin.toDouble(), automaticLow, 1e-9 * std::fabs(automaticLow));
     EXPECT_TRUE(refusedEqual);
     EXPECT_TRUE(w.action("actionScaleManual")->isChecked());
@@ -403,7 +397,7 @@ TEST(CurvatureScale, ManualBoundFromTheDialog)
     testing::internal::CaptureStdout();
     w.action("actionScaleManual")->trigger();
     w.wait();
-    EXPECT_EQ(captured(), "");
+    EXPECT_EQ(capturedStdout(), "");
     EXPECT_EQ(scaleMode, AutomaticScale);
     EXPECT_TRUE(w.action("actionScaleAutomatic")->isChecked());
     EXPECT_FALSE(w.action("actionScaleManual")->isChecked());

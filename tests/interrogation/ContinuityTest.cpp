@@ -195,12 +195,6 @@ std::string fourPairs()
            paraboloidPiece(-1, 0, 4.5) + paraboloidPiece(0, 1, 4.5);
 }
 
-std::string captured()
-{
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
-
 // The boundary line's colour near the scene point (x, y): a pixel of it within two.
 bool lineColourNear(const WindowFixture& w, double x, double y, const float* colour)
 {
@@ -221,7 +215,7 @@ TEST(ContinuityWindow, ShowsTheClassesAndPrintsTheWorstValues)
     w.openScene(fourPairs());
     testing::internal::CaptureStdout();
     w.action("actionContinuity")->trigger();
-    const std::string out = captured();
+    const std::string out = capturedStdout();
     EXPECT_TRUE(w.action("actionContinuity")->isChecked());
     const struct {
         int a, b;
@@ -271,7 +265,7 @@ TEST(ContinuityWindow, ShowsTheClassesAndPrintsTheWorstValues)
     testing::internal::CaptureStdout();
     w.action("actionContinuityThresholds")->trigger();
     w.wait();
-    const std::string again = captured();
+    const std::string again = capturedStdout();
     EXPECT_NE(again.find("angle 40 deg"), std::string::npos) << again;
     EXPECT_NE(again.find("Boundary 3 4: gap 0, angle 30 deg, curvature jump 0, G2 \n"), std::string::npos) << again;
     w.grab();

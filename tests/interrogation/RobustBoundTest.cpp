@@ -10,6 +10,7 @@
 #include "interrogation/ColourScale.h"
 #include "interrogation/RobustBound.h"
 #include "tests/support/BezierReference.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/WindowFixture.h"
 
 TEST(RobustBound, QuantilesByRank)
@@ -43,16 +44,6 @@ TEST(RobustBound, QuantilesByRank)
     }
 }
 
-namespace {
-
-std::string captured()
-{
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
-
-}  // namespace
-
 // A paraboloid z = (x^2 + y^2)/2 over [-1, 1]^2 in four patches at level 5
 // (4356 samples, K from 1/9 at the corners to 1 in the middle) and, aside, a
 // tiny sphere of radius 0.01 at level 1 (9 samples, K = 10^4): the spike.
@@ -71,7 +62,7 @@ TEST(RobustBound, RobustScaleLeavesTheSpikeOut)
     double low = 0, high = 0;
     testing::internal::CaptureStdout();
     w.action("actionCurva")->trigger();
-    ASSERT_TRUE(bound(captured(), &low, &high));
+    ASSERT_TRUE(bound(capturedStdout(), &low, &high));
     EXPECT_NEAR(low, 1.0 / 9, 1e-9);
     EXPECT_NEAR(high, 1e4, 1e-4);
     w.grab();
@@ -80,7 +71,7 @@ TEST(RobustBound, RobustScaleLeavesTheSpikeOut)
 
     testing::internal::CaptureStdout();
     w.action("actionScaleRobust")->trigger();
-    ASSERT_TRUE(bound(captured(), &low, &high));
+    ASSERT_TRUE(bound(capturedStdout(), &low, &high));
     EXPECT_GE(low, 1.0 / 9 - 1e-12);
     EXPECT_LT(low, 0.2);
     EXPECT_GT(high, 0.9);

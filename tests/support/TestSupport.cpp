@@ -216,3 +216,9 @@ std::vector<std::string> splitLines(const std::string& text)
         lines.push_back(line);
     return lines;
 }
+
+std::string capturedStdout()
+{
+    std::fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+}

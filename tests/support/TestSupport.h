@@ -53,5 +53,9 @@ public:
     ~FatalCatcher();
 };
 
+// Ends a capture of standard output (testing::internal::CaptureStdout) and
+// returns what was printed, flushed first.
+std::string capturedStdout();
+
 // Lines of text, split at '\n'.
 std::vector<std::string> splitLines(const std::string& text);
