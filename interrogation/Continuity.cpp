@@ -173,7 +173,10 @@ struct CellHash {
 
 CellKey cellOf(const Vec4& p, double cell)
 {
-    return CellKey{int64_t(std::floor(p.x / cell)), int64_t(std::floor(p.y / cell)), int64_t(std::floor(p.z / cell))};
+    // Far out (or with a tiny cell) the quotient may not fit: the outermost
+    // cells then hold everything beyond them, and the distance test decides.
+    auto quantise = [cell](double x) { return int64_t(std::clamp(std::floor(x / cell), -4e18, 4e18)); };
+    return CellKey{quantise(p.x), quantise(p.y), quantise(p.z)};
 }
 
 // Projects p onto the edge by Newton steps on |B(s) - p|^2 from s, leaving
@@ -291,8 +294,7 @@ ContinuityReport measureContinuity(const PatchEntry* entries, int count)
     }
     if (!(lo[0] <= hi[0]))
         return report;
-    report.sceneSize = std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
-                                 (hi[2] - lo[2]) * (hi[2] - lo[2]));
+    report.sceneSize = std::hypot(std::hypot(hi[0] - lo[0], hi[1] - lo[1]), hi[2] - lo[2]);
     if (!(report.sceneSize > 0) || !std::isfinite(report.sceneSize))
         report.sceneSize = 1;
     const double tolerance = BoundaryMatchTolerance * report.sceneSize;
