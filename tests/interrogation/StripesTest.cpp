@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/MainWindow.h"
 #include "app/OXGLWidget.h"
 
 #include "interrogation/Stripes.h"
@@ -531,10 +532,13 @@ TEST(StripeWindow, FinerAndCoarserStripesHalveAndDoubleThePeriod)
     for (const Step& step : steps) {
         SCOPED_TRACE(step.spacing);
         testing::internal::CaptureStdout();
-        if (step.action)
+        if (step.action) {
             w.action(step.action)->trigger();
-        else
+        } else {
+            // Shortcuts need the active window; other tests' windows may share the display.
+            QApplication::setActiveWindow(w.window());
             QTest::keyClick(w.view(), step.key);
+        }
         w.wait(20);
         std::fflush(stdout);
         char line[64];
