@@ -4,6 +4,7 @@
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
 #include "scene/DataPaths.h"
+#include "scene/NumberFormat.h"
 #include "scene/RunOptions.h"
 #include "scene/SideFiles.h"
 
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
     // Progress lines reach a pipe as they are printed.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication application(argc, argv);
+    useCNumberFormat();
     parseCommandLine(argc, argv);
     // The start-up side files may also lie beside the scene named on the command line.
     setScenePath(sceneFileName);

@@ -12,7 +12,13 @@ packages=(
   xvfb xauth x11-utils fonts-dejavu-core
   # checks of the desktop entry, the MIME type and the Debian package (dpkg-shlibdeps, file)
   desktop-file-utils shared-mime-info libglib2.0-bin dpkg-dev file
+  # the comma locale below
+  locales
 )
+# A locale with a decimal comma, for the tests that run the program under one.
+test_locale="de_DE.UTF-8"
+
+has_test_locale() { locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; }
 
 missing=()
 for p in "${packages[@]}"; do
@@ -20,10 +26,25 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+[ ${#missing[@]} -eq 0 ] && has_test_locale && exit 0
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  # Several scripts started at once wait for each other's apt instead of failing on its lock.
+  wait_lock=(-o DPkg::Lock::Timeout=600)
+  $sudo apt-get "${wait_lock[@]}" update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get "${wait_lock[@]}" install -y -qq --no-install-recommends \
+    "${missing[@]}" >/dev/null
+fi
+if ! has_test_locale; then
+  echo "Generating the locale $test_locale"
+  # localedef adds it and removes no other locale; listed in locale.gen too, so
+  # that a later locale-gen keeps it.
+  $sudo localedef -i de_DE -c -f UTF-8 "$test_locale" || true  # status 1 on mere warnings
+  has_test_locale || { echo "Could not generate $test_locale" >&2; exit 1; }
+  if ! grep -qsx "$test_locale UTF-8" /etc/locale.gen; then
+    echo "$test_locale UTF-8" | $sudo tee -a /etc/locale.gen >/dev/null
+  fi
+fi
