@@ -7,6 +7,8 @@
 #include <QImageWriter>
 #include <QMessageBox>
 #include <QStyle>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 
@@ -42,7 +44,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new MainWindow
     ui->actionOpen->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
     ui->actionExit->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
 
-    tryLoadFile(QString::fromLocal8Bit(sceneFileName));
+    // The name exactly as the command line gave it, even where it does not decode.
+    tryLoadPath(QByteArray(sceneFileName));
 }
 
 MainWindow::~MainWindow() { delete ui; }
@@ -121,15 +124,18 @@ void MainWindow::saveImage()
     box.exec();
 }
 
-void MainWindow::tryLoadFile(QString name)
+void MainWindow::tryLoadFile(QString name) { tryLoadPath(QFile::encodeName(name)); }
+
+void MainWindow::tryLoadPath(const QByteArray& path)
 {
-    if (name.isEmpty()) {
+    if (path.isEmpty()) {
         setWindowFilePath(QStringLiteral("(Unloaded)"));
         return;
     }
-    if (QFile::exists(name)) {
+    const QString name = QFile::decodeName(path);
+    struct stat info;
+    if (stat(path.constData(), &info) == 0) {  // a directory counts too
         setWindowFilePath(name);
-        QByteArray path = name.toLatin1();
         loadSceneFile(path.constData());
         ui->centralWidget->updateGL();
         return;
@@ -165,9 +171,10 @@ void MainWindow::loadSceneFile(const char* path)
 
 void MainWindow::showLoadError(const char* text, const char* detail)
 {
+    // The texts hold file names in the system's file-name encoding.
     QMessageBox box;
-    box.setText(QString::fromLatin1(text));
-    box.setInformativeText(QString::fromLatin1(detail));
+    box.setText(QFile::decodeName(text));
+    box.setInformativeText(QFile::decodeName(detail));
     box.setStandardButtons(QMessageBox::Ok);
     box.setIcon(QMessageBox::Critical);
     box.exec();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QMainWindow>
 #include <QString>
 
@@ -23,6 +24,9 @@ public slots:
     void saveImage();
 
 private:
+    // tryLoadFile on the file's name as the file system holds it (Qt's file-name
+    // encoding of the name the user sees, or the bytes of the command line).
+    void tryLoadPath(const QByteArray& path);
     // Opens and loads the scene, then resets colours, display state and orientation.
     void loadSceneFile(const char* path);
     static void showLoadError(const char* text, const char* detail);

@@ -6,7 +6,9 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QFile>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -100,6 +102,11 @@ TEST(MainWindowLoad, UnreadableFileKeepsThePreviousScene)
     const Case cases[] = {
         {"directory", [](const std::string& dir) {
              std::string path = dir + "/folder.ox";
+             mkdir(path.c_str(), 0755);
+             return path;
+         }},
+        {"directory named outside Latin-1", [](const std::string& dir) {
+             std::string path = dir + "/Ω-folder.ox";
              mkdir(path.c_str(), 0755);
              return path;
          }},
@@ -335,4 +342,75 @@ TEST(MainWindowKeys, CtrlOOpensTheDialogAndCancelKeepsTheScene)
     EXPECT_EQ(w.modals.seen[0].className, "QFileDialog");
     EXPECT_EQ(w.serverTitle(), std::string("square.ox") + emDashApp);
     EXPECT_TRUE(showsSquare(w));
+}
+
+namespace {
+
+// Scene files whose names need more than Latin-1 or ASCII; each holds its own
+// number of squares, so the patch count tells which file was read. "Ω.ox" lies
+// beside "?.ox", which a conversion that loses the character would open instead.
+struct NamedScene {
+    std::string name;  // UTF-8, as the file system holds it
+    int squares;
+};
+const std::vector<NamedScene> namedScenes = {
+    {"café.ox", 1}, {"Ω.ox", 2}, {"?.ox", 3}, {"Фасад крыла.ox", 4}, {"曲面.ox", 5}, {"🚗.ox", 6},
+};
+
+std::string squares(int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += squareScene;
+    return text;
+}
+
+void writeNamedScenes(const std::string& dir)
+{
+    for (const NamedScene& s : namedScenes)
+        writeFile(dir, s.name, squares(s.squares));
+}
+
+}  // namespace
+
+TEST(MainWindowFileNames, CommandLineOpensTheNamedFile)
+{
+    std::vector<NamedScene> cases = namedScenes;
+    // Bytes that are no UTF-8 (a Latin-1 name): opened as given, shown as decodable.
+    cases.push_back({"caf\xE9-latin1.ox", 7});
+    for (const NamedScene& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowFixture w;
+        writeNamedScenes(w.dir);
+        writeFile(w.dir, "caf\xE9-latin1.ox", squares(7));
+        w.openWithArgs({c.name});
+        EXPECT_TRUE(w.modals.seen.empty());
+        EXPECT_EQ(patchCount, c.squares);
+        EXPECT_EQ(w.serverTitle(), QFile::decodeName(c.name.c_str()).toStdString() + emDashApp);
+        EXPECT_TRUE(showsSquare(w));
+    }
+}
+
+TEST(MainWindowFileNames, FileOpenOpensTheChosenFile)
+{
+    WindowFixture w;
+    w.openWithArgs({});
+    writeNamedScenes(w.dir);
+    for (const NamedScene& c : namedScenes) {
+        SCOPED_TRACE(c.name);
+        // Chosen as a user does: the name in the dialog, then its Open button.
+        w.modals.setHandler([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            dialog->selectFile(QString::fromStdString(w.dir + "/" + c.name));
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->click();
+        });
+        w.modals.seen.clear();
+        w.action("actionOpen")->trigger();
+        w.wait();
+        ASSERT_EQ(w.modals.seen.size(), 1u);
+        EXPECT_EQ(w.modals.seen[0].className, "QFileDialog");
+        EXPECT_EQ(patchCount, c.squares);
+        EXPECT_EQ(w.serverTitle(), c.name + emDashApp);
+    }
 }

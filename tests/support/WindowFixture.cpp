@@ -186,7 +186,9 @@ void WindowFixture::wait(int ms) { QTest::qWait(ms); }
 std::string WindowFixture::serverTitle() const
 {
     QGuiApplication::sync();
-    std::string command = "xprop -id " + std::to_string(mainWindow->winId()) + " _NET_WM_NAME 2>/dev/null";
+    // Under a locale without UTF-8, xprop writes the title's bytes as octal escapes.
+    std::string command =
+        "LC_ALL=C.UTF-8 xprop -id " + std::to_string(mainWindow->winId()) + " _NET_WM_NAME 2>/dev/null";
     std::string out;
     if (std::FILE* p = popen(command.c_str(), "r")) {
         char buf[512];
