@@ -7,6 +7,6 @@ here="$(cd "$(dirname "$0")" && pwd)"
 build="${ONDRIX_BUILD_DIR:-$here/build}"
 case "$build" in /*) ;; *) build="$here/$build" ;; esac
 if [ $# -eq 0 ]; then
-  set -- "$here/examples/mesh_groups.ox"
+  set -- "$here/examples/quad_panel_dent.ox"
 fi
 exec "$build/ondrix" "$@"

@@ -1,9 +1,18 @@
 // Writes the tensor-product example scenes into the folder given as the first
 // argument (default: the working directory):
+//  "quad_panel_dent.ox"   kind 5: a curved panel of 4 x 3 bicubic patches, the
+//                         graph of a cubic polynomial over [-2, 2] x [-1.5, 1.5]
+//                         with one inner control point pushed in by 0.04: the
+//                         shading hardly shows the dent, the curvature map and
+//                         the highlight lines show it at once. Written turned
+//                         (-35 degrees about x, then 20 about y), so that the
+//                         unturned view sees it at an angle, front side up.
 //  "quad_sphere_band.ox"  kind 8: the band of the sphere of radius 2 between
 //                         latitudes -45 and 45 degrees, four rational
-//                         biquadratic quarters. K = 1/4 everywhere, so the
-//                         curvature map is one colour.
+//                         biquadratic quarters, its axis turned 70 degrees
+//                         from z towards y so the outside, its front side,
+//                         faces the viewer.
+//                         K = 1/4 everywhere, so the curvature map is one colour.
 //  "quad_hull_flaw.ox"    kind 5: 36 bicubic patches of the graph of a cubic
 //                         polynomial over [-1.5, 1.5]^2. One inner control point
 //                         of one patch is raised by 0.004: the patches still
@@ -83,6 +92,22 @@ std::FILE* openScene(const std::string& folder, const char* name)
 
 void writePoint(std::FILE* f, const Point& p) { std::fprintf(f, "%.17g %.17g %.17g\n", p.x, p.y, p.z); }
 
+// Rotations by `degrees` about the x and the y axis (right-handed). Nets turn
+// with their points, so a turned net is exactly the turned surface.
+Point turnAboutX(const Point& p, double degrees)
+{
+    double c = std::cos(degrees * M_PI / 180), s = std::sin(degrees * M_PI / 180);
+    return Point{p.x, c * p.y - s * p.z, s * p.y + c * p.z};
+}
+Point turnAboutY(const Point& p, double degrees)
+{
+    double c = std::cos(degrees * M_PI / 180), s = std::sin(degrees * M_PI / 180);
+    return Point{c * p.x + s * p.z, p.y, -s * p.x + c * p.z};
+}
+
+// The band's axis, z, turned towards y: seen from +z, the outside faces the viewer.
+const double BandAxisTurn = -70;
+
 void writeSphereBand(const std::string& folder)
 {
     std::FILE* f = openScene(folder, "quad_sphere_band.ox");
@@ -96,12 +121,14 @@ void writeSphereBand(const std::string& folder)
     for (int quarter = 0; quarter < 4; ++quarter) {
         double c = std::cos(quarter * M_PI / 2), s = std::sin(quarter * M_PI / 2);
         std::fprintf(f, "8 2 2\n");
-        for (const auto& p : profile)
-            for (const auto& q : turn) {
+        // Turn first, profile second: S_u x S_v points out of the sphere.
+        for (const auto& q : turn)
+            for (const auto& p : profile) {
                 double w = p[2] * q[2];
                 double x = p[0] * q[0], y = p[0] * q[1];
-                // Rotated quarter; the homogeneous coordinates carry the weight.
-                std::fprintf(f, "%.17g %.17g %.17g %.17g\n", w * (c * x - s * y), w * (s * x + c * y), w * p[1], w);
+                // Rotated quarter, its axis turned; the homogeneous coordinates carry the weight.
+                Point b = turnAboutX(Point{c * x - s * y, s * x + c * y, p[1]}, BandAxisTurn);
+                std::fprintf(f, "%.17g %.17g %.17g %.17g\n", w * b.x, w * b.y, w * b.z, w);
             }
     }
     std::fclose(f);
@@ -124,6 +151,31 @@ void writeHullFlaw(const std::string& folder)
             std::fprintf(f, "5 3 3\n");
             for (const Point& p : net)
                 writePoint(f, p);
+        }
+    std::fclose(f);
+}
+
+// The panel: z = -0.045 x^2 - 0.07 y^2 + 0.006 x^3 - 0.005 x y^2, a gently domed
+// sheet; its dent is patch (2, 1), inner point (1, 2), pushed in along -z.
+const std::vector<Term> panel = {{-0.045, 2, 0}, {-0.07, 0, 2}, {0.006, 3, 0}, {-0.005, 1, 2}};
+const double PanelDent = 0.04;
+// Turned top away from the viewer, then to the side: seen at about 40 degrees.
+const double PanelTurnX = -35, PanelTurnY = 20;
+
+void writePanelDent(const std::string& folder)
+{
+    std::FILE* f = openScene(folder, "quad_panel_dent.ox");
+    if (!f)
+        return;
+    std::fprintf(f, "group 0 panel #5\n");
+    for (int a = 0; a < 4; ++a)
+        for (int b = 0; b < 3; ++b) {
+            std::vector<Point> net = graphNet(panel, -2.0 + a, -1.0 + a, -1.5 + b, -0.5 + b);
+            if (a == 2 && b == 1)
+                net[1 * 4 + 2].z -= PanelDent;
+            std::fprintf(f, "5 3 3\n");
+            for (const Point& p : net)
+                writePoint(f, turnAboutY(turnAboutX(p, PanelTurnX), PanelTurnY));
         }
     std::fclose(f);
 }
@@ -170,6 +222,7 @@ void writeNormalPatch(const std::string& folder)
 int main(int argc, char** argv)
 {
     std::string folder = argc > 1 ? argv[1] : ".";
+    writePanelDent(folder);
     writeSphereBand(folder);
     writeHullFlaw(folder);
     writeParaboloid(folder);
