@@ -19,11 +19,13 @@
 
 namespace {
 
+// Every scene kept in examples/, in any format the program opens.
 std::vector<std::string> bundledExamples()
 {
+    const std::vector<std::string> formats = {".ox", ".step", ".stp", ".igs", ".iges", ".brep", ".obj", ".stl", ".ply"};
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(ONDRIX_EXAMPLES_DIR))
-        if (entry.path().extension() == ".ox")
+        if (std::find(formats.begin(), formats.end(), entry.path().extension().string()) != formats.end())
             names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
@@ -62,7 +64,7 @@ std::vector<float> depthsAroundTheCentre(WindowFixture& w, bool cullBackFaces)
 TEST(Examples, OpenWithTheirFrontFacesTowardsTheViewer)
 {
     const std::vector<std::string> examples = bundledExamples();
-    ASSERT_GE(examples.size(), 7u);
+    ASSERT_GE(examples.size(), 8u);
     WindowFixture w;
     w.openWithArgs({});
     for (const std::string& name : examples) {
