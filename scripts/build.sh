@@ -11,5 +11,10 @@ if [ -z "${ONDRIX_BUILD_LOCKED:-}" ]; then
   exec 9>>"$build/.build-lock"
   flock 9
 fi
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Configured once; the build configures again by itself when a CMakeLists.txt
+# changes. Configuring rewrites the include files of the test lists, which test
+# runs already going on in this folder read, so it is not repeated for nothing.
+if [ ! -f "$build/Makefile" ] && [ ! -f "$build/build.ninja" ]; then
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
 cmake --build "$build" -j"${ONDRIX_JOBS:-$(nproc)}" "$@"
