@@ -4,19 +4,19 @@
 //   window_picture SCENE OUT.png [-subst LEVEL]
 #include <QApplication>
 #include <QTimer>
-#include <clocale>
 #include <cstdio>
 
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
 #include "app/OXGLWidget.h"
+#include "scene/NumberFormat.h"
 #include "scene/SideFiles.h"
 
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication application(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
+    useCNumberFormat();
     if (argc != 3 && argc != 5) {
         std::fprintf(stderr, "usage: %s SCENE OUT.png [-subst LEVEL]\n", argv[0]);
         return 2;

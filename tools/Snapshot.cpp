@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
-#include <clocale>
 #include <cstdio>
 #include <string>
 
@@ -18,6 +17,7 @@
 #include "render/Renderer.h"
 #include "render/ViewState.h"
 #include "scene/DataPaths.h"
+#include "scene/NumberFormat.h"
 #include "scene/RunOptions.h"
 #include "scene/SceneOpen.h"
 #include "scene/SideFiles.h"
@@ -110,9 +110,7 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     // For the image writers (JPEG is a plug-in); no display is opened.
     QCoreApplication application(argc, argv);
-    // Qt sets the C library to the user's locale: files are read and lines printed
-    // with the C locale's numbers.
-    std::setlocale(LC_NUMERIC, "C");
+    useCNumberFormat();
 
     SnapshotOptions options;
     std::string error;
