@@ -60,7 +60,8 @@ std::vector<float> depthsAroundTheCentre(WindowFixture& w, bool cullBackFaces)
 
 // Every bundled example opens with the front of its surfaces towards the viewer:
 // around the centre of the view the nearest surface is the same with back faces
-// culled, so what is seen there is lit on its front side.
+// culled, so what is seen there is lit on its front side. Scenes of separate
+// pieces leave some of the points on the background; most must be covered.
 TEST(Examples, OpenWithTheirFrontFacesTowardsTheViewer)
 {
     const std::vector<std::string> examples = bundledExamples();
@@ -74,11 +75,13 @@ TEST(Examples, OpenWithTheirFrontFacesTowardsTheViewer)
         w.grab();  // builds the display list, which the two frames below replay
         const std::vector<float> all = depthsAroundTheCentre(w, false);
         const std::vector<float> front = depthsAroundTheCentre(w, true);
+        size_t covered = 0;
         for (size_t i = 0; i < all.size(); ++i) {
             SCOPED_TRACE(i);
-            EXPECT_LT(all[i], 1.0f) << "no surface there";
+            covered += all[i] < 1.0f;
             EXPECT_FLOAT_EQ(front[i], all[i]) << "a back face is seen";
         }
+        EXPECT_GT(2 * covered, all.size()) << "too little surface around the centre";
     }
 }
 
