@@ -1,16 +1,20 @@
 #include "app/MainWindow.h"
 
+#include <QApplication>
 #include <QDebug>
+#include <QDesktopWidget>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QMessageBox>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "app/MainWindowUi.h"
 #include "interrogation/ColourScale.h"
@@ -18,26 +22,38 @@
 #include "render/DisplayCommands.h"
 #include "scene/RunOptions.h"
 #include "scene/SceneOpen.h"
+#include "scene/SceneStore.h"
 
 static const char* const SceneFileFilter = "Ondrix Files(*.ox);;Text Files(*.txt);;All Files(*.*)";
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new MainWindowUi)
 {
     ui->setupUi(this);
+    // The view's small minimum no longer holds the window at 700 x 700: start at
+    // the preferred size, as far as the screen has room for it.
+    const QRect screen = QApplication::desktop()->availableGeometry(this);
+    resize(sizeHint().boundedTo(screen.size()));
     connect(ui->actionOpen, SIGNAL(triggered()), this, SLOT(openFile()));
     connect(ui->actionSave, SIGNAL(triggered()), this, SLOT(saveFile()));
     connect(ui->actionExit, SIGNAL(triggered()), this, SLOT(close()));
     connect(ui->actionSaveImage, SIGNAL(triggered()), this, SLOT(saveImage()));
+    // A View entry runs its command on the view first, then the check marks are set
+    // from the state the command left (connections are called in the order made).
     OXGLWidget* view = ui->centralWidget;
-    connect(ui->actionCurva, SIGNAL(triggered()), view, SLOT(toggleCurva()));
-    connect(ui->actionRefline, SIGNAL(triggered()), view, SLOT(toggleRefline()));
-    connect(ui->actionHighlight, SIGNAL(triggered()), view, SLOT(toggleHighlight()));
-    connect(ui->actionPatch, SIGNAL(triggered()), view, SLOT(togglePatch()));
-    connect(ui->actionMesh, SIGNAL(triggered()), view, SLOT(toggleMesh()));
-    connect(ui->actionPolyPatch, SIGNAL(triggered()), view, SLOT(togglePolyPatch()));
-    connect(ui->actionPolyMesh, SIGNAL(triggered()), view, SLOT(togglePolyMesh()));
+    auto command = [this, view](QAction* action, const char* slot) {
+        connect(action, SIGNAL(triggered()), view, slot);
+        connect(action, &QAction::triggered, this, &MainWindow::showDisplayState);
+    };
+    command(ui->actionCurva, SLOT(toggleCurva()));
+    command(ui->actionRefline, SLOT(toggleRefline()));
+    command(ui->actionHighlight, SLOT(toggleHighlight()));
+    command(ui->actionPatch, SLOT(togglePatch()));
+    command(ui->actionMesh, SLOT(toggleMesh()));
+    command(ui->actionPolyPatch, SLOT(togglePolyPatch()));
+    command(ui->actionPolyMesh, SLOT(togglePolyMesh()));
     // Every change of the check mark, on or off, toggles the needles once.
     connect(ui->actionCurvaNeedle, SIGNAL(toggled(bool)), view, SLOT(toggleCurvaNeedle()));
+    connect(ui->actionCurvaNeedle, &QAction::toggled, this, &MainWindow::showDisplayState);
     connect(ui->actionChange_Color, SIGNAL(triggered()), view, SLOT(colorDialog()));
     connectInterrogation();
 
@@ -55,7 +71,7 @@ void MainWindow::connectInterrogation()
     OXGLWidget* view = ui->centralWidget;
     auto run = [this, view](int code) {
         view->runCommand(code);
-        showInterrogationState();
+        showDisplayState();
     };
     for (int k = 0; k < CurvatureKindCount; ++k)
         connect(ui->actionKind[k], &QAction::triggered, this, [run, k] { run(CurvatureKindCommand + k); });
@@ -63,7 +79,7 @@ void MainWindow::connectInterrogation()
         connect(ui->actionScale[m], &QAction::triggered, this, [run, m] { run(ScaleModeCommand + m); });
     connect(ui->actionScale[ManualScale], &QAction::triggered, this, [this, view] {
         view->manualScaleDialog();
-        showInterrogationState();  // a cancelled dialog keeps the mode it had
+        showDisplayState();  // a cancelled dialog keeps the mode it had
     });
     connect(ui->actionFinerStripes, &QAction::triggered, this, [run] { run(FinerStripesCommand); });
     connect(ui->actionCoarserStripes, &QAction::triggered, this, [run] { run(CoarserStripesCommand); });
@@ -75,15 +91,6 @@ void MainWindow::connectInterrogation()
         else
             ui->statusBar->showMessage(text);
     };
-}
-
-void MainWindow::showInterrogationState()
-{
-    for (int k = 0; k < CurvatureKindCount; ++k)
-        ui->actionKind[k]->setChecked(curvatureKind == k);
-    for (int m = 0; m < ScaleModeCount; ++m)
-        ui->actionScale[m]->setChecked(scaleMode == m);
-    ui->actionContinuity->setChecked(continuityShown);
 }
 
 void MainWindow::openFile()
@@ -130,6 +137,7 @@ void MainWindow::tryLoadPath(const QByteArray& path)
 {
     if (path.isEmpty()) {
         setWindowFilePath(QStringLiteral("(Unloaded)"));
+        showDisplayState();
         return;
     }
     const QString name = QFile::decodeName(path);
@@ -165,8 +173,35 @@ void MainWindow::loadSceneFile(const char* path)
     // from its construction on, so it is made current here for every load.
     ui->centralWidget->makeCurrent();
     resetViewAfterLoad();
-    showInterrogationState();
+    showDisplayState();
     ui->statusBar->clearMessage();  // the last reading was of the scene before
+}
+
+void MainWindow::showDisplayState()
+{
+    // One line per checkable entry: the state it shows. The needles' entry acts on
+    // every change of its mark, so its mark is set with its signals off.
+    const int s = selectedGroup;
+    const std::pair<QAction*, bool> entries[] = {
+        {ui->actionCurva, testGroupFlag(s, ShowCurva)},
+        {ui->actionRefline, testGroupFlag(s, ShowRefline)},
+        {ui->actionHighlight, testGroupFlag(s, ShowHighlight)},
+        {ui->actionPatch, testGroupFlag(s, ShowPatch)},
+        {ui->actionMesh, testGroupFlag(s, ShowMesh)},
+        {ui->actionPolyPatch, testGroupFlag(s, ShowPolyPatch)},
+        {ui->actionPolyMesh, testGroupFlag(s, ShowPolyMesh)},
+        {ui->actionCurvaNeedle, testGroupFlag(s, ShowCurvaNeedle)},
+        {ui->actionContinuity, continuityShown},
+    };
+    for (const auto& entry : entries) {
+        const QSignalBlocker quiet(entry.first == ui->actionCurvaNeedle ? entry.first : nullptr);
+        entry.first->setChecked(entry.second);
+    }
+    // The exclusive choices: one mark each.
+    for (int k = 0; k < CurvatureKindCount; ++k)
+        ui->actionKind[k]->setChecked(curvatureKind == k);
+    for (int m = 0; m < ScaleModeCount; ++m)
+        ui->actionScale[m]->setChecked(scaleMode == m);
 }
 
 void MainWindow::showLoadError(const char* text, const char* detail)

@@ -30,10 +30,10 @@ private:
     // Opens and loads the scene, then resets colours, display state and orientation.
     void loadSceneFile(const char* path);
     static void showLoadError(const char* text, const char* detail);
-    // The interrogation entries: connections, and their check marks set from
-    // the display state (after a load and after each of them).
+    // The interrogation entries' connections.
     void connectInterrogation();
-    void showInterrogationState();
+    // Sets every checkable View entry from the display state; after each load and command.
+    void showDisplayState();
 
     MainWindowUi* ui;
 };

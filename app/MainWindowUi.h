@@ -53,15 +53,15 @@ public:
         actionSave = makeAction(window, "actionSave");
         actionSave->setCheckable(false);
         actionSave->setVisible(false);
-        actionHighlight = makeAction(window, "actionHighlight");
-        actionCurva = makeAction(window, "actionCurva");
-        actionCurvaNeedle = makeAction(window, "actionCurvaNeedle");
-        actionCurvaNeedle->setCheckable(true);
-        actionRefline = makeAction(window, "actionRefline");
-        actionPatch = makeAction(window, "actionPatch");
-        actionMesh = makeAction(window, "actionMesh");
-        actionPolyPatch = makeAction(window, "actionPolyPatch");
-        actionPolyMesh = makeAction(window, "actionPolyMesh");
+        // The entries that switch a display bit carry a check mark showing it.
+        actionHighlight = makeAction(window, "actionHighlight", true);
+        actionCurva = makeAction(window, "actionCurva", true);
+        actionCurvaNeedle = makeAction(window, "actionCurvaNeedle", true);
+        actionRefline = makeAction(window, "actionRefline", true);
+        actionPatch = makeAction(window, "actionPatch", true);
+        actionMesh = makeAction(window, "actionMesh", true);
+        actionPolyPatch = makeAction(window, "actionPolyPatch", true);
+        actionPolyMesh = makeAction(window, "actionPolyMesh", true);
         actionChange_Color = makeAction(window, "actionChange_Color");
         actionSaveImage = makeAction(window, "actionSaveImage");
 
@@ -189,10 +189,12 @@ private:
     }
 
     static QString tr(const char* text) { return QApplication::translate("MainWindow", text, nullptr); }
-    static QAction* makeAction(QMainWindow* window, const char* name)
+    static QAction* makeAction(QMainWindow* window, const char* name, bool checkable = false)
     {
         QAction* action = new QAction(window);
         action->setObjectName(QString::fromLatin1(name));
+        if (checkable)
+            action->setCheckable(true);
         return action;
     }
 };

@@ -15,6 +15,7 @@
 #include "render/Navigation.h"
 #include "render/Renderer.h"
 #include "render/ViewState.h"
+#include "scene/SceneStore.h"
 
 // Texts of the window's translation context.
 static QString uiText(const char* text) { return QApplication::translate("MainWindow", text, nullptr); }
@@ -23,7 +24,8 @@ OXGLWidget::OXGLWidget(QWidget* parent) : QGLWidget(QGLFormat(QGL::SampleBuffers
 
 QSize OXGLWidget::sizeHint() const { return QSize(windowWidth, windowHeight); }
 
-QSize OXGLWidget::minimumSizeHint() const { return sizeHint(); }
+// Small, so that the window fits any screen; the legend's numbers adapt to it.
+QSize OXGLWidget::minimumSizeHint() const { return QSize(MinimumViewWidth, MinimumViewHeight); }
 
 QImage OXGLWidget::viewImage()
 {
@@ -129,6 +131,9 @@ void OXGLWidget::mousePressEvent(QMouseEvent* event)
 void OXGLWidget::mouseReleaseEvent(QMouseEvent* event)
 {
     mouseReleased(int(event->button()), event->x(), event->y(), int(event->modifiers()));
+    // The release of a legend drag applies the bound: show it without waiting for the next click.
+    if (sceneDirty)
+        update();
 }
 
 void OXGLWidget::mouseMoveEvent(QMouseEvent* event)

@@ -9,6 +9,10 @@
 class OXGLWidget : public QGLWidget {
     Q_OBJECT
 public:
+    // The smallest view the user can shrink the window to; it starts at 700 x 700.
+    static constexpr int MinimumViewWidth = 160;
+    static constexpr int MinimumViewHeight = 120;
+
     explicit OXGLWidget(QWidget* parent = nullptr);
 
     QSize sizeHint() const override;

@@ -9,6 +9,7 @@
 
 #include "interrogation/ColourScale.h"
 #include "interrogation/LegendFont.h"
+#include "interrogation/LegendLayout.h"
 
 namespace {
 
@@ -91,6 +92,9 @@ void drawCurvatureLegend(const float* textColour)
     beginDeviceDrawing();
     glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT | GL_CURRENT_BIT);
     glDisable(GL_LIGHTING);
+    // Bar, marks and numbers all lie in z = 0: without the depth test each part is
+    // drawn over the one before, so the marks cross the bar visibly.
+    glDisable(GL_DEPTH_TEST);
 
     const int pieces = 20;
     const double left = legendX, right = legendX + legendWidth;
@@ -116,18 +120,20 @@ void drawCurvatureLegend(const float* textColour)
     glEnd();
 
     // Quarter points of the bound, top to bottom; they do not follow the marks.
-    for (int j = 0; j < 5; ++j) {
-        const double h = j * 0.25;
-        drawLegendNumber(legendX + 2 * legendWidth, -(1 - h) * legendTop - h * legendBottom,
-                         (1 - h) * boundHigh + h * boundLow, legendAdvance, textColour);
-    }
+    // Their places and steps depend on the size of the view in pixels.
+    int viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const LegendLabels labels = layoutLegendLabels(viewport[2], viewport[3], boundLow, boundHigh);
+    for (int k = 0; k < labels.count; ++k)
+        drawLegendNumber(labels.labels[k].x, labels.labels[k].y, labels.labels[k].value, labels.advance,
+                         textColour);
 
     // The kind's name above the bar, clear of the top number; moved left as far
     // as it needs to end inside the view.
     char name[64];
     curvatureKindLabel(curvatureKind, name);
-    const double width = double(std::strlen(name)) * legendAdvance;
-    drawLegendText(std::min(legendX, 0.98 - width), -legendTop + 0.06, name, legendAdvance, textColour);
+    const double width = double(std::strlen(name)) * labels.advance;
+    drawLegendText(std::max(-1.0, std::min(legendX, 0.98 - width)), labels.nameY, name, labels.advance, textColour);
 
     glPopAttrib();
     endDeviceDrawing();

@@ -18,8 +18,9 @@ void endDeviceDrawing();
 void beginOverlay();
 void endOverlay();
 
-// Bar, stop marks, five numbers and the kind's name above the bar, over the
-// current frame, in its own projection.
+// Bar, stop marks over it, the numbers and the kind's name above the bar, over
+// the current frame, in its own projection; numbers and name are laid out for
+// the current viewport's size.
 void drawCurvatureLegend(const float* textColour);
 // The name of the shown kind as the legend writes it: the menu's name, with
 // the weights for the weighted kind.

@@ -132,13 +132,20 @@ void mouseMoved(int x, int y, int modifiers)
         return;
     }
     if (draggedStop >= 0) {
+        double before[RampStopCount];
+        for (int k = 0; k < RampStopCount; ++k)
+            before[k] = rampStops[k];
         dragLegendStop(draggedStop, y, windowHeight);
+        // The map, the needles and the legend show the new ramp at this move's frame.
+        for (int k = 0; k < RampStopCount; ++k)
+            if (rampStops[k] != before[k])
+                sceneDirty = 1;
         return;
     }
     if (!rotating)
         return;
     const double delta[3] = {p[0] - lastPoint[0], p[1] - lastPoint[1], p[2] - lastPoint[2]};
-    // An unchanged point keeps the previous step, which the next frame applies again.
+    // An unchanged point makes no new step; the frame applies a step only once.
     if (delta[0] == 0 && delta[1] == 0 && delta[2] == 0)
         return;
     rotationAxis[0] = lastPoint[1] * p[2] - lastPoint[2] * p[1];

@@ -20,6 +20,7 @@ int backgroundColour = 0;
 float needleScale = 1.0f;
 double lineSpacing = 1.0;
 int stripeTextureReady = 0;
+bool legendShown = false;
 
 void setupLights()
 {
@@ -91,8 +92,12 @@ void drawFrame()
     const float* bg = backgroundColours[backgroundColour].rgb;
     glClearColor(bg[0], bg[1], bg[2], 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (rotating)
+    if (rotating && rotationAngle != 0) {
         turnView(float(1.5 * rotationAngle), float(rotationAxis[0]), float(rotationAxis[1]), float(rotationAxis[2]));
+        // A step belongs to the move that made it: frames drawn for anything else
+        // while the button is held (zoom moves, exposures) must not turn again.
+        rotationAngle = 0;
+    }
     drawScene();
 }
 
@@ -107,30 +112,82 @@ void turnView(float degrees, float axisX, float axisY, float axisZ)
     glMultMatrixd(m);
 }
 
-static void drawPatch(const PatchEntry& entry, bool& legendNeeded)
+namespace {
+
+// The state every patch starts from, whatever the patch or the frame before it
+// left: opaque, depth-tested, depth-writing and lit. A transparent surface departs
+// from it only while it is drawn. With the boundary curves of View > Boundary
+// Continuity shown, every filled drawing steps back behind them, as a surface
+// does behind its own net (the offset follows the surface's slope on screen).
+void startPatchState()
+{
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_LIGHTING);
+    if (continuityShown) {
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1, 1);
+    } else {
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+}
+
+// What a patch of group g shows; the three modes exclude one another.
+struct PatchShows {
+    bool curva, needles, highlight, refline, surface, net;
+};
+
+PatchShows patchShows(const PatchEntry& entry)
+{
+    const int g = entry.group;
+    const bool mesh = entry.kind == 1;
+    PatchShows s;
+    s.curva = testGroupFlag(g, ShowCurva);
+    s.needles = testGroupFlag(g, ShowCurvaNeedle);
+    s.highlight = testGroupFlag(g, ShowHighlight);
+    // Highlight lines win when both bits are set.
+    s.refline = !s.highlight && testGroupFlag(g, ShowRefline);
+    s.surface = testGroupFlag(g, mesh ? ShowPolyPatch : ShowPatch) && !s.curva && !s.highlight &&
+                !testGroupFlag(g, ShowRefline);
+    s.net = testGroupFlag(g, mesh ? ShowPolyMesh : ShowMesh);
+    return s;
+}
+
+void drawStripes(const PatchEntry& entry, int mode)
+{
+    if (!stripeTextureReady) {
+        const unsigned char stripe[3] = {0, 128, 0};
+        const unsigned char base[3] = {255, 255, 255};
+        makeStripeTexture(stripe, base);
+        stripeTextureReady = 1;
+    }
+    // The light line is fixed in eye space; the lines need it in object space,
+    // under the matrix of this frame (orientation, zoom and centring).
+    double modelview[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    Vec4 lightPoint{0, 0, 40, 1};
+    Vec4 lightDirection{0, 1, 0, 0};
+    toObjectSpace(modelview, &lightPoint);
+    toObjectSpace(modelview, &lightDirection);
+    const float* colour = groupColour[entry.group];
+    applyColourMaterial(colour[0], colour[1], colour[2]);
+    entry.object->drawLines(&lightPoint, &lightDirection, lineSpacing, mode);
+}
+
+// Everything of one patch that does not depend on the view: recorded in the list.
+void drawRecordedPart(const PatchEntry& entry)
 {
     Object* o = entry.object;
     const int g = entry.group;
-    const bool mesh = entry.kind == 1;
-    const bool curva = testGroupFlag(g, ShowCurva);
-    const bool highlight = testGroupFlag(g, ShowHighlight);
-    const bool refline = testGroupFlag(g, ShowRefline);
-    const bool showSurface = testGroupFlag(g, mesh ? ShowPolyPatch : ShowPatch) && !curva && !highlight && !refline;
-    const bool showNet = testGroupFlag(g, mesh ? ShowPolyMesh : ShowMesh);
-
-    // The boundary curves of View > Boundary Continuity lie on the surfaces:
-    // every filled drawing then steps back behind them, as a surface does
-    // behind its own net (the offset follows the surface's slope on screen).
-    const bool behindCurves = continuityShown;
-    if (behindCurves) {
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(1, 1);
-    }
-    if (curva) {
+    const PatchShows shows = patchShows(entry);
+    startPatchState();
+    if (shows.curva)
         o->drawCurvature(curvatureKind);
-        legendNeeded = true;
-    }
-    if (showNet) {
+    // The needles are coloured and scaled by the ramp: the legend goes with them too.
+    if (shows.curva || shows.needles)
+        legendShown = true;
+    if (shows.net) {
         glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT);
         glDisable(GL_LIGHTING);
         glLineWidth(float(groupLineWidth[g]));
@@ -139,54 +196,43 @@ static void drawPatch(const PatchEntry& entry, bool& legendNeeded)
         o->drawMesh();
         glPopAttrib();
     }
-    if (showSurface) {
-        if (showNet) {
+    if (shows.surface) {
+        if (shows.net) {
             // The surface lies behind its own net.
             glEnable(GL_POLYGON_OFFSET_FILL);
             glPolygonOffset(1, 1);
         }
-        // Blending and the depth test are left as set here: they stay in force for
-        // the following patches until the next surface is drawn, across frames too.
         const int m = groupMaterial[g];
         if (m == TransparentMaterial) {
+            // Blended over whatever is already drawn, and hiding nothing: only for
+            // this surface, the patch's needles and lines are opaque again.
             glEnable(GL_BLEND);
             glDisable(GL_DEPTH_TEST);
             applyMaterial(0);
+        } else if (m == RandomMaterial) {
+            applyMaterial(std::rand() % 10);
         } else {
-            glDisable(GL_BLEND);
-            glEnable(GL_DEPTH_TEST);
-            if (m == RandomMaterial)
-                applyMaterial(std::rand() % 10);
-            else
-                applyColourMaterial(groupColour[g][0], groupColour[g][1], groupColour[g][2]);
+            applyColourMaterial(groupColour[g][0], groupColour[g][1], groupColour[g][2]);
         }
         o->drawSurface(testGroupFlag(g, SmoothShading));
-        if (showNet && !behindCurves)
-            glDisable(GL_POLYGON_OFFSET_FILL);
+        startPatchState();
     }
-    if (testGroupFlag(g, ShowCurvaNeedle))
+    if (shows.needles)
         o->drawNeedles(curvatureKind, needleScale);
-    if (highlight || refline) {
-        if (!stripeTextureReady) {
-            const unsigned char stripe[3] = {0, 128, 0};
-            const unsigned char base[3] = {255, 255, 255};
-            makeStripeTexture(stripe, base);
-            stripeTextureReady = 1;
-        }
-        // The light line is fixed in eye space; the lines need it in object space,
-        // under the matrix of this frame (orientation, zoom and centring).
-        double modelview[16];
-        glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
-        Vec4 lightPoint{0, 0, 40, 1};
-        Vec4 lightDirection{0, 1, 0, 0};
-        toObjectSpace(modelview, &lightPoint);
-        toObjectSpace(modelview, &lightDirection);
-        applyColourMaterial(groupColour[g][0], groupColour[g][1], groupColour[g][2]);
-        o->drawLines(&lightPoint, &lightDirection, lineSpacing, highlight ? 0 : 1);
-    }
-    if (behindCurves)
-        glDisable(GL_POLYGON_OFFSET_FILL);
+    if (shows.highlight)
+        drawStripes(entry, 0);
 }
+
+// The part that depends on the eye, drawn anew every frame: the reflection lines.
+void drawViewPart(const PatchEntry& entry)
+{
+    if (!patchShows(entry).refline)
+        return;
+    startPatchState();
+    drawStripes(entry, 1);
+}
+
+}  // namespace
 
 void drawScene()
 {
@@ -194,34 +240,42 @@ void drawScene()
     glPushMatrix();
     // The zoom lies outside the list, so zooming never rebuilds it.
     glScalef(zoomFactor, zoomFactor, zoomFactor);
+    glTranslatef(-sceneCentre[0], -sceneCentre[1], -sceneCentre[2]);
     if (!sceneDirty && useDisplayList) {
         glCallList(sceneList);
     } else {
-        bool legendNeeded = false;
+        legendShown = false;
         if (useDisplayList) {
             if (sceneList != 0)
                 glDeleteLists(sceneList, 1);
             sceneList = glGenLists(1);
             glNewList(sceneList, GL_COMPILE_AND_EXECUTE);
         }
-        glTranslatef(-sceneCentre[0], -sceneCentre[1], -sceneCentre[2]);
         for (int i = 1; i <= patchCount; ++i)
-            drawPatch(patches[i], legendNeeded);
+            drawRecordedPart(patches[i]);
+        // The boundary curves lie on the surfaces, which stepped back behind them.
         if (continuityShown)
             drawContinuity();
-        if (legendNeeded || continuityShown) {
-            // Inside the list too: no surface hides the legend, and it is replayed.
-            glClear(GL_DEPTH_BUFFER_BIT);
-            if (legendNeeded)
-                drawCurvatureLegend(legendTextColour());
-            if (continuityShown)
-                drawContinuityKey(legendTextColour());
-        }
         if (useDisplayList)
             glEndList();
         sceneDirty = 0;
     }
-    // Outside the list: a reading changes no recorded drawing.
+    // Reflection lines follow the eye: a replayed list would keep those of the
+    // frame that built it, so they are computed under this frame's matrix.
+    for (int i = 1; i <= patchCount; ++i)
+        drawViewPart(patches[i]);
+    startPatchState();
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    if (legendShown || continuityShown) {
+        // Last and outside the list: no surface hides them, and their layout
+        // follows the size of the view.
+        glClear(GL_DEPTH_BUFFER_BIT);
+        if (legendShown)
+            drawCurvatureLegend(legendTextColour());
+        if (continuityShown)
+            drawContinuityKey(legendTextColour());
+    }
+    // A reading changes no recorded drawing.
     drawPointMarker(pointReading, legendTextColour());
     glPopMatrix();
 }

@@ -6,6 +6,8 @@ extern int backgroundColour; // index into backgroundColours
 extern float needleScale;
 extern double lineSpacing;
 extern int stripeTextureReady;
+// The last rebuild drew a curvature map or needles: every frame draws the legend.
+extern bool legendShown;
 
 void initRendering();
 void setupLights();

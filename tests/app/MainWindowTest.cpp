@@ -15,6 +15,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -226,7 +227,12 @@ TEST(MainWindowMenus, EntriesTextsAndProperties)
             EXPECT_EQ(a->menu() ? a->menu()->objectName().toStdString() : a->objectName().toStdString(), object);
             EXPECT_EQ(a->text().toStdString(), entries[i].text);
             EXPECT_EQ(a->shortcut().toString().toStdString(), entries[i].shortcut);
-            EXPECT_EQ(a->isCheckable(), object == "actionCurvaNeedle" || object == "actionContinuity");
+            // The entries that switch a display bit show it with a check mark.
+            const bool displayBit = object == "actionCurva" || object == "actionRefline" ||
+                                    object == "actionHighlight" || object == "actionPatch" || object == "actionMesh" ||
+                                    object == "actionPolyPatch" || object == "actionPolyMesh" ||
+                                    object == "actionCurvaNeedle" || object == "actionContinuity";
+            EXPECT_EQ(a->isCheckable(), displayBit);
         }
     }
     // The two submenus: one entry checked at a time, the first at the start.
@@ -255,6 +261,46 @@ TEST(MainWindowMenus, EntriesTextsAndProperties)
     EXPECT_TRUE(w.window()->statusBar()->currentMessage().isEmpty());
     EXPECT_EQ(w.window()->centralWidget(), w.view());
     EXPECT_FALSE(w.view()->hasMouseTracking());
+}
+
+// Marks of Curvature, Reflection, Highlight, Patch, Mesh, PolyPatch, PolyMesh and
+// Curvature Needles, in that order, after each load and command.
+TEST(MainWindowMenus, CheckMarksShowTheDisplayStateAfterLoadsAndCommands)
+{
+    WindowFixture w;
+    w.openScene(squareScene, "first.ox");
+    const std::string second = writeFile(w.dir, "second.ox", squareScene);
+    const char* const names[] = {"actionCurva", "actionRefline",   "actionHighlight", "actionPatch",
+                                 "actionMesh",  "actionPolyPatch", "actionPolyMesh",  "actionCurvaNeedle"};
+    auto marks = [&] {
+        std::string text;
+        for (const char* name : names)
+            text += w.action(name)->isChecked() ? '1' : '0';
+        return text;
+    };
+    auto trigger = [&](const char* name) { return [&w, name] { w.action(name)->trigger(); }; };
+    const struct {
+        const char* step;
+        std::function<void()> run;
+        const char* marks;
+    } steps[] = {
+        {"load", [] {}, "00010100"},
+        {"needles", trigger("actionCurvaNeedle"), "00010101"},
+        {"curvature", trigger("actionCurva"), "10010001"},  // clears PolyPatch
+        {"highlight", trigger("actionHighlight"), "00110001"},
+        {"mesh", trigger("actionMesh"), "00111001"},
+        {"reflection", trigger("actionRefline"), "01011001"},
+        {"second load", [&] { w.load(second); }, "00010100"},
+        // The needles' entry, unchecked by the load, turns them on again.
+        {"needles again", trigger("actionCurvaNeedle"), "00010101"},
+    };
+    testing::internal::CaptureStdout();
+    for (const auto& s : steps) {
+        s.run();
+        EXPECT_EQ(marks(), s.marks) << s.step;
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(testGroupFlag(0, ShowCurvaNeedle));
 }
 
 TEST(MainWindowMenus, SlotsInTheirOrder)

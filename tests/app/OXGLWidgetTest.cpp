@@ -35,20 +35,35 @@ TEST(OXGLWidgetClass, SlotsInTheirOrder)
     }
 }
 
-TEST(OXGLWidgetSize, HintIs700UntilResizedThenFollowsTheViewport)
+// The view starts at 700 x 700, yet the window shrinks to a small minimum (a
+// screen of 768 pixels or less has no room for 700 pixels of view and the menu).
+TEST(OXGLWidgetSize, StartsAt700AndShrinksToASmallMinimum)
 {
     {
         OXGLWidget unshown;
         EXPECT_EQ(unshown.sizeHint(), QSize(700, 700));
-        EXPECT_EQ(unshown.minimumSizeHint(), QSize(700, 700));
         EXPECT_TRUE(unshown.format().sampleBuffers());
     }
     WindowFixture w;
     w.openWithArgs({});
-    w.view()->resize(640, 520);
-    w.wait();
-    EXPECT_EQ(w.view()->sizeHint(), QSize(640, 520));
-    EXPECT_EQ(w.view()->minimumSizeHint(), QSize(640, 520));
+    EXPECT_EQ(w.view()->size(), QSize(700, 700));
+    const int menuAndStatus = w.window()->height() - w.view()->height();
+    const struct {
+        QSize window, view;
+    } cases[] = {
+        {QSize(480, 360), QSize(480, 360 - menuAndStatus)},
+        {QSize(320, 240), QSize(320, 240 - menuAndStatus)},
+        // Below the minimum the view stays at it.
+        {QSize(40, 30), QSize(OXGLWidget::MinimumViewWidth, OXGLWidget::MinimumViewHeight)},
+    };
+    for (const auto& c : cases) {
+        w.window()->resize(c.window);
+        w.wait();
+        EXPECT_EQ(w.view()->size(), c.view) << c.window.width() << " x " << c.window.height();
+        // The hint follows the viewport.
+        EXPECT_EQ(w.view()->sizeHint(), c.view);
+    }
+    EXPECT_EQ(w.view()->minimumSizeHint(), QSize(OXGLWidget::MinimumViewWidth, OXGLWidget::MinimumViewHeight));
 }
 
 // Height 0 leaves the aspect ratio undefined: the program keeps running and the

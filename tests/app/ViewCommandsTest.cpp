@@ -61,33 +61,6 @@ int count(const std::string& text, const std::string& word)
     return n;
 }
 
-// Mouse events through the platform window, as the window system delivers them:
-// the toolkit keeps the held buttons between press and release, and moves carry
-// the modifiers given here. Positions are view pixels.
-class Mouse {
-public:
-    explicit Mouse(WindowFixture& w) : w(w) {}
-    void press(QPoint p, Qt::KeyboardModifiers m = Qt::NoModifier, Qt::MouseButton b = Qt::LeftButton)
-    {
-        send(QTest::MousePress, b, m, p);
-        // The press schedules a repaint; let it happen now, before any move sets
-        // a rotation step that a late repaint would apply once more.
-        QCoreApplication::processEvents();
-    }
-    void move(QPoint p, Qt::KeyboardModifiers m = Qt::NoModifier) { send(QTest::MouseMove, Qt::NoButton, m, p); }
-    void release(QPoint p, Qt::KeyboardModifiers m = Qt::NoModifier, Qt::MouseButton b = Qt::LeftButton)
-    {
-        send(QTest::MouseRelease, b, m, p);
-    }
-
-private:
-    void send(QTest::MouseAction action, Qt::MouseButton b, Qt::KeyboardModifiers m, QPoint p)
-    {
-        QTest::mouseEvent(action, w.window()->windowHandle(), b, m, w.view()->mapTo(w.window(), p));
-    }
-    WindowFixture& w;
-};
-
 }  // namespace
 
 // ---- View menu
@@ -338,6 +311,23 @@ TEST_F(ViewNavigation, DragTurnsThePicture)
     expectNoRebuild();
     // The orientation stays: a second grab shows the same picture.
     EXPECT_EQ(objectBox(w.grab()).width(), turned.width());
+}
+
+// Moves with Shift held after the turning move zoom (here by nothing: they go
+// sideways) and repaint, but turn no further: the step belongs to its move.
+TEST_F(ViewNavigation, ZoomMovesAfterATurnDoNotTurnAgain)
+{
+    const double X = 0.5, Z = std::sqrt(1 - X * X);
+    const double degrees = 1.5 * 90 * std::sqrt(X * X + (1 - Z) * (1 - Z));
+    const QPoint turned = centre + QPoint(int(X * windowWidth / 2), 0);
+    mouse.press(centre);
+    mouse.move(turned);
+    for (int k = 1; k <= 4; ++k)
+        mouse.move(turned + QPoint(k, 0), Qt::ShiftModifier);
+    EXPECT_FLOAT_EQ(zoomFactor, 1.0f);
+    EXPECT_NEAR(objectBox(w.grabShown()).width(), 350 * std::cos(degrees * M_PI / 180), 3) << "during the drag";
+    mouse.release(turned + QPoint(4, 0), Qt::ShiftModifier);
+    EXPECT_NEAR(objectBox(w.grab()).width(), 350 * std::cos(degrees * M_PI / 180), 3);
 }
 
 TEST_F(ViewNavigation, ClickWithoutMoveLeavesThePicture)

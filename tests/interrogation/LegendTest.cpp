@@ -7,12 +7,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/MainWindow.h"
 #include "app/OXGLWidget.h"
 #include "interrogation/ColourScale.h"
 #include "interrogation/Legend.h"
+#include "scene/SceneStore.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WindowFixture.h"
 
@@ -143,9 +146,9 @@ TEST(LegendPicture, BarMarksAndNumbers)
     for (int k = 0; k < RampStopCount; ++k) {
         SCOPED_TRACE(k);
         const int stopRow = l.py(barHeight(0.25 * k));
-        // The mark: a black line 4 pixels wide beyond both edges of the bar. Across the
-        // bar itself it lies at the bar's depth, so the depth test keeps the bar.
-        for (double x : {legendX - 0.4 * legendWidth, legendX + 1.4 * legendWidth}) {
+        // The mark: a black line 4 pixels wide, beyond both edges of the bar and
+        // across it.
+        for (double x : {legendX - 0.4 * legendWidth, legendX + 0.5 * legendWidth, legendX + 1.4 * legendWidth}) {
             bool black = false;
             for (int dy = -2; dy <= 2; ++dy)
                 black = black || nearColour(l.w.pixel(l.px(x), stopRow + dy), 0, 0, 0, 10);
@@ -210,7 +213,9 @@ TEST(LegendPicture, ZeroBoundGivesAGreenBarAndZeros)
     }
 }
 
-TEST(LegendDrag, StopTwoMovesAtReleaseAndRecolours)
+// The bar, the map and the marks show the new ramp at every move of the drag, and
+// after the release without waiting for another click.
+TEST(LegendDrag, StopTwoShowsItsNewPlaceDuringTheDragAndAfterTheRelease)
 {
     LegendWindow l;
     OXGLWidget* view = l.w.view();
@@ -223,43 +228,152 @@ TEST(LegendDrag, StopTwoMovesAtReleaseAndRecolours)
     // Pixels of the bar between the old and new place of stop 2, and of the surface.
     const int barX = l.px(legendX + 0.5 * legendWidth);
     const int probeRow = l.py(barHeight(0.5625));
+    const int newMarkRow = l.py(barHeight(0.625));
     const WindowFixture::Rgb barBefore = l.w.pixel(barX, probeRow);
     const QImage before = l.w.lastImage();
+    // 0.5625 then lies between stop 1 (cyan) and stop 2 (green) at 5/6 of the way.
+    const double f = (0.5625 - 0.25) / (0.625 - 0.25);
+    const WindowFixture::Rgb expected{0, int(std::lround(255 * ((1 - f) * 0.9 + f * 0.75))),
+                                      int(std::lround(255 * (1 - f) * 0.9))};
+    auto showsNewRamp = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const WindowFixture::Rgb bar = l.w.pixel(barX, probeRow);
+        EXPECT_TRUE(nearColour(bar, expected.r, expected.g, expected.b, 6)) << bar.r << " " << bar.g << " " << bar.b;
+        EXPECT_FALSE(nearColour(bar, barBefore.r, barBefore.g, barBefore.b, 10));
+        bool mark = false;
+        for (int dy = -2; dy <= 2; ++dy)
+            mark = mark || nearColour(l.w.pixel(barX, newMarkRow + dy), 0, 0, 0, 10);
+        EXPECT_TRUE(mark) << "no mark at the new place";
+        // The curvature map changes too: the saddle's values lie between 0.25 and 0.47
+        // of the scale, which stop 2 no longer closes at 0.5.
+        int changed = 0;
+        for (int y = 0; y < H; y += 4)
+            for (int x = 0; x < W * 6 / 10; x += 4)
+                changed += before.pixel(x, y) != l.w.lastImage().pixel(x, y);
+        EXPECT_GT(changed, 100);
+    };
 
     testing::internal::CaptureStdout();
-    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, onStop2);
-    // QTest::mouseMove only warps the X pointer, which carries no button: a move
-    // event with the button held goes to the widget directly.
-    QMouseEvent move(QEvent::MouseMove, target, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(view, &move);
+    Mouse mouse(l.w);
+    mouse.press(onStop2);
+    mouse.move(target);
     std::fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_NEAR(rampStops[2], 0.625, 0.01);
-    // Until the release the list is replayed as it was.
-    l.grab();
-    EXPECT_TRUE(nearColour(l.w.pixel(barX, probeRow), barBefore.r, barBefore.g, barBefore.b, 1));
+    l.w.grabShown();
+    showsNewRamp("during the drag");
 
     testing::internal::CaptureStdout();
-    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, target);
+    mouse.release(target);
+    l.w.wait();
     std::fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Curvature bound: [-2.0000000000 .. 2.0000000000] \n");
-    l.grab();
-    // 0.5625 now lies between stop 1 (cyan) and stop 2 (green) at 5/6 of the way.
-    const double f = (0.5625 - 0.25) / (rampStops[2] - 0.25);
-    const WindowFixture::Rgb expected{0, int(std::lround(255 * ((1 - f) * 0.9 + f * 0.75))),
-                                      int(std::lround(255 * (1 - f) * 0.9))};
-    const WindowFixture::Rgb after = l.w.pixel(barX, probeRow);
-    EXPECT_TRUE(nearColour(after, expected.r, expected.g, expected.b, 6))
-        << after.r << " " << after.g << " " << after.b;
-    EXPECT_FALSE(nearColour(after, barBefore.r, barBefore.g, barBefore.b, 10));
+    EXPECT_EQ(sceneDirty, 0) << "not repainted after the release";
+    l.w.grabShown();
+    showsNewRamp("after the release");
+}
 
-    // The curvature map changes too: the saddle's values lie between 0.25 and 0.47
-    // of the scale, which stop 2 no longer closes at 0.5.
-    int changed = 0;
-    for (int y = 0; y < H; y += 4)
-        for (int x = 0; x < W * 6 / 10; x += 4)
-            changed += before.pixel(x, y) != l.w.lastImage().pixel(x, y);
-    EXPECT_GT(changed, 100);
+// The needles take their colours and lengths from the ramp: the legend comes with
+// them, and its stops can be dragged.
+TEST(LegendPicture, ShownWithTheNeedlesAlone)
+{
+    LegendWindow l;
+    l.w.action("actionCurva")->trigger();
+    EXPECT_FALSE(testGroupFlag(0, ShowCurva));
+    l.grab();
+    const WindowFixture::Rgb bottomBefore = l.at(legendX + 0.5 * legendWidth, barHeight(0.02));
+    EXPECT_TRUE(nearColour(bottomBefore, 255, 255, 255, 0)) << "a legend without map or needles";
+    l.w.action("actionCurvaNeedle")->trigger();
+    l.grab();
+    for (double s : {0.1, 0.4, 0.9}) {
+        const WindowFixture::Rgb expected = rampAt(s);
+        const WindowFixture::Rgb c = l.at(legendX + 0.5 * legendWidth, barHeight(s));
+        EXPECT_TRUE(nearColour(c, expected.r, expected.g, expected.b, 8)) << s << ": " << c.r << " " << c.g << " " << c.b;
+    }
+}
+
+namespace {
+
+// A line of the legend's black text: its rows, and the runs of columns in them
+// that hold text (one run per character while the glyphs stand apart).
+struct TextLine {
+    int top, bottom, runs, left, right;
+};
+
+// The text lines in the lower part of the view, from device y -0.4 down; the
+// columns of the bar and its marks are left out.
+std::vector<TextLine> textLines(const LegendWindow& l)
+{
+    const int skip0 = l.px(legendX - 0.5 * legendWidth) - 1, skip1 = l.px(legendX + 1.5 * legendWidth) + 1;
+    auto dark = [&](int x, int y) {
+        const WindowFixture::Rgb c = l.w.pixel(x, y);
+        return (x < skip0 || x > skip1) && c.r + c.g + c.b < 100;
+    };
+    auto rowDark = [&](int y) {
+        for (int x = 0; x < l.W; ++x)
+            if (dark(x, y))
+                return true;
+        return false;
+    };
+    std::vector<TextLine> lines;
+    for (int y = l.py(-0.4); y < l.H; ++y) {
+        if (!rowDark(y))
+            continue;
+        TextLine t{y, y, 0, l.W, -1};
+        while (y + 1 < l.H && rowDark(y + 1))
+            t.bottom = ++y;
+        bool inRun = false;
+        for (int x = 0; x < l.W; ++x) {
+            bool column = false;
+            for (int r = t.top; r <= t.bottom; ++r)
+                column = column || dark(x, r);
+            if (column) {
+                t.runs += !inRun;
+                t.left = std::min(t.left, x);
+                t.right = std::max(t.right, x);
+            }
+            inRun = column;
+        }
+        lines.push_back(t);
+    }
+    return lines;
+}
+
+}  // namespace
+
+// The numbers of the bound [-2, 2] in views from wide to the smallest: every
+// character apart from its neighbours, every line apart from the next, all inside
+// the view. Lower views show fewer numbers rather than overlapping ones.
+TEST(LegendPicture, NumbersStayLegibleAtAnySize)
+{
+    LegendWindow l;
+    const int menuAndStatus = l.w.window()->height() - l.w.view()->height();
+    const std::vector<std::string> five = {"2.0000", "1.0000", "0.0000", "-1.0000", "-2.0000"};
+    const std::vector<std::string> three = {"2.0000", "0.0000", "-2.0000"};
+    const std::vector<std::string> two = {"2.0000", "-2.0000"};
+    const struct {
+        int width, height;
+        const std::vector<std::string>& numbers;
+    } cases[] = {
+        {1000, 700, five}, {700, 700, five}, {480, 400, five}, {320, 240, three}, {200, 120, two},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        l.w.window()->resize(c.width, c.height + menuAndStatus);
+        l.w.wait();
+        l.grab();
+        ASSERT_EQ(l.W, c.width);
+        ASSERT_EQ(l.H, c.height);
+        const std::vector<TextLine> lines = textLines(l);
+        ASSERT_EQ(lines.size(), c.numbers.size());
+        for (size_t k = 0; k < lines.size(); ++k) {
+            SCOPED_TRACE(c.numbers[k]);
+            EXPECT_EQ(lines[k].runs, int(c.numbers[k].size()));
+            EXPECT_LE(lines[k].bottom - lines[k].top + 1, 13);
+            EXPECT_GT(lines[k].left, 0);
+            EXPECT_LT(lines[k].right, l.W - 1);
+        }
+    }
 }
 
 namespace {

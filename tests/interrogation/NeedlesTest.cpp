@@ -113,14 +113,15 @@ std::string paraboloidScene()
 }
 
 // Columns of the last grab holding needle pixels, as object-space x (the scene is
-// centred at the origin; the view is viewSize = 2 high on each side of it).
+// centred at the origin; the view is viewSize = 2 high on each side of it). The
+// legend, drawn with the needles, lies right of device x 0.6 and is left out.
 std::vector<double> needleColumns(const WindowFixture& w)
 {
     const QImage& image = w.lastImage();
     const WindowFixture::Rgb bg = w.pixel(0, 0);
     const double pixelsPerUnit = image.height() / (2.0 * viewSize);
     std::vector<double> xs;
-    for (int px = 0; px < image.width(); ++px) {
+    for (int px = 0; px < int(0.8 * image.width()); ++px) {
         int count = 0;
         for (int py = 0; py < image.height(); ++py)
             count += !nearColour(w.pixel(px, py), bg.r, bg.g, bg.b, 8);

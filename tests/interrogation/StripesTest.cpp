@@ -440,10 +440,14 @@ Shade shadeOf(const WindowFixture::Rgb& c)
     return Shade::Other;
 }
 
-// Shade of every pixel of the grab on the cylinder's face (|x| < 1.8, |y| < 0.9).
-std::vector<Shade> cylinderShades(WindowFixture& w)
+// Shade of every pixel of the grab on the cylinder's face (|x| < 1.8, |y| < 0.9):
+// after a repaint, or of the frame last shown.
+std::vector<Shade> cylinderShades(WindowFixture& w, bool repaint = true)
 {
-    w.grab();
+    if (repaint)
+        w.grab();
+    else
+        w.grabShown();
     const QImage& image = w.lastImage();
     const double perUnit = image.height() / (2.0 * viewSize);
     std::vector<Shade> shades;
@@ -551,27 +555,52 @@ TEST(StripeWindow, FinerAndCoarserStripesHalveAndDoubleThePeriod)
     EXPECT_EQ(lineSpacing, 1.0);
 }
 
-TEST(StripeWindow, ReflectionLinesDifferAndFollowTheViewAfterARebuild)
+// Reflection lines depend on the eye: the frame that a turning or zooming move
+// shows, the button still held, has the lines that a rebuild at that view makes.
+// Highlight lines stay as the last rebuild made them.
+TEST(StripeWindow, ReflectionLinesFollowTheViewHighlightLinesWaitForARebuild)
 {
     WindowFixture w;
     w.openScene(halfCylinderScene());
+    Mouse mouse(w);
+    const QPoint centre(w.view()->width() / 2, w.view()->height() / 2);
     w.action("actionHighlight")->trigger();
     const std::vector<Shade> highlight = cylinderShades(w);
     w.action("actionRefline")->trigger();
-    const std::vector<Shade> reflection = cylinderShades(w);
-    EXPECT_GT(std::count(reflection.begin(), reflection.end(), Shade::Stripe), 200);
-    EXPECT_GT(differences(highlight, reflection), 200);
+    std::vector<Shade> shown = cylinderShades(w);
+    EXPECT_GT(std::count(shown.begin(), shown.end(), Shade::Stripe), 200);
+    EXPECT_GT(differences(highlight, shown), 200);
 
-    // Turned, the display list is replayed: the stripes stay where they were on the
-    // surface. A rebuild maps the light line anew and the stripes move over it.
-    turnView(w);
+    const struct {
+        const char* name;
+        Qt::KeyboardModifiers modifiers;
+        QPoint first, second;  // Shift: the first move only records
+    } drags[] = {
+        {"turn", Qt::NoModifier, QPoint(15, 0), QPoint(30, 0)},
+        {"zoom", Qt::ShiftModifier, QPoint(1, 0), QPoint(1, -40)},
+    };
+    for (const auto& drag : drags) {
+        SCOPED_TRACE(drag.name);
+        mouse.press(centre, drag.modifiers);
+        mouse.move(centre + drag.first, drag.modifiers);
+        mouse.move(centre + drag.second, drag.modifiers);
+        const std::vector<Shade> during = cylinderShades(w, false);
+        mouse.release(centre + drag.second, drag.modifiers);
+        EXPECT_GT(differences(shown, during), 50);
+        sceneDirty = 1;
+        EXPECT_EQ(differences(during, cylinderShades(w)), 0);
+        shown = during;
+    }
+
+    // Turned with highlight lines, the replayed list keeps them where they were on
+    // the surface; a rebuild maps the light line anew and they move over it.
+    w.action("actionHighlight")->trigger();
+    mouse.press(centre);
+    mouse.move(centre + QPoint(30, 0));
+    mouse.release(centre + QPoint(30, 0));
     const std::vector<Shade> turned = cylinderShades(w);
-    const std::vector<Shade> replayed = cylinderShades(w);
-    EXPECT_EQ(differences(turned, replayed), 0);
-    w.action("actionRefline")->trigger();
-    w.action("actionRefline")->trigger();
-    const std::vector<Shade> rebuilt = cylinderShades(w);
-    EXPECT_GT(differences(turned, rebuilt), 50);
+    sceneDirty = 1;
+    EXPECT_GT(differences(turned, cylinderShades(w)), 50);
 }
 
 // With "NoDisplayList" every frame recomputes the lines: a turn moves them at once.

@@ -1,5 +1,6 @@
 #include <GL/gl.h>
 
+#include <QAction>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -153,10 +154,59 @@ TEST(RendererFrame, TransparentGroupIsBlended)
     const float* gold = materialTable[0].ambient;
     EXPECT_TRUE(nearColour(pixelAt(w, 0.3, 0.6), to255(0.5 * gold[0] + 0.5), to255(0.5 * gold[1] + 0.5),
                            to255(0.5 * gold[2] + 0.5), 2));
-    // Blending stays on and the depth test off after the frame.
-    w.view()->makeCurrent();
-    EXPECT_TRUE(glIsEnabled(GL_BLEND));
-    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+}
+
+namespace {
+// An opaque unit square (group 1) and a transparent one (group 11) beside it at
+// x = 2 .. 3, the transparent one first or last in the patch table.
+std::string opaqueAndTransparent(bool transparentFirst)
+{
+    std::string groups;
+    for (int g = 1; g <= TransparentMaterial; ++g)
+        groups += "group 0 g" + std::to_string(g) + "\n";
+    const std::string opaque = "group 0 g1\n" + squareScene();
+    const std::string transparent = "group 0 g11\n1 4 2\n2 0 0\n3 0 0\n3 1 0\n2 1 0\n3 0 1 2\n3 0 2 3\n";
+    return groups + (transparentFirst ? transparent + opaque : opaque + transparent);
+}
+}  // namespace
+
+// Only the transparent surface itself is blended and hides nothing: the other
+// patch's net stays in front of its surface, in the frame that builds the list
+// and in those that replay it, and highlight stripes are opaque, whichever patch
+// comes first.
+TEST(RendererFrame, TransparencyStaysWithTheTransparentSurface)
+{
+    WindowFixture w;
+    w.openWithArgs({});
+    const float* gold = materialTable[0].ambient;
+    for (bool transparentFirst : {true, false}) {
+        SCOPED_TRACE(transparentFirst ? "transparent first" : "transparent last");
+        w.load(writeFile(w.dir, "pair.ox", opaqueAndTransparent(transparentFirst)));
+        ASSERT_EQ(groupCount, 11);
+        w.action("actionPolyMesh")->trigger();
+        for (int frame = 0; frame < 3; ++frame) {
+            SCOPED_TRACE(frame);
+            w.grab();
+            EXPECT_TRUE(nearColour(pixelAt(w, 0.5, 0.5), 0, 0, 0, 10)) << "net of the opaque square";
+            EXPECT_TRUE(nearColour(pixelAt(w, 0.3, 0.6), to255(0.65), to255(0.5), to255(0.1), 2));
+            EXPECT_TRUE(nearColour(pixelAt(w, 2.3, 0.6), to255(0.5 * gold[0] + 0.5), to255(0.5 * gold[1] + 0.5),
+                                   to255(0.5 * gold[2] + 0.5), 2));
+        }
+        // Highlight lines on both squares: the stripe parameter is 1.5 - x (the light
+        // line over the scene centre), so x = 0.3 and 2.3 lie on the base texels,
+        // the plain lit colour.
+        w.action("actionHighlight")->trigger();
+        for (int frame = 0; frame < 2; ++frame) {
+            w.grab();
+            for (double x : {0.3, 2.3}) {
+                const auto c = pixelAt(w, x, 0.6);
+                EXPECT_TRUE(nearColour(c, 166, 128, 26, 2)) << x << ": " << c.r << " " << c.g << " " << c.b;
+            }
+        }
+        w.view()->makeCurrent();
+        EXPECT_FALSE(glIsEnabled(GL_BLEND));
+        EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    }
 }
 
 // Group 10 takes one of the materials 0 .. 9 at random, anew at every rebuild.

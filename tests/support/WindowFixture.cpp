@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
@@ -155,9 +156,13 @@ QAction* WindowFixture::action(const char* objectName) const
 
 QImage WindowFixture::grab()
 {
-    OXGLWidget* v = view();
-    v->updateGL();
-    lastGrab = v->grabFrameBuffer();
+    view()->updateGL();
+    return grabShown();
+}
+
+QImage WindowFixture::grabShown()
+{
+    lastGrab = view()->grabFrameBuffer();
     return lastGrab;
 }
 
@@ -201,6 +206,26 @@ std::string WindowFixture::serverTitle() const
     if (first == std::string::npos || last == first)
         return "";
     return out.substr(first + 1, last - first - 1);
+}
+
+// ---- Mouse
+
+namespace {
+void sendMouse(WindowFixture& w, QTest::MouseAction action, Qt::MouseButton b, Qt::KeyboardModifiers m, QPoint p)
+{
+    QTest::mouseEvent(action, w.window()->windowHandle(), b, m, w.view()->mapTo(w.window(), p));
+    // A press and a release ask for their repaint through the event loop.
+    QCoreApplication::processEvents();
+}
+}  // namespace
+
+void Mouse::press(QPoint p, Qt::KeyboardModifiers m, Qt::MouseButton b) { sendMouse(w, QTest::MousePress, b, m, p); }
+
+void Mouse::move(QPoint p, Qt::KeyboardModifiers m) { sendMouse(w, QTest::MouseMove, Qt::NoButton, m, p); }
+
+void Mouse::release(QPoint p, Qt::KeyboardModifiers m, Qt::MouseButton b)
+{
+    sendMouse(w, QTest::MouseRelease, b, m, p);
 }
 
 bool nearColour(const WindowFixture::Rgb& c, int r, int g, int b, int tolerance)

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QMessageBox>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -71,6 +72,8 @@ public:
 
     // Repaints now (updateGL) and reads the colour buffer back.
     QImage grab();
+    // Reads the colour buffer as the last repaint left it, without repainting.
+    QImage grabShown();
     // Pixel of the last grab, (x, y) in widget pixels from the top left; 0..255 each.
     struct Rgb {
         int r, g, b;
@@ -100,6 +103,21 @@ private:
     int paintCount = 0;
     class PaintCounter;
     std::unique_ptr<PaintCounter> counter;
+};
+
+// Mouse events through the platform window, as the window system delivers them:
+// the toolkit keeps the held buttons between press and release, and moves carry
+// the modifiers given here. Positions are view pixels. Each event is handled, and
+// the repaints it asks for are drawn, before the call returns.
+class Mouse {
+public:
+    explicit Mouse(WindowFixture& w) : w(w) {}
+    void press(QPoint p, Qt::KeyboardModifiers m = Qt::NoModifier, Qt::MouseButton b = Qt::LeftButton);
+    void move(QPoint p, Qt::KeyboardModifiers m = Qt::NoModifier);
+    void release(QPoint p, Qt::KeyboardModifiers m = Qt::NoModifier, Qt::MouseButton b = Qt::LeftButton);
+
+private:
+    WindowFixture& w;
 };
 
 // Colour comparison with a tolerance per channel (0..255 scale).

@@ -1,0 +1,60 @@
+#include "interrogation/LegendLayout.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "interrogation/Legend.h"
+
+LegendLabels layoutLegendLabels(int width, int height, double low, double high)
+{
+    if (width < 1)
+        width = 1;
+    if (height < 1)
+        height = 1;
+    LegendLabels out;
+    // One device unit is half the view in pixels.
+    const double pixel = 2.0 / width;
+    out.advance = 0.02 < LegendCharPixels * pixel ? LegendCharPixels * pixel : 0.02;
+
+    // Neighbouring quarter points lie 0.1 device units apart: take every
+    // first, second or fourth one, the densest choice whose lines do not meet.
+    const double quarterPixels = 0.1 * height / 2;
+    int step = 0;
+    for (int s : {1, 2, 4})
+        if (step == 0 && s * quarterPixels >= LegendLinePixels)
+            step = s;
+
+    out.count = 0;
+    int longest = 0;
+    for (int j = 0; j < LegendLabelCount; j += step == 0 ? LegendLabelCount : step) {
+        const double h = j * 0.25;
+        LegendLabel& label = out.labels[out.count++];
+        label.y = -(1 - h) * legendTop - h * legendBottom;
+        label.value = (1 - h) * high + h * low;
+        char text[LegendLabelSize];
+        formatLegendNumber(label.value, text);
+        const int length = int(std::strlen(text));
+        longest = length > longest ? length : longest;
+    }
+
+    // 0.06 above the top number, or a line and two pixels where that is less.
+    const double line = (LegendLinePixels + 2) * 2.0 / height;
+    out.nameY = -legendTop + (line > 0.06 ? line : 0.06);
+
+    const double right = legendX + 2 * legendWidth;
+    if (right + longest * out.advance <= 1) {
+        for (int k = 0; k < out.count; ++k)
+            out.labels[k].x = right;
+        return out;
+    }
+    // Too narrow for the right side: right-aligned, ending a few pixels left of
+    // the marks, so the decimal points line up.
+    const double end = legendX - 0.5 * legendWidth - 3 * pixel;
+    for (int k = 0; k < out.count; ++k) {
+        char text[LegendLabelSize];
+        formatLegendNumber(out.labels[k].value, text);
+        double x = end - int(std::strlen(text)) * out.advance;
+        out.labels[k].x = x < -1 ? -1 : x;
+    }
+    return out;
+}
