@@ -1,10 +1,17 @@
-// Frame times of a polygon mesh of about a million triangles under the real
-// renderer and whatever OpenGL the display offers (Mesa's software renderer
-// under Xvfb): a rebuild frame (the display list compiled and drawn) against a
-// replay frame (the list called). Run under xvfb-run.
+// Frame times under the real renderer and whatever OpenGL the display offers
+// (Mesa's software renderer under Xvfb), on two large scenes: a polygon mesh of
+// about a million triangles, and 2500 bicubic patches at the default level 3
+// (160,000 sample quads). Run under xvfb-run.
+//
+// Per scene: a rebuild frame (the display list compiled and drawn), a replay
+// frame (the list called), a frame drawn directly ("NoDisplayList"), and the
+// frames of a turning drag (one rotation step each) with the shaded surface,
+// with highlight lines (replayed from the list) and with reflection lines (drawn
+// anew every frame under the turned matrix).
 #include <GL/gl.h>
 
 #include <QApplication>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -12,24 +19,29 @@
 
 #include "app/OXGLWidget.h"
 #include "objects/Polygon/PolygonMesh.h"
+#include "render/DisplayCommands.h"
 #include "render/Renderer.h"
 #include "render/ViewState.h"
+#include "scene/Loader.h"
 #include "scene/SceneStore.h"
 #include "scene/SideFiles.h"
 
 namespace {
-const int GridCells = 708;  // 708 x 708 quads, two triangles each: 1,002,528 triangles
+const int GridCells = 708;   // 708 x 708 quads, two triangles each: 1,002,528 triangles
+const int PatchCells = 50;   // 50 x 50 bicubic patches
+
+double wave(double x, double y) { return 0.05 * (x * x - y * y); }
 
 // A wavy grid, so that the lighting varies over it.
 std::string gridMesh()
 {
     const int n = GridCells;
-    std::string text = std::to_string((n + 1) * (n + 1)) + " " + std::to_string(2 * n * n) + "\n";
+    std::string text = "1 " + std::to_string((n + 1) * (n + 1)) + " " + std::to_string(2 * n * n) + "\n";
     char line[96];
     for (int j = 0; j <= n; ++j)
         for (int i = 0; i <= n; ++i) {
             double x = double(i) / n, y = double(j) / n;
-            std::snprintf(line, sizeof line, "%.6f %.6f %.6f\n", x, y, 0.05 * (x * x - y * y));
+            std::snprintf(line, sizeof line, "%.6f %.6f %.6f\n", x, y, wave(x, y));
             text += line;
         }
     for (int j = 0; j < n; ++j)
@@ -41,27 +53,48 @@ std::string gridMesh()
     return text;
 }
 
-OXGLWidget* view = nullptr;
-
-void loadMesh()
+// Bicubic patches over the unit square, their control points on the same wave.
+std::string bicubicPatches()
 {
-    std::string body = gridMesh();
-    std::FILE* f = fmemopen(&body[0], body.size(), "r");
-    PolygonMesh* mesh = new PolygonMesh;
-    mesh->read(f);
+    std::string text;
+    char line[96];
+    const double cell = 1.0 / PatchCells;
+    for (int a = 0; a < PatchCells; ++a)
+        for (int b = 0; b < PatchCells; ++b) {
+            text += "4 3\n";
+            for (int i = 0; i <= 3; ++i)
+                for (int j = 0; j <= 3; ++j) {
+                    const double x = (a + i / 3.0) * cell, y = (b + j / 3.0) * cell;
+                    std::snprintf(line, sizeof line, "%.9f %.9f %.9f\n", x, y, 3 * wave(x, y));
+                    text += line;
+                }
+        }
+    return text;
+}
+
+OXGLWidget* view = nullptr;
+int loadedScene = -1;
+
+// 0: the mesh, 1: the patches; loaded through the scene loader.
+void useScene(int scene)
+{
+    if (scene == loadedScene)
+        return;
+    loadedScene = scene;
+    std::string text = scene == 0 ? gridMesh() : bicubicPatches();
+    std::FILE* f = fmemopen(&text[0], text.size(), "r");
+    loadScene(f);
     std::fclose(f);
-    patches[1] = {1, mesh, 0};
-    patchCount = 1;
-    extendSceneBox(patches[1], true);
     resetGroupDisplayState();
     for (int g = 0; g < TableSize; ++g) {
         groupColour[g][0] = 0.65f;
         groupColour[g][1] = 0.5f;
         groupColour[g][2] = 0.1f;
     }
-    readViewSize();
     view->makeCurrent();
     setViewport(view->width(), view->height());
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
 }
 
 void frame()
@@ -70,35 +103,72 @@ void frame()
     glFinish();
 }
 
+// Shows only the surface (mode 0), highlight lines (1) or reflection lines (2).
+void showMode(int mode)
+{
+    resetGroupDisplayState();
+    if (mode == 1)
+        runDisplayCommand(209);
+    if (mode == 2)
+        runDisplayCommand(210);
+}
+
 void BM_RebuildFrame(benchmark::State& state)
 {
+    useScene(int(state.range(0)));
+    showMode(0);
     for (auto _ : state) {
         sceneDirty = 1;
         frame();
     }
-    state.counters["triangles"] = 2.0 * GridCells * GridCells;
 }
-BENCHMARK(BM_RebuildFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RebuildFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ReplayFrame(benchmark::State& state)
 {
-    sceneDirty = 1;
+    useScene(int(state.range(0)));
+    showMode(0);
     frame();
     for (auto _ : state)
         frame();
 }
-BENCHMARK(BM_ReplayFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ReplayFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// With "NoDisplayList": every frame draws the mesh directly.
+// With "NoDisplayList": every frame draws the scene directly.
 void BM_DirectFrame(benchmark::State& state)
 {
+    useScene(int(state.range(0)));
+    showMode(0);
     useDisplayList = 0;
     for (auto _ : state)
         frame();
     useDisplayList = 1;
     sceneDirty = 1;
 }
-BENCHMARK(BM_DirectFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DirectFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One small rotation step per frame, as a turning drag gives; the list is built
+// before the timing starts. Arguments: scene, mode (0 surface, 1 highlight, 2 reflection).
+void BM_TurningFrame(benchmark::State& state)
+{
+    useScene(int(state.range(0)));
+    showMode(int(state.range(1)));
+    frame();
+    rotating = true;
+    rotationAxis[0] = 0, rotationAxis[1] = 1, rotationAxis[2] = 0;
+    for (auto _ : state) {
+        rotationAngle = 1;
+        frame();
+    }
+    rotating = false;
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+BENCHMARK(BM_TurningFrame)
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->ArgNames({"scene", "mode"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 }  // namespace
 
 int main(int argc, char** argv)
@@ -109,7 +179,6 @@ int main(int argc, char** argv)
     widget.show();
     application.processEvents();
     view = &widget;
-    loadMesh();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -8,6 +8,10 @@
 
 int stripeDegenerate = 0;
 
+namespace {
+bool inStripeRun = false;  // between beginStripeRun and endStripeRun
+}  // namespace
+
 void toObjectSpace(const double modelview[16], Vec4* v)
 {
     // OpenGL gives the matrix column by column; det4 wants it row by row.
@@ -100,8 +104,10 @@ void drawStripePolygon(int count, const Vec4* points, const Vec4* normals, const
         if (stripeDegenerate)
             return;
     }
-    glEnable(GL_TEXTURE_1D);
-    glEnable(GL_LIGHTING);
+    if (!inStripeRun) {
+        glEnable(GL_TEXTURE_1D);
+        glEnable(GL_LIGHTING);
+    }
     glBegin(GL_POLYGON);
     for (int i = 0; i < count; ++i) {
         glTexCoord1d(parameters[i] / spacing);
@@ -110,5 +116,19 @@ void drawStripePolygon(int count, const Vec4* points, const Vec4* normals, const
     }
     glEnd();
     // Lighting stays enabled.
+    if (!inStripeRun)
+        glDisable(GL_TEXTURE_1D);
+}
+
+void beginStripeRun()
+{
+    glEnable(GL_TEXTURE_1D);
+    glEnable(GL_LIGHTING);
+    inStripeRun = true;
+}
+
+void endStripeRun()
+{
+    inStripeRun = false;
     glDisable(GL_TEXTURE_1D);
 }

@@ -15,5 +15,11 @@ double reflectionParameter(const Vec4* V, const Vec4* N, const Vec4* Q, const Ve
 void makeStripeTexture(const unsigned char stripe[3], const unsigned char base[3]);
 // Draws one lit polygon of at most MaxStripeCorners corners with stripe texture coordinates
 // t / spacing; nothing when a corner is degenerate. Points Euclidean (w = 1), normals unit.
+// Texturing is on while it draws and off afterwards, unless a run has begun.
 void drawStripePolygon(int count, const Vec4* points, const Vec4* normals, const Vec4* lightPoint,
                        const Vec4* lightDirection, double spacing, int mode);
+// Around a run of drawStripePolygon calls (one object's lines): texturing and
+// lighting are switched on once for the run, not on and off at every polygon,
+// which would cut the drawing, and a display list, into one batch per polygon.
+void beginStripeRun();
+void endStripeRun();  // texturing off again

@@ -172,7 +172,9 @@ void drawStripes(const PatchEntry& entry, int mode)
     toObjectSpace(modelview, &lightDirection);
     const float* colour = groupColour[entry.group];
     applyColourMaterial(colour[0], colour[1], colour[2]);
+    beginStripeRun();
     entry.object->drawLines(&lightPoint, &lightDirection, lineSpacing, mode);
+    endStripeRun();
 }
 
 // Everything of one patch that does not depend on the view: recorded in the list.
