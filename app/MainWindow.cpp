@@ -1,13 +1,13 @@
 #include "app/MainWindow.h"
 
-#include <QApplication>
 #include <QDebug>
-#include <QDesktopWidget>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImageWriter>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <sys/stat.h>
@@ -31,8 +31,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new MainWindow
     ui->setupUi(this);
     // The view's small minimum no longer holds the window at 700 x 700: start at
     // the preferred size, as far as the screen has room for it.
-    const QRect screen = QApplication::desktop()->availableGeometry(this);
-    resize(sizeHint().boundedTo(screen.size()));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        resize(sizeHint().boundedTo(screen->availableGeometry().size()));
+    else
+        resize(sizeHint());
     connect(ui->actionOpen, SIGNAL(triggered()), this, SLOT(openFile()));
     connect(ui->actionSave, SIGNAL(triggered()), this, SLOT(saveFile()));
     connect(ui->actionExit, SIGNAL(triggered()), this, SLOT(close()));

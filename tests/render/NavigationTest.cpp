@@ -256,7 +256,7 @@ TEST_F(Navigation, LegendPressesWhileCurvatureIsShown)
         int stop;
     } cases[] = {
         {DefaultGroupFlags | ShowCurva, 595, 595, 0, false, 2},
-        {DefaultGroupFlags | ShowCurvaNeedle, 595, 595, 0, false, 2},  // no legend drawn, still picked
+        {DefaultGroupFlags | ShowCurvaNeedle, 595, 595, 0, false, 2},  // the legend comes with the needles
         {DefaultGroupFlags | ShowCurva, 595, 580, 0, false, -2},       // on the bar between stops
         {DefaultGroupFlags | ShowCurva, 300, 595, 0, true, -1},        // away from the legend
         {DefaultGroupFlags | ShowCurva, 595, 595, Control, true, -1},  // Control turns over the legend
@@ -294,12 +294,14 @@ TEST_F(Navigation, LegendDragMovesTheStopAndAppliesTheBoundOnRelease)
     mousePressed(LeftButton, LeftButton, 680, 510, 0);
     ASSERT_EQ(draggedStop, 2);
     testing::internal::CaptureStdout();
+    sceneDirty = 0;
     mouseMoved(680, 495, 0);
     EXPECT_DOUBLE_EQ(rampStops[2], 0.625);
     EXPECT_FALSE(rotating);
+    EXPECT_EQ(sceneDirty, 1);  // the move's frame shows the new ramp
     sceneDirty = 0;
     mouseMoved(680, 495, 0);
-    EXPECT_EQ(sceneDirty, 0);  // the moved stop shows only after the release
+    EXPECT_EQ(sceneDirty, 0);  // a move that changes no stop rebuilds nothing
     std::fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     testing::internal::CaptureStdout();
