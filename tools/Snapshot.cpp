@@ -84,8 +84,7 @@ int renderPicture(const SnapshotOptions& o, const std::string& scene, const std:
     for (const SnapshotTurn& t : o.turns)
         turnView(t.degrees, t.axis[0], t.axis[1], t.axis[2]);
     // Two frames, as the window shows at least two: the first builds the display
-    // list, the second replays it under the state the first left (blending and the
-    // depth test after a transparent surface stay set across frames).
+    // list, the second replays it (and draws the reflection lines and the legend anew).
     drawFrame();
     drawFrame();
     glFinish();
