@@ -300,14 +300,16 @@ struct TextLine {
     int top, bottom, runs, left, right;
 };
 
-// The text lines in the lower part of the view, from device y -0.4 down; the
-// columns of the bar and its marks are left out.
+// The text lines of the view, top to bottom: rows of text with at most two
+// empty rows inside a line (the dot of an i). The bar and its marks are left out.
 std::vector<TextLine> textLines(const LegendWindow& l)
 {
-    const int skip0 = l.px(legendX - 0.5 * legendWidth) - 1, skip1 = l.px(legendX + 1.5 * legendWidth) + 1;
+    const int barLeft = l.px(legendX - 0.5 * legendWidth) - 1, barRight = l.px(legendX + 1.5 * legendWidth) + 1;
+    const int barTop = l.py(barHeight(1)) - 3, barBottom = l.py(barHeight(0)) + 3;
     auto dark = [&](int x, int y) {
+        const bool bar = x >= barLeft && x <= barRight && y >= barTop && y <= barBottom;
         const WindowFixture::Rgb c = l.w.pixel(x, y);
-        return (x < skip0 || x > skip1) && c.r + c.g + c.b < 100;
+        return !bar && c.r + c.g + c.b < 100;
     };
     auto rowDark = [&](int y) {
         for (int x = 0; x < l.W; ++x)
@@ -316,12 +318,14 @@ std::vector<TextLine> textLines(const LegendWindow& l)
         return false;
     };
     std::vector<TextLine> lines;
-    for (int y = l.py(-0.4); y < l.H; ++y) {
+    for (int y = 0; y < l.H; ++y) {
         if (!rowDark(y))
             continue;
         TextLine t{y, y, 0, l.W, -1};
-        while (y + 1 < l.H && rowDark(y + 1))
-            t.bottom = ++y;
+        for (int next = y + 1; next < l.H && next <= t.bottom + 3; ++next)
+            if (rowDark(next))
+                t.bottom = next;
+        y = t.bottom;
         bool inRun = false;
         for (int x = 0; x < l.W; ++x) {
             bool column = false;
@@ -341,16 +345,17 @@ std::vector<TextLine> textLines(const LegendWindow& l)
 
 }  // namespace
 
-// The numbers of the bound [-2, 2] in views from wide to the smallest: every
-// character apart from its neighbours, every line apart from the next, all inside
-// the view. Lower views show fewer numbers rather than overlapping ones.
+// The kind's name and the numbers of the bound [-2, 2] in views from wide to the
+// smallest: every character apart from its neighbours, every line apart from the
+// next, all inside the view. Lower views show fewer numbers rather than
+// overlapping ones.
 TEST(LegendPicture, NumbersStayLegibleAtAnySize)
 {
     LegendWindow l;
     const int menuAndStatus = l.w.window()->height() - l.w.view()->height();
-    const std::vector<std::string> five = {"2.0000", "1.0000", "0.0000", "-1.0000", "-2.0000"};
-    const std::vector<std::string> three = {"2.0000", "0.0000", "-2.0000"};
-    const std::vector<std::string> two = {"2.0000", "-2.0000"};
+    const std::vector<std::string> five = {"Gaussian", "2.0000", "1.0000", "0.0000", "-1.0000", "-2.0000"};
+    const std::vector<std::string> three = {"Gaussian", "2.0000", "0.0000", "-2.0000"};
+    const std::vector<std::string> two = {"Gaussian", "2.0000", "-2.0000"};
     const struct {
         int width, height;
         const std::vector<std::string>& numbers;
