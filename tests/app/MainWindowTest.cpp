@@ -345,7 +345,7 @@ TEST(MainWindowDialogs, OpenAndSaveTitlesFilterAndTheSaveLine)
         titles.push_back(dialog->windowTitle().toStdString());
         EXPECT_EQ(dialog->nameFilters(), filters);
         if (dialog->acceptMode() == QFileDialog::AcceptSave) {
-            dialog->selectFile(QString::fromStdString(target));
+            typeIntoFileDialog(dialog, target);
             static_cast<QDialog*>(dialog)->accept();  // QFileDialog's own accept is protected
         } else {
             dialog->reject();
@@ -448,7 +448,7 @@ TEST(MainWindowFileNames, FileOpenOpensTheChosenFile)
         w.modals.setHandler([&](QWidget* modal) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             ASSERT_NE(dialog, nullptr);
-            dialog->selectFile(QString::fromStdString(w.dir + "/" + c.name));
+            typeIntoFileDialog(dialog, w.dir + "/" + c.name);
             dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->click();
         });
         w.modals.seen.clear();

@@ -71,7 +71,7 @@ TEST(SaveImage, WritesTheShownPixels)
             EXPECT_EQ(dialog->windowTitle(), "Save Image");
             EXPECT_EQ(dialog->nameFilters(), QStringList({"PNG Image (*.png)", "JPEG Image (*.jpg *.jpeg)"}));
             dialog->selectNameFilter(c.filter);
-            dialog->selectFile(QString::fromStdString(typed));
+            typeIntoFileDialog(dialog, typed);
             static_cast<QDialog*>(dialog)->accept();
         });
         w.action("actionSaveImage")->trigger();
@@ -108,7 +108,7 @@ TEST(SaveImage, AFailureSaysWhy)
         w.modals.seen.clear();
         w.modals.setHandler([&](QWidget* modal) {
             if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-                dialog->selectFile(QString::fromStdString(target));
+                typeIntoFileDialog(dialog, target);
                 static_cast<QDialog*>(dialog)->accept();
             } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                 box->button(QMessageBox::Ok)->click();

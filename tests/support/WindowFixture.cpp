@@ -8,7 +8,9 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QFileDialog>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QTest>
 #include <climits>
 #include <cstdio>
@@ -231,4 +233,11 @@ void Mouse::release(QPoint p, Qt::KeyboardModifiers m, Qt::MouseButton b)
 bool nearColour(const WindowFixture::Rgb& c, int r, int g, int b, int tolerance)
 {
     return std::abs(c.r - r) <= tolerance && std::abs(c.g - g) <= tolerance && std::abs(c.b - b) <= tolerance;
+}
+
+void typeIntoFileDialog(QFileDialog* dialog, const std::string& path)
+{
+    auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(field, nullptr);
+    field->setText(QString::fromStdString(path));
 }

@@ -14,6 +14,7 @@
 class MainWindow;
 class OXGLWidget;
 class QAction;
+class QFileDialog;
 class QWidget;
 
 // What a modal widget showed when it was handled.
@@ -119,6 +120,11 @@ public:
 private:
     WindowFixture& w;
 };
+
+// Types `path` into a file dialog's name field, as a user does. QFileDialog's
+// selectFile leaves the field alone while it has the keyboard focus, which it
+// may or may not have by then: the dialog would then take its folder instead.
+void typeIntoFileDialog(QFileDialog* dialog, const std::string& path);
 
 // Colour comparison with a tolerance per channel (0..255 scale).
 bool nearColour(const WindowFixture::Rgb& c, int r, int g, int b, int tolerance = 3);
