@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "interrogation/Determinants.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -68,39 +70,10 @@ void recordCurvatureRange(const double* values, int first, int count) { widenRan
 // Both perform the same operations in the same order, so a sample's values are
 // the same bit for bit either way.
 
-template <class T>
-static inline T det3Of(T a11, T a12, T a13, T a21, T a22, T a23, T a31, T a32, T a33)
-{
-    return a11 * (a22 * a33 - a23 * a32) - a12 * (a21 * a33 - a23 * a31) + a13 * (a21 * a32 - a22 * a31);
-}
-
 double det3(double a11, double a12, double a13, double a21, double a22, double a23, double a31, double a32,
             double a33)
 {
     return det3Of(a11, a12, a13, a21, a22, a23, a31, a32, a33);
-}
-
-// The four minors of a 3 x 4 matrix (rows r, s, t) on the columns left when
-// column x, y, z or w is struck out.
-template <class T>
-struct Minors {
-    T noX, noY, noZ, noW;
-};
-
-template <class T>
-static inline Minors<T> minors3x4(const T* r, const T* s, const T* t)
-{
-    return Minors<T>{det3Of(r[1], r[2], r[3], s[1], s[2], s[3], t[1], t[2], t[3]),
-                     det3Of(r[0], r[2], r[3], s[0], s[2], s[3], t[0], t[2], t[3]),
-                     det3Of(r[0], r[1], r[3], s[0], s[1], s[3], t[0], t[1], t[3]),
-                     det3Of(r[0], r[1], r[2], s[0], s[1], s[2], t[0], t[1], t[2])};
-}
-
-// Laplace expansion along the first row a of the matrix [a; rows of m].
-template <class T>
-static inline T expandFirstRow(const T* a, const Minors<T>& m)
-{
-    return a[0] * m.noX - a[1] * m.noY + a[2] * m.noZ - a[3] * m.noW;
 }
 
 double det4(const double m[16]) { return expandFirstRow(m, minors3x4(m + 4, m + 8, m + 12)); }
@@ -147,6 +120,27 @@ __attribute__((always_inline)) static inline GaussMean<T> gaussMean(const T* P, 
     return GaussMean<T>{K, H};
 }
 
+// Widens the tracked range of all five kinds by one finished record.
+__attribute__((always_inline)) static inline void trackRecord(const CurvatureRecord& r)
+{
+    const double K = r.gauss, H = r.mean;
+    double V = weightGauss * K + weightMean * (H * H);
+    // The common case, once every kind has its first value: five finite values
+    // only widen the range.
+    const double values[CurvatureKindCount] = {K, H, r.maxPrincipal, r.minPrincipal, V};
+    if (!rangeFresh && emptyKinds == 0 && std::isfinite(K) && std::isfinite(H) && std::isfinite(r.maxPrincipal) &&
+        std::isfinite(r.minPrincipal) && std::isfinite(V)) {
+        for (int k = 0; k < CurvatureKindCount; ++k) {
+            curvatureMin[k] = curvatureMin[k] > values[k] ? values[k] : curvatureMin[k];
+            curvatureMax[k] = curvatureMax[k] < values[k] ? values[k] : curvatureMax[k];
+        }
+        return;
+    }
+    // Kind 4 first, so that a fresh range is started before either call widens it.
+    widenRange(&V, WeightedCurvature, 1);
+    widenRange(values, GaussCurvature, 4);
+}
+
 // The principal curvatures, the record and the tracked range of one sample;
 // `root` is the square root of d = H^2 - K where d >= 0.
 __attribute__((always_inline)) static inline void finishSample(double K, double H, double d, double root,
@@ -160,30 +154,22 @@ __attribute__((always_inline)) static inline void finishSample(double K, double 
         std::printf("[krv] disc %f H %f \n", d, H);
     }
     out = CurvatureRecord{K, H, kMax, kMin};
-
-    double V = weightGauss * K + weightMean * (H * H);
-    // The common case, once every kind has its first value: five finite values
-    // only widen the range.
-    const double values[CurvatureKindCount] = {K, H, kMax, kMin, V};
-    if (!rangeFresh && emptyKinds == 0 && std::isfinite(K) && std::isfinite(H) && std::isfinite(kMax) &&
-        std::isfinite(kMin) && std::isfinite(V)) {
-        for (int k = 0; k < CurvatureKindCount; ++k) {
-            curvatureMin[k] = curvatureMin[k] > values[k] ? values[k] : curvatureMin[k];
-            curvatureMax[k] = curvatureMax[k] < values[k] ? values[k] : curvatureMax[k];
-        }
-        return;
-    }
-    // Kind 4 first, so that a fresh range is started before either call widens it.
-    widenRange(&V, WeightedCurvature, 1);
-    widenRange(values, GaussCurvature, 4);
+    trackRecord(out);
 }
+
+void finishCurvature(double K, double H, CurvatureRecord& out)
+{
+    double d = H * H - K;
+    finishSample(K, H, d, d >= 0.0 ? std::sqrt(d) : 0.0, out);
+}
+
+void trackCurvature(const CurvatureRecord& record) { trackRecord(record); }
 
 double evaluateCurvature(const Vec4& point, const DerivativeTable& table, CurvatureRecord& out)
 {
     GaussMean<double> r = gaussMean(&point.x, &table[0][1].x, &table[1][0].x, &table[0][2].x, &table[1][1].x,
                                     &table[2][0].x);
-    double d = r.H * r.H - r.K;
-    finishSample(r.K, r.H, d, d >= 0.0 ? std::sqrt(d) : 0.0, out);
+    finishCurvature(r.K, r.H, out);
     return r.K;
 }
 

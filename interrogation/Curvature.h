@@ -43,6 +43,11 @@ CurvatureRecord curvatureAt(const Vec4& point, const DerivativeTable& table);
 // calls of evaluateCurvature would give them).
 void evaluateCurvaturePair(const Vec4* const points[2], const DerivativeTable* const tables[2],
                            CurvatureRecord* const out[2]);
+// The principal curvatures from K and H, the record and the tracked range, as
+// evaluateCurvature finishes a sample (with its message where H^2 - K < -1e-7).
+void finishCurvature(double K, double H, CurvatureRecord& out);
+// Widens the tracked range of every kind by a record as it stands.
+void trackCurvature(const CurvatureRecord& record);
 #if defined(__SSE2__)
 // Two samples side by side, lane j holding sample j (a GCC vector of two doubles).
 using CurvatureLanes = double __attribute__((vector_size(16)));

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -12,6 +13,7 @@
 
 #include "interrogation/ColourScale.h"
 #include "interrogation/Curvature.h"
+#include "interrogation/CurvatureLimit.h"
 #include "interrogation/Needles.h"
 #include "interrogation/Stripes.h"
 #include "objects/Allocation.h"
@@ -163,14 +165,16 @@ static inline Vec4 secondDifference(double d, const Vec4* Q2, const Vec4* Q, con
 // gives x unchanged: the result is the quotient bit for bit.
 static inline double quotient(double x, double w) { return w == 1.0 ? x : x / w; }
 
-// cornerFrame with each quotient x / w formed once: P's quotients serve both
-// differences and the point. The same operations on the same operands, so the
-// results are those of cornerFrame bit for bit.
-static inline void cornerFrameOnce(const Vec4* P, const Vec4* A, const Vec4* B, Vec4* point, Vec4* normal)
+// The point (origin added back) and the unit normal (B - P) x (A - P) of the
+// grid point P with edges to A and B. False where a weight is 0 or the
+// tangent plane of the edges is lost: the limit path then takes the normal
+// and the curvature.
+static inline bool cornerFrameOnce(const Vec4* P, const Vec4* A, const Vec4* B, const Vec4& origin,
+                                   double planeFactor, Vec4* point, Vec4* normal)
 {
     if (P->w == 0.0 || A->w == 0.0 || B->w == 0.0) {
-        cornerFrame(P, A, B, point, normal);
-        return;
+        *point = Vec4{P->x / P->w + origin.x, P->y / P->w + origin.y, P->z / P->w + origin.z, P->w / P->w};
+        return false;
     }
     const double px = quotient(P->x, P->w), py = quotient(P->y, P->w), pz = quotient(P->z, P->w);
     const double d1x = quotient(B->x, B->w) - px, d1y = quotient(B->y, B->w) - py,
@@ -178,15 +182,16 @@ static inline void cornerFrameOnce(const Vec4* P, const Vec4* A, const Vec4* B, 
     const double d2x = quotient(A->x, A->w) - px, d2y = quotient(A->y, A->w) - py,
                  d2z = quotient(A->z, A->w) - pz;
     double nx = d1y * d2z - d1z * d2y, ny = d1z * d2x - d1x * d2z, nz = d1x * d2y - d1y * d2x;
-    // normalize, inline.
-    const double l = std::sqrt(nx * nx + ny * ny + nz * nz);
+    const double n2 = nx * nx + ny * ny + nz * nz;
+    const double l = std::sqrt(n2);
     if (l != 0.0) {
         nx /= l;
         ny /= l;
         nz /= l;
     }
     *normal = Vec4{nx, ny, nz, 0.0};
-    *point = Vec4{px, py, pz, P->w / P->w};
+    *point = Vec4{px + origin.x, py + origin.y, pz + origin.z, P->w / P->w};
+    return !tangentPlaneLost(n2, d1x * d1x + d1y * d1y + d1z * d1z, d2x * d2x + d2y * d2y + d2z * d2z, planeFactor);
 }
 
 // The grid neighbours of one sample and the degrees of its two edges.
@@ -220,24 +225,82 @@ static inline SampleStencil stencilOf(const QuadGrid& grid, int d1, int d2, int 
 }
 
 // Point and normal of sample (s, t), and the grid point and derivative table
-// for its curvature.
-static inline const Vec4* sampleDerivatives(const QuadGrid& grid, int d1, int d2, int N, int s, int t, Vec4* point,
-                                            Vec4* normal, DerivativeTable& D)
+// for its curvature; `regular` is false where the limit path must take over.
+static inline const Vec4* sampleDerivatives(const QuadSampling& q, int s, int t, Vec4* point, Vec4* normal,
+                                            DerivativeTable& D, bool& regular)
 {
-    const SampleStencil c = stencilOf(grid, d1, d2, N, s, t);
+    const SampleStencil c = stencilOf(q.grid, q.d1, q.d2, q.N, s, t);
     const Vec4 *P = c.P, *A = c.A, *B = c.B, *UV = c.UV;
-    cornerFrameOnce(P, A, B, point, normal);
+    regular = cornerFrameOnce(P, A, B, q.origin.centre, q.planeFactor, point, normal);
 
     // Only the five entries that evaluateCurvature reads.
-    const int p = c.p, q = c.q;
-    D[0][1] = scaledDifference(double(q), B, P);
+    const int p = c.p, qd = c.q;
+    D[0][1] = scaledDifference(double(qd), B, P);
     D[1][0] = scaledDifference(double(p), A, P);
-    D[0][2] = q >= 2 ? secondDifference(double(q) * double(q - 1), c.B2, B, P) : Vec4{0.0, 0.0, 0.0, 0.0};
+    D[0][2] = qd >= 2 ? secondDifference(double(qd) * double(qd - 1), c.B2, B, P) : Vec4{0.0, 0.0, 0.0, 0.0};
     D[2][0] = p >= 2 ? secondDifference(double(p) * double(p - 1), c.A2, A, P) : Vec4{0.0, 0.0, 0.0, 0.0};
-    const double pq = double(p) * double(q);
+    const double pq = double(p) * double(qd);
     D[1][1] = Vec4{pq * (UV->x - A->x - B->x + P->x), pq * (UV->y - A->y - B->y + P->y),
                    pq * (UV->z - A->z - B->z + P->z), pq * (UV->w - A->w - B->w + P->w)};
     return P;
+}
+
+// The partial derivatives of the shifted net at (u, v) up to the orders the
+// limit series take: for each b, the b-th v-derivative of every row (d2 - b
+// de Casteljau steps at v, then b differences), then the a-th u-derivative of
+// those. Each with its error bound: the factors times 2^(a+b) point errors.
+static void quadPartials(const QuadSampling& q, double u, double v, PartialDerivatives& D)
+{
+    const int d1 = q.d1, d2 = q.d2;
+    Vec4* row = allocVec4s(size_t(d2) + 1);
+    Vec4* column = allocVec4s(size_t(d1) + 1);
+    Vec4* work = allocVec4s(size_t(d1) + 1);
+    // Reduces p[0 ... d] to its k-th derivative at t (without the factor) in p[0].
+    auto derivative = [](Vec4* p, int d, int k, double t) {
+        for (int r = 1; r <= d - k; ++r)
+            for (int j = 0; j <= d - r; ++j)
+                combine(1.0 - t, p + j, t, p + j + 1, p + j);
+        for (int r = 1; r <= k; ++r)
+            for (int j = 0; j <= k - r; ++j)
+                combine(1.0, p + j + 1, -1.0, p + j, p + j);
+    };
+    for (int b = 0; b <= d2 && b <= LimitPartialOrder; ++b) {
+        for (int i = 0; i <= d1; ++i) {
+            for (int j = 0; j <= d2; ++j)
+                row[j] = q.net[i * (d2 + 1) + j];
+            derivative(row, d2, b, v);
+            column[i] = row[0];
+        }
+        for (int a = 0; a <= d1 && a + b <= LimitPartialOrder; ++a) {
+            for (int i = 0; i <= d1; ++i)
+                work[i] = column[i];
+            derivative(work, d1, a, u);
+            const double f = derivativeFactor(d1, a) * derivativeFactor(d2, b);
+            const double bound = f * std::ldexp(1.0, a + b);
+            D.d[a][b] = Vec4{f * work[0].x, f * work[0].y, f * work[0].z, f * work[0].w};
+            D.error[a][b] = Vec4{bound * q.partialError.x, bound * q.partialError.y, bound * q.partialError.z,
+                                 bound * q.partialError.w};
+        }
+    }
+    freeArray(row);
+    freeArray(column);
+    freeArray(work);
+}
+
+// Normal and curvature of sample (s, t) as the limits along the ray from it
+// towards the middle of the domain.
+static void quadLimitFrame(const QuadSampling& q, int s, int t, Vec4* normal, CurvatureRecord& record)
+{
+    const double u = double(s) / q.N, v = double(t) / q.N;
+    PartialDerivatives D{};
+    quadPartials(q, u, v, D);
+    double du = 0.5 - u, dv = 0.5 - v;
+    const double longer = std::max(std::fabs(du), std::fabs(dv));
+    if (longer == 0.0)
+        du = dv = 1.0;
+    else
+        du /= longer, dv /= longer;
+    evaluateCurvatureLimit(D, du, dv, normal, record);
 }
 
 #if defined(__SSE2__)
@@ -249,13 +312,15 @@ static inline Vec4Lanes lanesOf(const Vec4* a, const Vec4* b)
 }
 
 // Samples (s0, t0) and (s1, t1) side by side: the arithmetic of
-// sampleDerivatives and cornerFrame lane by lane. False (nothing written) where
-// the two samples would need different branches of it; the caller then takes
-// them one by one.
-__attribute__((always_inline)) static inline bool samplePair(const QuadGrid& grid, int d1, int d2, int N, int s0,
-                                                             int t0, int s1, int t1, Vec4* points, Vec4* normals,
-                                                             CurvatureRecord* first, CurvatureRecord* second)
+// sampleDerivatives and cornerFrameOnce lane by lane. False (nothing written)
+// where the two samples would need different branches of it or either needs
+// the limit path; the caller then takes them one by one.
+__attribute__((always_inline)) static inline bool samplePair(const QuadSampling& qs, int s0, int t0, int s1, int t1,
+                                                             Vec4* points, Vec4* normals, CurvatureRecord* first,
+                                                             CurvatureRecord* second)
 {
+    const QuadGrid& grid = qs.grid;
+    const int d1 = qs.d1, d2 = qs.d2, N = qs.N;
     const SampleStencil c0 = stencilOf(grid, d1, d2, N, s0, t0), c1 = stencilOf(grid, d1, d2, N, s1, t1);
     if ((c0.p >= 2) != (c1.p >= 2) || (c0.q >= 2) != (c1.q >= 2))
         return false;
@@ -264,7 +329,7 @@ __attribute__((always_inline)) static inline bool samplePair(const QuadGrid& gri
     if (P.w[0] == 0.0 || P.w[1] == 0.0 || A.w[0] == 0.0 || A.w[1] == 0.0 || B.w[0] == 0.0 || B.w[1] == 0.0)
         return false;
 
-    // cornerFrame: quotients (x / 1 is x, so polynomial nets skip the division).
+    // cornerFrameOnce: quotients (x / 1 is x, so polynomial nets skip the division).
     const bool unitWeights = P.w[0] == 1.0 && P.w[1] == 1.0 && A.w[0] == 1.0 && A.w[1] == 1.0 && B.w[0] == 1.0 &&
                              B.w[1] == 1.0;
     Lanes px = P.x, py = P.y, pz = P.z, bx = B.x, by = B.y, bz = B.z, ax = A.x, ay = A.y, az = A.z;
@@ -276,13 +341,17 @@ __attribute__((always_inline)) static inline bool samplePair(const QuadGrid& gri
     const Lanes d1x = bx - px, d1y = by - py, d1z = bz - pz;
     const Lanes d2x = ax - px, d2y = ay - py, d2z = az - pz;
     const Lanes nx = d1y * d2z - d1z * d2y, ny = d1z * d2x - d1x * d2z, nz = d1x * d2y - d1y * d2x;
-    const Lanes l = Lanes(_mm_sqrt_pd(__m128d(nx * nx + ny * ny + nz * nz)));
+    const Lanes n2 = nx * nx + ny * ny + nz * nz;
+    const Lanes e1 = d1x * d1x + d1y * d1y + d1z * d1z, e2 = d2x * d2x + d2y * d2y + d2z * d2z;
+    if (tangentPlaneLost(n2[0], e1[0], e2[0], qs.planeFactor) || tangentPlaneLost(n2[1], e1[1], e2[1], qs.planeFactor))
+        return false;
+    const Lanes l = Lanes(_mm_sqrt_pd(__m128d(n2)));
     const Lanes ux = nx / l, uy = ny / l, uz = nz / l;
     const Lanes pw = unitWeights ? P.w : P.w / P.w;
+    const Vec4& o = qs.origin.centre;
     for (int j = 0; j < 2; ++j) {
-        // normalize leaves a zero vector as it is.
-        normals[j] = l[j] != 0.0 ? Vec4{ux[j], uy[j], uz[j], 0.0} : Vec4{nx[j], ny[j], nz[j], 0.0};
-        points[j] = Vec4{px[j], py[j], pz[j], pw[j]};
+        normals[j] = Vec4{ux[j], uy[j], uz[j], 0.0};  // l > 0: the plane is not lost
+        points[j] = Vec4{px[j] + o.x, py[j] + o.y, pz[j] + o.z, pw[j]};
     }
 
     DerivativeLanes D;
@@ -313,12 +382,40 @@ __attribute__((always_inline)) static inline bool samplePair(const QuadGrid& gri
 }
 #endif
 
-void quadSampleFrame(const QuadGrid& grid, int d1, int d2, int N, int s, int t, Vec4* point, Vec4* normal,
-                     CurvatureRecord* record)
+QuadSampling prepareQuadSampling(const Vec4* controlPoints, int d1, int d2, int level)
+{
+    QuadSampling q;
+    q.d1 = d1;
+    q.d2 = d2;
+    q.N = 1 << level;
+    const int count = (d1 + 1) * (d2 + 1);
+    q.origin = patchOrigin(controlPoints, count);
+    q.net = allocVec4s(size_t(count));
+    shiftNet(controlPoints, count, q.origin.centre, q.net);
+    q.grid = makeQuadGrid(q.net, d1, d2, level);
+    subdivideQuadGrid(q.grid, d1, d2, level);
+    // Each pass of the subdivision takes d1 + d2 averages, the quotient one more step.
+    q.planeFactor = tangentPlaneFactor(pointError(q.origin, level * (d1 + d2) + 1));
+    q.partialError = homogeneousPointError(q.origin, d1 + d2);
+    return q;
+}
+
+void releaseQuadSampling(QuadSampling& q)
+{
+    freeArray(q.grid.points);
+    freeArray(q.net);
+    q.grid.points = q.net = nullptr;
+}
+
+void quadSampleFrame(const QuadSampling& q, int s, int t, Vec4* point, Vec4* normal, CurvatureRecord* record)
 {
     DerivativeTable D;
-    const Vec4* P = sampleDerivatives(grid, d1, d2, N, s, t, point, normal, D);
-    evaluateCurvature(*P, D, *record);
+    bool regular = true;
+    const Vec4* P = sampleDerivatives(q, s, t, point, normal, D, regular);
+    if (regular)
+        evaluateCurvature(*P, D, *record);
+    else
+        quadLimitFrame(q, s, t, normal, *record);
 }
 
 void quadDeCasteljau(const Vec4* net, int e1, int e2, double u, double v, Vec4* row, Vec4* column, Vec4* out)
@@ -344,13 +441,14 @@ void quadDeCasteljau(const Vec4* net, int e1, int e2, double u, double v, Vec4* 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-static void sampleGrid(const QuadGrid& grid, int d1, int d2, int N, Vec4* samplePoints, Vec4* sampleNormals,
+static void sampleGrid(const QuadSampling& q, Vec4* samplePoints, Vec4* sampleNormals,
                        CurvatureRecord* sampleCurvatures)
 {
+    const int N = q.N;
     const size_t side = size_t(N) + 1, count = side * side;
     auto single = [&](int s, int t) {
         size_t i = size_t(s) * side + size_t(t);
-        quadSampleFrame(grid, d1, d2, N, s, t, samplePoints + i, sampleNormals + i, sampleCurvatures + i);
+        quadSampleFrame(q, s, t, samplePoints + i, sampleNormals + i, sampleCurvatures + i);
     };
     size_t k = 0;  // position in the order of processing, t * side + s
     int s = 0, t = 0;  // sample k
@@ -366,8 +464,7 @@ static void sampleGrid(const QuadGrid& grid, int d1, int d2, int N, Vec4* sample
         advance(s, t);
         size_t i0 = size_t(s0) * side + size_t(t0), i1 = size_t(s1) * side + size_t(t1);
         Vec4 points[2], normals[2];
-        if (samplePair(grid, d1, d2, N, s0, t0, s1, t1, points, normals, sampleCurvatures + i0,
-                       sampleCurvatures + i1)) {
+        if (samplePair(q, s0, t0, s1, t1, points, normals, sampleCurvatures + i0, sampleCurvatures + i1)) {
             samplePoints[i0] = points[0], samplePoints[i1] = points[1];
             sampleNormals[i0] = normals[0], sampleNormals[i1] = normals[1];
         } else {
@@ -398,10 +495,9 @@ void QuadBezier::evaluate(int level)
     sampleNormals = allocVec4s(count);
     sampleCurvatures = reinterpret_cast<CurvatureRecord*>(allocDoubles(checkedProduct(count, 4)));
 
-    QuadGrid grid = makeQuadGrid(controlPoints, degreeU, degreeV, level);
-    subdivideQuadGrid(grid, degreeU, degreeV, level);
-    sampleGrid(grid, degreeU, degreeV, N, samplePoints, sampleNormals, sampleCurvatures);
-    freeArray(grid.points);
+    QuadSampling sampling = prepareQuadSampling(controlPoints, degreeU, degreeV, level);
+    sampleGrid(sampling, samplePoints, sampleNormals, sampleCurvatures);
+    releaseQuadSampling(sampling);
 
     if (hasNormalPatch) {
         if (normalDegreeU < 0 || normalDegreeV < 0) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "objects/Object.h"
+#include "objects/PatchOrigin.h"
 
 // Tensor-product Bezier patch of degree (d1, d2) (kinds 4, 5, 8, 10), sampled by
 // repeated midpoint subdivision.
@@ -26,9 +27,24 @@ QuadGrid makeQuadGrid(const Vec4* net, int d1, int d2, int level);
 // sub-patch (s, t) has its net in columns s d1 ... (s + 1) d1, rows t d2 ... (t + 1) d2.
 void subdivideQuadGrid(QuadGrid& grid, int d1, int d2, int level);
 
-// Point, unit normal (along dS/du x dS/dv) and curvature of sample (s, t) from
-// the subdivided grid.
-void quadSampleFrame(const QuadGrid& grid, int d1, int d2, int N, int s, int t, Vec4* point, Vec4* normal,
+// What the samples of one patch are computed from: the control net relative
+// to the patch's own origin and its subdivided grid.
+struct QuadSampling {
+    Vec4* net;  // the control net minus origin.centre (shiftNet)
+    int d1, d2, N;
+    QuadGrid grid;  // `net` subdivided into N x N sub-patches
+    PatchOrigin origin;
+    double planeFactor;  // tangentPlaneFactor for the grid points
+    Vec4 partialError;   // bound on the de Casteljau points of the limit path
+};
+// Ends the program as out of memory when the grid cannot exist.
+QuadSampling prepareQuadSampling(const Vec4* controlPoints, int d1, int d2, int level);
+void releaseQuadSampling(QuadSampling& sampling);
+
+// Point, unit normal (along dS/du x dS/dv) and curvature of sample (s, t):
+// from the sub-net at the sample, or, where its tangent plane is lost, as the
+// limits from inside the patch.
+void quadSampleFrame(const QuadSampling& sampling, int s, int t, Vec4* point, Vec4* normal,
                      CurvatureRecord* record);
 
 // The (e1, e2) net evaluated at (u, v) by de Casteljau, rows (v) first, then the

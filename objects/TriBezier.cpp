@@ -2,12 +2,14 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
 
 #include "interrogation/ColourScale.h"
 #include "interrogation/Curvature.h"
+#include "interrogation/CurvatureLimit.h"
 #include "interrogation/Needles.h"
 #include "interrogation/Stripes.h"
 #include "objects/Allocation.h"
@@ -29,144 +31,182 @@ int triPointCount(int d)
 
 size_t TriBezier::sampleCount(int N) { return checkedProduct(size_t(N) + 1, size_t(N) + 2) / 2; }
 
-// out = t2 a + t1 b + t3 c over all four components, in this order of terms;
-// out may be any of the three inputs.
-static inline void blend(Vec4* out, double t2, const Vec4* a, double t1, const Vec4* b, double t3, const Vec4* c)
+// t1 a + t2 b + t3 c over all four components, in this order of terms.
+static inline Vec4 blend(double t1, const Vec4& a, double t2, const Vec4& b, double t3, const Vec4& c)
 {
-    Vec4 pa = *a, pb = *b, pc = *c;
-    Vec4 r{t2 * pa.x + t1 * pb.x + t3 * pc.x, t2 * pa.y + t1 * pb.y + t3 * pc.y, t2 * pa.z + t1 * pb.z + t3 * pc.z,
-           t2 * pa.w + t1 * pb.w + t3 * pc.w};
-    *out = r;
+    return Vec4{t1 * a.x + t2 * b.x + t3 * c.x, t1 * a.y + t2 * b.y + t3 * c.y, t1 * a.z + t2 * b.z + t3 * c.z,
+                t1 * a.w + t2 * b.w + t3 * c.w};
 }
 
-void triLevelSteps(Vec4* W, int n, TriMap map, double t1, double t2, double t3, int lowestLevel)
+// In ascending order every entry is read before it is overwritten: the entry
+// written at (k, j) of degree L reads (k, j), (k, j + 1) and (k + 1, j) of
+// degree L + 1, which lie k, k + 1 and L + 2 places further on.
+void triStep(Vec4* W, int L, double t1, double t2, double t3)
 {
-    if (map == FirstDropping) {
-        // The map of almost every sample: rows of W are contiguous, so the
-        // positions need no lookup. Same arithmetic as the general loop below.
-        for (int L = n - 1; L >= lowestLevel; --L)
-            for (int k = 0; k <= L; ++k) {
-                Vec4* row = W + triIndex(k, 0, n);
-                const Vec4* above = W + triIndex(k + 1, 0, n);
-                for (int j = 0; j <= L - k; ++j)
-                    blend(row + j, t2, row + j + 1, t1, row + j, t3, above + j);
-            }
+    for (int k = 0; k <= L; ++k) {
+        Vec4* out = W + triIndex(k, 0, L);
+        const Vec4* row = W + triIndex(k, 0, L + 1);
+        const Vec4* next = W + triIndex(k + 1, 0, L + 1);
+        for (int j = 0; j <= L - k; ++j)
+            out[j] = blend(t1, row[j], t2, row[j + 1], t3, next[j]);
+    }
+}
+
+TriSampling prepareTriSampling(const Vec4* controlPoints, int n)
+{
+    TriSampling q;
+    q.n = n;
+    const int count = triPointCount(n);
+    q.origin = patchOrigin(controlPoints, count);
+    q.net = allocVec4s(size_t(count));
+    shiftNet(controlPoints, count, q.origin.centre, q.net);
+    // n - 1 de Casteljau levels and the quotient.
+    q.planeFactor = tangentPlaneFactor(pointError(q.origin, n));
+    q.partialError = homogeneousPointError(q.origin, n);
+    return q;
+}
+
+void releaseTriSampling(TriSampling& q)
+{
+    freeArray(q.net);
+    q.net = nullptr;
+}
+
+// The partial derivatives along u = e1 - e3 and v = e2 - e3 at the weights t
+// up to the orders the limit series take, through the blossom: the net
+// reduced at t to degree a + b, then a difference steps along u and b along v,
+// times n!/(n - a - b)!. Each with its error bound (the factor times 2^(a+b)
+// point errors).
+static void triPartials(const TriSampling& q, double t1, double t2, double t3, PartialDerivatives& D)
+{
+    const int n = q.n, top = n < LimitPartialOrder ? n : LimitPartialOrder;
+    Vec4 W[TriWorkingNetSize];
+    std::memcpy(W, q.net, size_t(triPointCount(n)) * sizeof(Vec4));
+    for (int L = n - 1; L >= top; --L)
+        triStep(W, L, t1, t2, t3);
+    Vec4 V[(LimitPartialOrder + 1) * (LimitPartialOrder + 2) / 2];
+    for (int a = 0; a <= top; ++a)
+        for (int b = 0; a + b <= top; ++b) {
+            std::memcpy(V, W, size_t(triPointCount(top)) * sizeof(Vec4));
+            int L = top - 1;
+            for (; L >= a + b; --L)
+                triStep(V, L, t1, t2, t3);
+            for (int i = 0; i < a; ++i, --L)
+                triStep(V, L, 1.0, 0.0, -1.0);
+            for (int i = 0; i < b; ++i, --L)
+                triStep(V, L, 0.0, 1.0, -1.0);
+            const double f = derivativeFactor(n, a + b), bound = f * std::ldexp(1.0, a + b);
+            D.d[a][b] = Vec4{f * V[0].x, f * V[0].y, f * V[0].z, f * V[0].w};
+            const Vec4& e = q.partialError;
+            D.error[a][b] = Vec4{bound * e.x, bound * e.y, bound * e.z, bound * e.w};
+        }
+}
+
+// Normal and curvature at the weights t as the limits along the ray from
+// there towards the middle of the domain.
+static void triLimitFrame(const TriSampling& q, double t1, double t2, double t3, Vec4* normal,
+                          CurvatureRecord& record)
+{
+    PartialDerivatives D{};
+    triPartials(q, t1, t2, t3, D);
+    // A domain direction (d1, d2, d3), d1 + d2 + d3 = 0, is d1 u + d2 v.
+    double du = 1.0 / 3 - t1, dv = 1.0 / 3 - t2;
+    const double longer = std::max({std::fabs(du), std::fabs(dv), std::fabs(du + dv)});
+    if (longer == 0.0)
+        du = dv = 1.0;
+    else
+        du /= longer, dv /= longer;
+    evaluateCurvatureLimit(D, du, dv, normal, record);
+}
+
+// x / 1 is x: polynomial nets skip the divisions and still get the quotients' bits.
+static inline double quotient(double x, double w) { return w == 1.0 ? x : x / w; }
+
+// The sample from the points of the last two de Casteljau levels: `top` is
+// the net of degree 2 ((2,0,0), (1,1,0), (0,2,0), (1,0,1), (0,1,1), (0,0,2)),
+// or for n = 1 the net of degree 1 ((1,0,0), (0,1,0), (0,0,1)).
+static void frameFromTop(const TriSampling& q, const Vec4* top, double t1, double t2, double t3, Vec4* point,
+                         Vec4* normal, CurvatureRecord* record)
+{
+    const int n = q.n;
+    Vec4 b1[3];
+    if (n == 1) {
+        b1[0] = top[0], b1[1] = top[1], b1[2] = top[2];
+    } else {
+        b1[0] = blend(t1, top[0], t2, top[1], t3, top[3]);
+        b1[1] = blend(t1, top[1], t2, top[2], t3, top[4]);
+        b1[2] = blend(t1, top[3], t2, top[4], t3, top[5]);
+    }
+    const Vec4 R = blend(t1, b1[0], t2, b1[1], t3, b1[2]);
+    const Vec4& o = q.origin.centre;
+    *point = Vec4{quotient(R.x, R.w) + o.x, quotient(R.y, R.w) + o.y, quotient(R.z, R.w) + o.z, quotient(R.w, R.w)};
+
+    bool regular = R.w != 0.0 && b1[0].w != 0.0 && b1[1].w != 0.0 && b1[2].w != 0.0;
+    if (regular) {
+        // The level-1 points span the tangent plane: edges from (0,0,1) along u and v.
+        const Vec4 &a = b1[0], &b = b1[1], &c = b1[2];
+        const double cx = quotient(c.x, c.w), cy = quotient(c.y, c.w), cz = quotient(c.z, c.w);
+        const double e1x = quotient(a.x, a.w) - cx, e1y = quotient(a.y, a.w) - cy, e1z = quotient(a.z, a.w) - cz;
+        const double e2x = quotient(b.x, b.w) - cx, e2y = quotient(b.y, b.w) - cy, e2z = quotient(b.z, b.w) - cz;
+        const double nx = e1y * e2z - e1z * e2y, ny = e1z * e2x - e1x * e2z, nz = e1x * e2y - e1y * e2x;
+        const double n2 = nx * nx + ny * ny + nz * nz;
+        regular = !tangentPlaneLost(n2, e1x * e1x + e1y * e1y + e1z * e1z, e2x * e2x + e2y * e2y + e2z * e2z,
+                                    q.planeFactor);
+        const double l = std::sqrt(n2);
+        *normal = Vec4{nx / l, ny / l, nz / l, 0.0};
+    }
+    if (!regular) {
+        triLimitFrame(q, t1, t2, t3, normal, *record);
         return;
     }
-    // Here a point overwritten earlier in the same level is read again, but only
-    // with a weight that is 0 at the samples that use this map.
-    if (map == SecondDropping) {
-        // (i, j, k) sits in row k at column n - L + j: a level moves one column on.
-        for (int L = n - 1; L >= lowestLevel; --L)
-            for (int k = 0; k <= L; ++k) {
-                Vec4* row = W + triIndex(k, n - L, n);
-                const Vec4* above = W + triIndex(k + 1, n - L - 1, n);
-                for (int j = 0; j <= L - k; ++j)
-                    blend(row + j, t2, row + j, t1, row + j - 1, t3, above + j);
-            }
-        return;
+
+    DerivativeTable D;
+    const double d1 = n;
+    D[0][1] = Vec4{d1 * (b1[0].x - b1[2].x), d1 * (b1[0].y - b1[2].y), d1 * (b1[0].z - b1[2].z),
+                   d1 * (b1[0].w - b1[2].w)};
+    D[1][0] = Vec4{d1 * (b1[1].x - b1[2].x), d1 * (b1[1].y - b1[2].y), d1 * (b1[1].z - b1[2].z),
+                   d1 * (b1[1].w - b1[2].w)};
+    if (n >= 2) {
+        const double d2 = double(n) * double(n - 1);
+        const Vec4 *p = top;
+        D[0][2] = Vec4{d2 * (p[0].x - 2.0 * p[3].x + p[5].x), d2 * (p[0].y - 2.0 * p[3].y + p[5].y),
+                       d2 * (p[0].z - 2.0 * p[3].z + p[5].z), d2 * (p[0].w - 2.0 * p[3].w + p[5].w)};
+        D[2][0] = Vec4{d2 * (p[2].x - 2.0 * p[4].x + p[5].x), d2 * (p[2].y - 2.0 * p[4].y + p[5].y),
+                       d2 * (p[2].z - 2.0 * p[4].z + p[5].z), d2 * (p[2].w - 2.0 * p[4].w + p[5].w)};
+        D[1][1] = Vec4{d2 * (p[1].x - p[3].x - p[4].x + p[5].x), d2 * (p[1].y - p[3].y - p[4].y + p[5].y),
+                       d2 * (p[1].z - p[3].z - p[4].z + p[5].z), d2 * (p[1].w - p[3].w - p[4].w + p[5].w)};
+    } else {
+        D[0][2] = D[2][0] = D[1][1] = Vec4{0.0, 0.0, 0.0, 0.0};
     }
-    for (int L = n - 1; L >= lowestLevel; --L)
-        for (int k = 0; k <= L; ++k)
-            for (int j = 0; j <= L - k; ++j) {
-                int i = L - j - k;
-                blend(W + triMapPosition(map, i, j, k, n), t2, W + triMapPosition(map, i, j + 1, k, n), t1,
-                      W + triMapPosition(map, i + 1, j, k, n), t3, W + triMapPosition(map, i, j, k + 1, n));
-            }
+    evaluateCurvature(R, D, *record);
 }
 
-void triSurfacePoint(const Vec4* W, int n, TriMap map, double t1, double t2, double t3, Vec4* R)
-{
-    blend(R, t2, W + triMapPosition(map, 0, 1, 0, n), t1, W + triMapPosition(map, 1, 0, 0, n), t3,
-          W + triMapPosition(map, 0, 0, 1, n));
-}
-
-namespace {
-
-// Barycentric indices (i, j, k) of the neighbours of R in the retained net, per
-// map: A, A2 along one edge, B, B2 along the other, AB the mixed one.
-enum { NbA, NbA2, NbB, NbB2, NbAB, NeighbourCount };
-const int neighbourIndices[3][NeighbourCount][3] = {
-    {{0, 0, 1}, {0, 0, 2}, {0, 1, 0}, {0, 2, 0}, {0, 1, 1}},  // first-dropping, r > 0
-    {{1, 0, 0}, {2, 0, 0}, {0, 0, 1}, {0, 0, 2}, {1, 0, 1}},  // second-dropping, r = 0, c > 0
-    {{0, 1, 0}, {0, 2, 0}, {1, 0, 0}, {2, 0, 0}, {1, 1, 0}},  // third-dropping, r = c = 0
-};
-
-// cornerFrame(P, A, B, point, normal) with the same operations in the same
-// order, so the same bits; inlined because at low degrees the out-of-line
-// calls of cornerFrame and pointDifference cost as much as the de Casteljau.
-inline void sampleCornerFrame(const Vec4* P, const Vec4* A, const Vec4* B, Vec4* point, Vec4* normal)
-{
-    // x / 1 is x: polynomial nets (every w exactly 1 at these dyadic weights)
-    // skip the divisions and still get the quotients' bits.
-    auto quotient = [](double x, double w) { return w == 1.0 ? x : x / w; };
-    auto difference = [quotient](const Vec4* a, const Vec4* b) {
-        if (a->w == 0.0 || b->w == 0.0)
-            return Vec4{a->x - b->x, a->y - b->y, a->z - b->z, a->w - b->w};
-        return Vec4{quotient(a->x, a->w) - quotient(b->x, b->w), quotient(a->y, a->w) - quotient(b->y, b->w),
-                    quotient(a->z, a->w) - quotient(b->z, b->w), 0.0};
-    };
-    Vec4 d1 = difference(B, P), d2 = difference(A, P);
-    Vec4 n{d1.y * d2.z - d1.z * d2.y, d1.z * d2.x - d1.x * d2.z, d1.x * d2.y - d1.y * d2.x, 0.0};
-    double l = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-    if (l != 0.0) {
-        n.x /= l;
-        n.y /= l;
-        n.z /= l;
-    }
-    *normal = n;
-    *point = Vec4{quotient(P->x, P->w), quotient(P->y, P->w), quotient(P->z, P->w), quotient(P->w, P->w)};
-}
-
-const Vec4* neighbour(const Vec4* W, int n, TriMap map, int which)
-{
-    const int* ijk = neighbourIndices[map][which];
-    return W + triMapPosition(map, ijk[0], ijk[1], ijk[2], n);
-}
-
-}  // namespace
-
-void triSampleFrame(const Vec4* W, const Vec4* R, int n, TriMap map, Vec4* point, Vec4* normal,
+void triSampleFrame(const TriSampling& q, double t1, double t2, double t3, Vec4* point, Vec4* normal,
                     CurvatureRecord* record)
 {
-    const Vec4* A = neighbour(W, n, map, NbA);
-    const Vec4* B = neighbour(W, n, map, NbB);
-    sampleCornerFrame(R, A, B, point, normal);
-
-    // u along the B-edge, v along the A-edge, so that Pu x Pv has the direction
-    // of the normal above.
-    DerivativeTable D{};
-    D[0][0] = *R;
-    double d1 = n;
-    D[0][1] = Vec4{d1 * (B->x - R->x), d1 * (B->y - R->y), d1 * (B->z - R->z), d1 * (B->w - R->w)};
-    D[1][0] = Vec4{d1 * (A->x - R->x), d1 * (A->y - R->y), d1 * (A->z - R->z), d1 * (A->w - R->w)};
-    if (n >= 2) {
-        // Level-2 points exist only from degree 2 on; below they stay 0.
-        const Vec4* A2 = neighbour(W, n, map, NbA2);
-        const Vec4* B2 = neighbour(W, n, map, NbB2);
-        const Vec4* AB = neighbour(W, n, map, NbAB);
-        double d2 = double(n) * double(n - 1);
-        D[0][2] = Vec4{d2 * (B2->x - 2 * B->x + R->x), d2 * (B2->y - 2 * B->y + R->y),
-                       d2 * (B2->z - 2 * B->z + R->z), d2 * (B2->w - 2 * B->w + R->w)};
-        D[2][0] = Vec4{d2 * (A2->x - 2 * A->x + R->x), d2 * (A2->y - 2 * A->y + R->y),
-                       d2 * (A2->z - 2 * A->z + R->z), d2 * (A2->w - 2 * A->w + R->w)};
-        D[1][1] = Vec4{d2 * (AB->x - A->x - B->x + R->x), d2 * (AB->y - A->y - B->y + R->y),
-                       d2 * (AB->z - A->z - B->z + R->z), d2 * (AB->w - A->w - B->w + R->w)};
+    const int n = q.n;
+    if (n <= 2) {
+        frameFromTop(q, q.net, t1, t2, t3, point, normal, record);
+        return;
     }
-    evaluateCurvature(*R, D, *record);
+    Vec4 W[TriWorkingNetSize];
+    std::memcpy(W, q.net, size_t(triPointCount(n)) * sizeof(Vec4));
+    for (int L = n - 1; L >= 2; --L)
+        triStep(W, L, t1, t2, t3);
+    frameFromTop(q, W, t1, t2, t3, point, normal, record);
 }
 
 #if defined(__SSE2__) && defined(__GNUC__)
 namespace {
 
-// Two samples of one map at once. At low degrees a sample's time went into
-// loop and index overhead, the copy of the net, the divisions of the frame and
-// the scalar curvature, not into the de Casteljau's arithmetic. Here a point is
+// Two samples at once. At low degrees a sample's time went into loop and
+// index overhead, the copy of the net, the divisions of the frame and the
+// scalar curvature, not into the de Casteljau's arithmetic. Here a point is
 // one vector of four doubles (one AVX instruction per operation, two SSE2 ones
-// otherwise), the two samples' nets are interleaved so that one loop runs both,
-// the first-dropping map's first level reads the control net in place of a
-// copy, and the curvature takes both samples in vector lanes. Every operation
-// is the plain loop's, element by element and in its order: the same bits.
+// otherwise), the two samples' nets are interleaved so that one loop runs
+// both, the first level reads the control net in place of a copy, and the
+// curvature takes both samples in vector lanes. Every operation is the one of
+// triSampleFrame, element by element and in its order: the same bits.
 using Quad = double __attribute__((vector_size(32)));
 
 // Quads pass between functions of this file only, never across its boundary,
@@ -181,29 +221,22 @@ inline Quad loadQuad(const Vec4* p)
     return q;
 }
 
-inline void storeQuad(const Quad& q, Vec4* p) { std::memcpy(p, &q, sizeof q); }
-
 inline Quad splat(double x) { return Quad{x, x, x, x}; }
 
 using PairNet = Quad[2];  // entry p of both samples' working nets
 
-// Level L of triLevelSteps for both samples (first- or second-dropping map),
-// reading through `at(position, sample)` and writing W. The first-dropping
-// loop never reads a point it has written in the same level, so there the
-// source may be the control net itself.
+// triStep for both samples, reading through `at(position, sample)` and
+// writing W. The first level may read the control net itself.
 template <class Source>
-__attribute__((always_inline)) inline void pairLevel(PairNet* W, int n, TriMap map, int L, const Quad t1[2],
-                                                     const Quad t2[2], const Quad t3[2], Source at)
+__attribute__((always_inline)) inline void pairStep(PairNet* W, int L, const Quad t1[2], const Quad t2[2],
+                                                    const Quad t3[2], Source at)
 {
-    // Row k is written from column `first` on; the t2 and t1 terms are read
-    // `a` and `b` entries on from the written one, the t3 term in row k + 1
-    // from column first + up on.
-    const bool second = map == SecondDropping;
-    const int first = second ? n - L : 0, a = second ? 0 : 1, b = second ? -1 : 0, up = second ? -1 : 0;
-    for (int k = 0, row = first, above = n + 1 + first + up; k <= L; row += n + 1 - k, above += n - k, ++k)
+    for (int k = 0; k <= L; ++k) {
+        const int out = triIndex(k, 0, L), row = triIndex(k, 0, L + 1), next = triIndex(k + 1, 0, L + 1);
         for (int j = 0; j <= L - k; ++j)
             for (int s = 0; s < 2; ++s)
-                W[row + j][s] = t2[s] * at(row + j + a, s) + t1[s] * at(row + j + b, s) + t3[s] * at(above + j, s);
+                W[out + j][s] = t1[s] * at(row + j, s) + t2[s] * at(row + j + 1, s) + t3[s] * at(next + j, s);
+    }
 }
 
 using Lanes = CurvatureLanes;
@@ -215,161 +248,139 @@ inline Vec4Lanes lanesOf(const Quad q[2])
     return Vec4Lanes{lanesOf(q, 0), lanesOf(q, 1), lanesOf(q, 2), lanesOf(q, 3)};
 }
 
-// sampleCornerFrame of both samples, lane by lane: the same operations, so the
-// same bits. A point at infinity among them takes sampleCornerFrame itself.
-__attribute__((always_inline)) inline void cornerFramePair(const Quad P[2], const Quad A[2], const Quad B[2],
-                                                           Vec4* const points[2], Vec4* const normals[2])
-{
-    const Vec4Lanes p = lanesOf(P), a = lanesOf(A), b = lanesOf(B);
-    const Lanes zero{0.0, 0.0}, one{1.0, 1.0};
-    if (_mm_movemask_pd(__m128d((p.w == zero) | (a.w == zero) | (b.w == zero)))) {
-        for (int s = 0; s < 2; ++s) {
-            Vec4 r, pa, pb;
-            storeQuad(P[s], &r);
-            storeQuad(A[s], &pa);
-            storeQuad(B[s], &pb);
-            sampleCornerFrame(&r, &pa, &pb, points[s], normals[s]);
-        }
-        return;
-    }
-    // x / 1 is x: where every w is 1 the quotients are the coordinates.
-    const bool unitWeights = _mm_movemask_pd(__m128d((p.w == one) & (a.w == one) & (b.w == one))) == 3;
-    Lanes px = p.x, py = p.y, pz = p.z, pw = p.w, ax = a.x, ay = a.y, az = a.z, bx = b.x, by = b.y, bz = b.z;
-    if (!unitWeights) {
-        px = p.x / p.w, py = p.y / p.w, pz = p.z / p.w, pw = p.w / p.w;
-        ax = a.x / a.w, ay = a.y / a.w, az = a.z / a.w;
-        bx = b.x / b.w, by = b.y / b.w, bz = b.z / b.w;
-    }
-    const Lanes d1x = bx - px, d1y = by - py, d1z = bz - pz;
-    const Lanes d2x = ax - px, d2y = ay - py, d2z = az - pz;
-    const Lanes nx = d1y * d2z - d1z * d2y, ny = d1z * d2x - d1x * d2z, nz = d1x * d2y - d1y * d2x;
-    const Lanes l = Lanes(_mm_sqrt_pd(__m128d(nx * nx + ny * ny + nz * nz)));
-    const Lanes ux = nx / l, uy = ny / l, uz = nz / l;
-    for (int s = 0; s < 2; ++s) {
-        // A zero normal stays as it is.
-        *normals[s] = l[s] != 0.0 ? Vec4{ux[s], uy[s], uz[s], 0.0} : Vec4{nx[s], ny[s], nz[s], 0.0};
-        *points[s] = Vec4{px[s], py[s], pz[s], pw[s]};
-    }
-}
+inline Lanes quotientLanes(Lanes x, Lanes w, bool unit) { return unit ? x : x / w; }
 
-// Where a map leaves the points that the surface point and the frame read:
-// the three of level 1 (t2, t1 and t3 terms) and the neighbours NbA ... NbAB.
-struct PairStencil {
-    int surface[3];
-    int neighbours[NeighbourCount];
-};
-
-PairStencil stencilOf(TriMap map, int n)
-{
-    auto position = [n, map](const int* ijk) { return triMapPosition(map, ijk[0], ijk[1], ijk[2], n); };
-    const int surface[3][3] = {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}};
-    PairStencil stencil{};
-    for (int q = 0; q < 3; ++q)
-        stencil.surface[q] = position(surface[q]);
-    // Level-2 points (A2, B2, AB) exist only from degree 2 on.
-    for (int q = 0; q < NeighbourCount; ++q)
-        stencil.neighbours[q] = n >= 2 || q == NbA || q == NbB ? position(neighbourIndices[map][q]) : 0;
-    return stencil;
-}
-
-// Samples (t1, t2, t3) = weights[0] and weights[1], both of the first- or both
-// of the second-dropping map: what triLevelSteps, triSurfacePoint and
-// triSampleFrame give them.
-__attribute__((always_inline)) inline void samplePair(const Vec4* net, int n, int pointCount, TriMap map,
-                                                      const PairStencil& stencil, const double weights[2][3],
-                                                      PairNet* W, Vec4* const points[2], Vec4* const normals[2],
+// Samples at weights[0] and weights[1]: what triSampleFrame gives them. False
+// (nothing written) where either needs the limit path.
+__attribute__((always_inline)) inline bool samplePair(const TriSampling& q, const double weights[2][3], PairNet* W,
+                                                      Vec4* const points[2], Vec4* const normals[2],
                                                       CurvatureRecord* const records[2])
 {
+    const int n = q.n;
     const Quad t1[2] = {splat(weights[0][0]), splat(weights[1][0])};
     const Quad t2[2] = {splat(weights[0][1]), splat(weights[1][1])};
     const Quad t3[2] = {splat(weights[0][2]), splat(weights[1][2])};
+    const Vec4* net = q.net;
     auto fromNet = [net](int p, int) { return loadQuad(net + p); };
     auto fromW = [W](int p, int s) { return W[p][s]; };
-    int L = n - 1;
-    if (map == FirstDropping && n >= 3) {
-        pairLevel(W, n, map, L--, t1, t2, t3, fromNet);
+    // The last two levels' points of both samples: from W, or the net itself below degree 3.
+    Quad top[2][6];
+    if (n >= 3) {
+        pairStep(W, n - 1, t1, t2, t3, fromNet);
+        for (int L = n - 2; L >= 2; --L)
+            pairStep(W, L, t1, t2, t3, fromW);
+        for (int s = 0; s < 2; ++s)
+            for (int p = 0; p < 6; ++p)
+                top[s][p] = W[p][s];
     } else {
-        // The second-dropping loop reads points of its own level, and below
-        // degree 3 the frame reads points of the net's own level.
-        for (int p = 0; p < pointCount; ++p)
-            W[p][0] = W[p][1] = loadQuad(net + p);
+        for (int s = 0; s < 2; ++s)
+            for (int p = 0; p < triPointCount(n); ++p)
+                top[s][p] = loadQuad(net + p);
     }
-    for (; L >= 1; --L)
-        pairLevel(W, n, map, L, t1, t2, t3, fromW);
-
-    const int sa = stencil.surface[0], sb = stencil.surface[1], sc = stencil.surface[2];
-    const int a = stencil.neighbours[NbA], b = stencil.neighbours[NbB];
-    Quad R[2], Pu[2], Pv[2], Puu[2], Puv[2], Pvv[2];
-    for (int s = 0; s < 2; ++s)
-        R[s] = t2[s] * W[sa][s] + t1[s] * W[sb][s] + t3[s] * W[sc][s];
-    cornerFramePair(R, W[a], W[b], points, normals);
-
-    const Quad d1 = splat(n), d2 = splat(double(n) * double(n - 1)), zero = splat(0.0);
-    const int a2 = stencil.neighbours[NbA2], b2 = stencil.neighbours[NbB2], ab = stencil.neighbours[NbAB];
+    Quad b1[3][2], R[2];
     for (int s = 0; s < 2; ++s) {
-        const Quad A = W[a][s], B = W[b][s];
-        Pu[s] = d1 * (B - R[s]);
-        Pv[s] = d1 * (A - R[s]);
-        if (n >= 2) {
-            Puu[s] = d2 * (W[b2][s] - 2.0 * B + R[s]);
-            Pvv[s] = d2 * (W[a2][s] - 2.0 * A + R[s]);
-            Puv[s] = d2 * (W[ab][s] - A - B + R[s]);
+        const Quad* p = top[s];
+        if (n == 1) {
+            b1[0][s] = p[0], b1[1][s] = p[1], b1[2][s] = p[2];
         } else {
-            Puu[s] = Pvv[s] = Puv[s] = zero;
+            b1[0][s] = t1[s] * p[0] + t2[s] * p[1] + t3[s] * p[3];
+            b1[1][s] = t1[s] * p[1] + t2[s] * p[2] + t3[s] * p[4];
+            b1[2][s] = t1[s] * p[3] + t2[s] * p[4] + t3[s] * p[5];
+        }
+        R[s] = t1[s] * b1[0][s] + t2[s] * b1[1][s] + t3[s] * b1[2][s];
+    }
+
+    // The frame, lane by lane.
+    const Vec4Lanes r = lanesOf(R), a = lanesOf(b1[0]), b = lanesOf(b1[1]), c = lanesOf(b1[2]);
+    const Lanes zero{0.0, 0.0}, one{1.0, 1.0};
+    if (_mm_movemask_pd(__m128d((r.w == zero) | (a.w == zero) | (b.w == zero) | (c.w == zero))))
+        return false;
+    const bool unit = _mm_movemask_pd(__m128d((r.w == one) & (a.w == one) & (b.w == one) & (c.w == one))) == 3;
+    const Lanes cx = quotientLanes(c.x, c.w, unit), cy = quotientLanes(c.y, c.w, unit),
+                cz = quotientLanes(c.z, c.w, unit);
+    const Lanes e1x = quotientLanes(a.x, a.w, unit) - cx, e1y = quotientLanes(a.y, a.w, unit) - cy,
+                e1z = quotientLanes(a.z, a.w, unit) - cz;
+    const Lanes e2x = quotientLanes(b.x, b.w, unit) - cx, e2y = quotientLanes(b.y, b.w, unit) - cy,
+                e2z = quotientLanes(b.z, b.w, unit) - cz;
+    const Lanes nx = e1y * e2z - e1z * e2y, ny = e1z * e2x - e1x * e2z, nz = e1x * e2y - e1y * e2x;
+    const Lanes n2 = nx * nx + ny * ny + nz * nz;
+    const Lanes s1 = e1x * e1x + e1y * e1y + e1z * e1z, s2 = e2x * e2x + e2y * e2y + e2z * e2z;
+    if (tangentPlaneLost(n2[0], s1[0], s2[0], q.planeFactor) || tangentPlaneLost(n2[1], s1[1], s2[1], q.planeFactor))
+        return false;
+    const Lanes l = Lanes(_mm_sqrt_pd(__m128d(n2)));
+    const Lanes ux = nx / l, uy = ny / l, uz = nz / l;
+    const Lanes px = quotientLanes(r.x, r.w, unit), py = quotientLanes(r.y, r.w, unit),
+                pz = quotientLanes(r.z, r.w, unit), pw = quotientLanes(r.w, r.w, unit);
+    const Vec4& o = q.origin.centre;
+    for (int s = 0; s < 2; ++s) {
+        *normals[s] = Vec4{ux[s], uy[s], uz[s], 0.0};
+        *points[s] = Vec4{px[s] + o.x, py[s] + o.y, pz[s] + o.z, pw[s]};
+    }
+
+    Quad Pu[2], Pv[2], Puu[2], Puv[2], Pvv[2];
+    const Quad d1 = splat(n), d2 = splat(double(n) * double(n - 1)), none = splat(0.0);
+    for (int s = 0; s < 2; ++s) {
+        Pu[s] = d1 * (b1[0][s] - b1[2][s]);
+        Pv[s] = d1 * (b1[1][s] - b1[2][s]);
+        if (n >= 2) {
+            const Quad* p = top[s];
+            Puu[s] = d2 * (p[0] - 2.0 * p[3] + p[5]);
+            Pvv[s] = d2 * (p[2] - 2.0 * p[4] + p[5]);
+            Puv[s] = d2 * (p[1] - p[3] - p[4] + p[5]);
+        } else {
+            Puu[s] = Pvv[s] = Puv[s] = none;
         }
     }
-    const DerivativeLanes lanes{lanesOf(R), lanesOf(Pu), lanesOf(Pv), lanesOf(Puu), lanesOf(Puv), lanesOf(Pvv)};
+    const DerivativeLanes lanes{r, lanesOf(Pu), lanesOf(Pv), lanesOf(Puu), lanesOf(Puv), lanesOf(Pvv)};
     evaluateCurvatureLanes(lanes, records);
+    return true;
 }
 
 }  // namespace
 
-// Every sample in order, two at a time where neighbours share the first- or
-// the second-dropping map; the corner (r, c) = (0, 0) and an odd last one
-// alone. Built twice, the AVX variant chosen at run time where the processor
-// has it (no fused multiply-add in either: the same bits).
+// Every sample in order, two at a time, an odd last one (and a pair that
+// needs the limit path) one by one. Built twice, the AVX variant chosen at run
+// time where the processor has it (no fused multiply-add in either: the same
+// bits).
 #if defined(__x86_64__) && !defined(__clang__)
 __attribute__((target_clones("avx", "default")))
 #endif
-static void sampleTriangle(const Vec4* net, int n, int N, Vec4* samplePoints, Vec4* sampleNormals,
+static void sampleTriangle(const TriSampling& q, int N, Vec4* samplePoints, Vec4* sampleNormals,
                            CurvatureRecord* sampleCurvatures)
 {
     const double step = 1.0 / N;
     const size_t count = TriBezier::sampleCount(N);
-    const int pointCount = triPointCount(n);
-    const PairStencil stencils[2] = {stencilOf(FirstDropping, n), stencilOf(SecondDropping, n)};
     PairNet W[TriWorkingNetSize];
     int r = 0, c = 0;
     auto weightsOf = [step](int r, int c, double* t) {
         t[0] = r * step, t[1] = c * step, t[2] = 1.0 - t[0] - t[1];
     };
+    auto advance = [N](int& r, int& c) {
+        if (++c > N - r)
+            c = 0, ++r;
+    };
     for (size_t s = 0; s < count;) {
-        const TriMap map = triMapFor(r, c);
-        int r1 = r, c1 = c + 1;
-        if (c1 > N - r1)
-            c1 = 0, ++r1;
-        if (s + 1 < count && map != ThirdDropping && triMapFor(r1, c1) == map) {
-            double weights[2][3];
-            weightsOf(r, c, weights[0]);
+        double weights[2][3];
+        weightsOf(r, c, weights[0]);
+        if (s + 1 < count) {
+            int r1 = r, c1 = c;
+            advance(r1, c1);
             weightsOf(r1, c1, weights[1]);
             Vec4* const points[2] = {samplePoints + s, samplePoints + s + 1};
             Vec4* const normals[2] = {sampleNormals + s, sampleNormals + s + 1};
             CurvatureRecord* const records[2] = {sampleCurvatures + s, sampleCurvatures + s + 1};
-            samplePair(net, n, pointCount, map, stencils[map], weights, W, points, normals, records);
+            if (!samplePair(q, weights, W, points, normals, records))
+                for (int k = 0; k < 2; ++k)
+                    triSampleFrame(q, weights[k][0], weights[k][1], weights[k][2], points[k], normals[k],
+                                   records[k]);
             s += 2;
-            if (++c1 > N - r1)
-                c1 = 0, ++r1;
+            r = r1, c = c1;
+            advance(r, c);
         } else {
-            Vec4 one[TriWorkingNetSize], R;
-            double t[3];
-            weightsOf(r, c, t);
-            std::memcpy(one, net, size_t(pointCount) * sizeof(Vec4));
-            triLevelSteps(one, n, map, t[0], t[1], t[2], 1);
-            triSurfacePoint(one, n, map, t[0], t[1], t[2], &R);
-            triSampleFrame(one, &R, n, map, samplePoints + s, sampleNormals + s, sampleCurvatures + s);
+            triSampleFrame(q, weights[0][0], weights[0][1], weights[0][2], samplePoints + s, sampleNormals + s,
+                           sampleCurvatures + s);
             s += 1;
         }
-        r = r1, c = c1;
     }
 }
 #endif
@@ -429,33 +440,30 @@ void TriBezier::evaluate(int level)
 
     // r * step equals r / N exactly: N is a power of two.
     const double step = 1.0 / N;
-    Vec4 W[TriWorkingNetSize];
-    size_t s = 0;
+    TriSampling sampling = prepareTriSampling(controlPoints, degree);
 #if defined(__SSE2__) && defined(__GNUC__)
-    sampleTriangle(controlPoints, degree, N, samplePoints, sampleNormals, sampleCurvatures);
+    sampleTriangle(sampling, N, samplePoints, sampleNormals, sampleCurvatures);
 #else
-    Vec4 R;
-    for (int r = 0; r <= N; ++r)
+    for (int r = 0, s = 0; r <= N; ++r)
         for (int c = 0; c <= N - r; ++c, ++s) {
             double t1 = r * step, t2 = c * step, t3 = 1.0 - t1 - t2;
-            TriMap map = triMapFor(r, c);
-            std::memcpy(W, controlPoints, size_t(pointCount) * sizeof(Vec4));
-            triLevelSteps(W, degree, map, t1, t2, t3, 1);
-            triSurfacePoint(W, degree, map, t1, t2, t3, &R);
-            triSampleFrame(W, &R, degree, map, samplePoints + s, sampleNormals + s, sampleCurvatures + s);
+            triSampleFrame(sampling, t1, t2, t3, samplePoints + s, sampleNormals + s, sampleCurvatures + s);
         }
 #endif
+    releaseTriSampling(sampling);
 
     if (hasNormalPatch) {
         if (normalDegree < 0) {
             std::printf("Warning: normal patch of degree %d ignored \n", normalDegree);
         } else {
-            s = 0;
+            Vec4 W[TriWorkingNetSize];
+            size_t s = 0;
             for (int r = 0; r <= N; ++r)
                 for (int c = 0; c <= N - r; ++c, ++s) {
                     double t1 = r * step, t2 = c * step, t3 = 1.0 - t1 - t2;
                     std::memcpy(W, normalPoints, size_t(normalPointCount) * sizeof(Vec4));
-                    triLevelSteps(W, normalDegree, FirstDropping, t1, t2, t3, 0);
+                    for (int L = normalDegree - 1; L >= 0; --L)
+                        triStep(W, L, t1, t2, t3);
                     copy4(W, sampleNormals + s);
                     normalize(sampleNormals + s);
                 }

@@ -4,8 +4,12 @@
 #include <cstdio>
 
 #include "objects/Object.h"
+#include "objects/PatchOrigin.h"
 
 // Triangular Bezier patch of degree n (kinds 3 and 9), sampled by de Casteljau.
+// At a sample (u1, u2, u3) the derivatives are taken along u = e1 - e3 and
+// v = e2 - e3 of the domain from the de Casteljau points of levels 1 and 2,
+// which are well spaced wherever the sample lies.
 constexpr int MaxTriDegree = 40;  // bounds the fixed working net
 constexpr int TriWorkingNetSize = (MaxTriDegree + 1) * (MaxTriDegree + 2) / 2;  // 861
 
@@ -16,40 +20,30 @@ inline int triIndex(int r, int c, int d) { return r * (d + 1) - r * (r - 1) / 2 
 // Ends the program as out of memory when the count does not fit an int.
 int triPointCount(int d);
 
-// The index of (i, j, k) that the in-place de Casteljau drops: the points of a
-// level overwrite those of the level above along that index.
-enum TriMap { FirstDropping = 0, SecondDropping = 1, ThirdDropping = 2 };
+// One de Casteljau level in place at the weights (t1, t2, t3): W holds a net
+// of degree L + 1 in triIndex order; afterwards its first triPointCount(L)
+// entries hold the net of degree L, entry (k, j) = t1 (k, j) + t2 (k, j + 1)
+// + t3 (k + 1, j) of the net above (that is, (i, j, k) from (i + 1, j, k),
+// (i, j + 1, k) and (i, j, k + 1)). Weights of a direction (summing to 0)
+// give a difference step instead.
+void triStep(Vec4* W, int L, double t1, double t2, double t3);
 
-// The map for sample (r, c): the one whose retained sub-triangle is not
-// degenerate there (first where u1 > 0, second on u1 = 0, third at u1 = u2 = 0).
-inline TriMap triMapFor(int r, int c) { return r > 0 ? FirstDropping : (c > 0 ? SecondDropping : ThirdDropping); }
+// What the samples of one patch are computed from: the control net relative
+// to the patch's own origin.
+struct TriSampling {
+    Vec4* net;  // the control net minus origin.centre (shiftNet)
+    int n;
+    PatchOrigin origin;
+    double planeFactor;  // tangentPlaneFactor for the first de Casteljau level
+    Vec4 partialError;   // bound on the de Casteljau points of the limit path
+};
+TriSampling prepareTriSampling(const Vec4* controlPoints, int n);  // n = 1 ... MaxTriDegree
+void releaseTriSampling(TriSampling& sampling);
 
-// Position of the de Casteljau point (i, j, k) in the working net of degree n.
-inline int triMapPosition(TriMap map, int i, int j, int k, int n)
-{
-    switch (map) {
-    case FirstDropping:
-        return triIndex(k, j, n);
-    case SecondDropping:
-        return triIndex(k, n - i - k, n);
-    default:
-        return triIndex(n - i - j, j, n);
-    }
-}
-
-// In-place de Casteljau on W (holding a net of degree n >= 1 in triIndex order)
-// at the weights (t1, t2, t3), levels n - 1 down to `lowestLevel` (1 or 0).
-// Afterwards W holds, at map(i, j, k) with the dropped index 0, the point of
-// level i + j + k; with lowestLevel 0 the surface point is at map(0, 0, 0).
-void triLevelSteps(Vec4* W, int n, TriMap map, double t1, double t2, double t3, int lowestLevel);
-
-// Surface point R (homogeneous) from the level-1 points left by triLevelSteps
-// down to level 1.
-void triSurfacePoint(const Vec4* W, int n, TriMap map, double t1, double t2, double t3, Vec4* R);
-
-// From the retained net around R: the Euclidean point, the unit normal along
-// dS/du1 x dS/du2, and the curvature record (through evaluateCurvature).
-void triSampleFrame(const Vec4* W, const Vec4* R, int n, TriMap map, Vec4* point, Vec4* normal,
+// Point, unit normal along dS/du1 x dS/du2 and curvature record at the weights
+// (t1, t2, t3), from the de Casteljau points of levels 2 and 1 there, or, where
+// the tangent plane is lost, as the limits from inside the patch.
+void triSampleFrame(const TriSampling& sampling, double t1, double t2, double t3, Vec4* point, Vec4* normal,
                     CurvatureRecord* record);
 
 class TriBezier : public Bezier {

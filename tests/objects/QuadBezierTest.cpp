@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -111,6 +112,101 @@ void statedSubdivision(std::vector<Vec4>& G, size_t columns, int d1, int d2, int
                         at(x0 + (r + 1) * h + k * a, y) =
                             half(at(x0 + r * h + k * a, y), at(x0 + r * h + (k + 1) * a, y));
     }
+}
+
+// A smooth, regular net of about `size` across: a jittered grid in x, y with
+// random heights, moved by `offset`; weights in [0.5, 2] when rational.
+std::vector<Vec4> regularNet(std::mt19937& rng, int d1, int d2, bool rational, double size, Point3 offset)
+{
+    std::uniform_real_distribution<double> jitter(-0.1, 0.1), height(-0.3, 0.3), weight(0.5, 2);
+    std::vector<Vec4> net;
+    for (int i = 0; i <= d1; ++i)
+        for (int j = 0; j <= d2; ++j) {
+            const double w = rational ? weight(rng) : 1.0;
+            const double x = size * (i + jitter(rng)) / d1, y = size * (j + jitter(rng)) / d2, z = size * height(rng);
+            net.push_back(Vec4{w * (x + offset.x), w * (y + offset.y), w * (z + offset.z), w});
+        }
+    return net;
+}
+
+// The largest errors of a patch's samples against the reference, each in
+// units of its tolerance: points 1e-12 of the patch's size plus four units in
+// the last place of their distance from the origin, normals 1e-12 rad, K and
+// H 1e-9 of the local curvature scale (the larger principal curvature, squared
+// for K).
+struct SampleErrors {
+    double point = 0, normal = 0, gauss = 0, mean = 0;
+    void add(const Vec4& p, const Vec4* n, const CurvatureRecord& r, const ReferenceSample& ref, double size)
+    {
+        const Point3& q = ref.point;
+        const double far = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z);
+        const double dp = std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z));
+        point = std::max(point, dp / (1e-12 * size + 4 * DBL_EPSILON * far));
+        if (n) {
+            const Point3& m = ref.normal;
+            normal = std::max(normal, std::sqrt((n->x - m.x) * (n->x - m.x) + (n->y - m.y) * (n->y - m.y) +
+                                                (n->z - m.z) * (n->z - m.z)) /
+                                          1e-12);
+        }
+        gauss = std::max(gauss, std::fabs(r.gauss - ref.gauss) / (1e-9 * ref.scale * ref.scale));
+        mean = std::max(mean, std::fabs(r.mean - ref.mean) / (1e-9 * ref.scale));
+    }
+};
+
+// Raises the degree of a (d1, d2) net by one in u and one in v (homogeneous,
+// so rational nets keep their surface).
+std::vector<Vec4> raiseDegrees(const std::vector<Vec4>& net, int d1, int d2)
+{
+    auto mix = [](double a, const Vec4& p, double b, const Vec4& q) {
+        return Vec4{a * p.x + b * q.x, a * p.y + b * q.y, a * p.z + b * q.z, a * p.w + b * q.w};
+    };
+    std::vector<Vec4> inU((d1 + 2) * (d2 + 1)), out((d1 + 2) * (d2 + 2));
+    for (int j = 0; j <= d2; ++j)
+        for (int i = 0; i <= d1 + 1; ++i) {
+            const double a = double(i) / (d1 + 1);
+            const Vec4& lower = net[(i > 0 ? i - 1 : 0) * (d2 + 1) + j];
+            const Vec4& upper = net[(i <= d1 ? i : d1) * (d2 + 1) + j];
+            inU[i * (d2 + 1) + j] = mix(a, lower, 1 - a, upper);
+        }
+    for (int i = 0; i <= d1 + 1; ++i)
+        for (int j = 0; j <= d2 + 1; ++j) {
+            const double b = double(j) / (d2 + 1);
+            const Vec4& lower = inU[i * (d2 + 1) + (j > 0 ? j - 1 : 0)];
+            const Vec4& upper = inU[i * (d2 + 1) + (j <= d2 ? j : d2)];
+            out[i * (d2 + 2) + j] = mix(b, lower, 1 - b, upper);
+        }
+    return out;
+}
+
+// The rational quarter circle (x, y, weight) from (1, 0) to (0, 1).
+const double QuarterCircle[3][3] = {{1, 0, 1}, {1, 1, HalfRoot2}, {0, 1, 1}};
+
+// An octant of the sphere of radius r about `centre` in the octant of the
+// signs: a rational biquadratic whose row i = 2 collapses into the pole, laid
+// out so that the pole is the domain edge u = 1, u = 0, v = 1 or v = 0 for
+// `pole` 0 ... 3; its degrees raised `raise` times.
+std::vector<Vec4> sphereOctant(double r, Point3 centre, const int signs[3], int pole, int raise, int* degree)
+{
+    std::vector<Vec4> net(9);
+    for (int i = 0; i < 3; ++i)      // along the meridian, equator to pole
+        for (int j = 0; j < 3; ++j) {  // along the parallel
+            const double rho = r * QuarterCircle[i][0], z = r * QuarterCircle[i][1];
+            const double w = QuarterCircle[i][2] * QuarterCircle[j][2];
+            const Point3 e{centre.x + signs[0] * rho * QuarterCircle[j][0],
+                           centre.y + signs[1] * rho * QuarterCircle[j][1], centre.z + signs[2] * z};
+            net[i * 3 + j] = Vec4{w * e.x, w * e.y, w * e.z, w};
+        }
+    int d = 2;
+    for (int k = 0; k < raise; ++k, ++d)
+        net = raiseDegrees(net, d, d);
+    *degree = d;
+    std::vector<Vec4> laid(net.size());
+    for (int i = 0; i <= d; ++i)
+        for (int j = 0; j <= d; ++j) {
+            const int from[4][2] = {{i, j}, {d - i, j}, {j, i}, {d - j, i}};
+            laid[i * (d + 1) + j] = net[from[pole][0] * (d + 1) + from[pole][1]];
+        }
+    return laid;
 }
 
 int fatalStatusOf(void (*run)(), std::string& out)
@@ -279,22 +375,21 @@ TEST(QuadBezier, EverySampleIsTheSingleSampleFrameBitForBit)
             QuadBezier patch;
             setNet(patch, net, c.d1, c.d2);
             evaluateQuietly(patch, level);
-            QuadGrid grid = makeQuadGrid(net.data(), c.d1, c.d2, level);
-            subdivideQuadGrid(grid, c.d1, c.d2, level);
+            QuadSampling sampling = prepareQuadSampling(net.data(), c.d1, c.d2, level);
             const int N = 1 << level;
             testing::internal::CaptureStdout();
             for (int s = 0; s <= N; ++s)
                 for (int t = 0; t <= N; ++t) {
                     Vec4 point, normal;
                     CurvatureRecord record;
-                    quadSampleFrame(grid, c.d1, c.d2, N, s, t, &point, &normal, &record);
+                    quadSampleFrame(sampling, s, t, &point, &normal, &record);
                     size_t i = size_t(s) * (N + 1) + t;
                     EXPECT_EQ(std::memcmp(&point, patch.samplePoints + i, sizeof point), 0) << s << " " << t;
                     EXPECT_EQ(std::memcmp(&normal, patch.sampleNormals + i, sizeof normal), 0) << s << " " << t;
                     EXPECT_EQ(std::memcmp(&record, patch.sampleCurvatures + i, sizeof record), 0) << s << " " << t;
                 }
             testing::internal::GetCapturedStdout();
-            freeArray(grid.points);
+            releaseQuadSampling(sampling);
             patch.release();
         }
 }
@@ -320,9 +415,11 @@ TEST(QuadBezier, LevelZeroSamplesAreTheCornersWithNetEdgeNormals)
     } corners[] = {{0, 0, 0, 0, 1, 1}, {1, 0, 2, 0, -1, 1}, {0, 1, 0, 3, 1, -1}, {1, 1, 2, 3, -1, -1}};
     for (const Corner& c : corners) {
         size_t k = size_t(c.s) * 2 + c.t;
+        // The corner control point, up to the rounding of adding the patch's
+        // own origin back.
         Vec4 corner = P(c.i, c.j);
-        EXPECT_EQ(patch.samplePoints[k].x, corner.x);
-        EXPECT_EQ(patch.samplePoints[k].z, corner.z);
+        EXPECT_NEAR(patch.samplePoints[k].x, corner.x, 4 * DBL_EPSILON);
+        EXPECT_NEAR(patch.samplePoints[k].z, corner.z, 4 * DBL_EPSILON);
         // du, dv along the net edges, signed so that they point along +u, +v.
         Vec4 du = minus(P(c.i + c.di, c.j), corner), dv = minus(P(c.i, c.j + c.dj), corner);
         if (c.di < 0)
@@ -421,6 +518,220 @@ TEST(QuadBezier, EqualWeightsGiveThePolynomialSamplesBitForBit)
     EXPECT_EQ(std::memcmp(plain.sampleCurvatures, weighted.sampleCurvatures, count * sizeof(CurvatureRecord)), 0);
     plain.release();
     weighted.release();
+}
+
+TEST(QuadBezier, SamplesMatchTheReferenceFarFromTheOrigin)
+{
+    // Every kind at levels 0 to 5, from the origin out to 10^4 times the
+    // patch's size: the derivatives come from differences of neighbouring
+    // sub-net points, which must be rounded at the patch's scale.
+    struct Case {
+        int kind, d1, d2;
+    } cases[] = {{4, 3, 3}, {5, 1, 1}, {5, 2, 5}, {5, 6, 6}, {8, 2, 2}, {8, 3, 4}, {10, 3, 2}};
+    const double size = 1.5;
+    const Point3 direction{0.6, -0.48, 0.64};
+    std::mt19937 rng(21);
+    for (const Case& c : cases)
+        for (double offset : {0.0, 10.0, 100.0, 1e3, 1e4}) {
+            const double o = offset * size;
+            const std::vector<Vec4> net =
+                regularNet(rng, c.d1, c.d2, c.kind == 8, size, Point3{o * direction.x, o * direction.y, o * direction.z});
+            std::vector<Vec4> normals = randomNet(rng, 1, 2, false);
+            for (Vec4& n : normals)
+                n.z = 2 + n.z;  // kind 10: a normal patch away from zero
+            for (int level = 0; level <= 5; ++level) {
+                SCOPED_TRACE("kind " + std::to_string(c.kind) + " degrees " + std::to_string(c.d1) + " " +
+                             std::to_string(c.d2) + " offset " + std::to_string(offset) + " level " +
+                             std::to_string(level));
+                QuadBezier patch;
+                setNet(patch, net, c.d1, c.d2);
+                if (c.kind == 10) {
+                    patch.hasNormalPatch = true;
+                    patch.normalDegreeU = 1;
+                    patch.normalDegreeV = 2;
+                    patch.normalPointCount = int(normals.size());
+                    patch.normalPoints = allocVec4s(normals.size());
+                    std::copy(normals.begin(), normals.end(), patch.normalPoints);
+                }
+                EXPECT_EQ(evaluateQuietly(patch, level), c.kind == 10 ? "using artificial normals\n" : "");
+                const int N = 1 << level;
+                SampleErrors errors;
+                double normalPatchError = 0;
+                for (int s = 0; s <= N; ++s)
+                    for (int t = 0; t <= N; ++t) {
+                        const size_t i = size_t(s) * (N + 1) + t;
+                        const ReferenceSample ref = tensorReference(net, c.d1, c.d2, double(s) / N, double(t) / N);
+                        const Vec4& n = patch.sampleNormals[i];
+                        errors.add(patch.samplePoints[i], c.kind == 10 ? nullptr : &n, patch.sampleCurvatures[i], ref,
+                                   size);
+                        if (c.kind == 10) {
+                            Point3 m = surfacePoint(normals, 1, 2, double(s) / N, double(t) / N);
+                            double l = std::sqrt(m.x * m.x + m.y * m.y + m.z * m.z);
+                            normalPatchError = std::max({normalPatchError, std::fabs(n.x - m.x / l),
+                                                         std::fabs(n.y - m.y / l), std::fabs(n.z - m.z / l)});
+                        }
+                    }
+                EXPECT_LE(errors.point, 1.0);
+                EXPECT_LE(errors.normal, 1.0);
+                EXPECT_LE(errors.gauss, 1.0);
+                EXPECT_LE(errors.mean, 1.0);
+                EXPECT_LE(normalPatchError, 1e-12);
+                patch.release();
+            }
+        }
+}
+
+TEST(QuadBezier, SphereOctantPolesReadTheSphere)
+{
+    // Octants whose pole is a collapsed edge, on each of the four sides of the
+    // domain, quadratic and with raised degrees, at the origin and far from
+    // it: every sample, the poles too, has K = 1/r^2, H = -+1/r for the normal
+    // side and the radial normal; so the automatic bound is the one value.
+    const double r = 2;
+    beginCurvatureRange();
+    for (Point3 centre : {Point3{0, 0, 0}, Point3{3000, -1000, 2000}})
+        for (int raise = 0; raise <= 1; ++raise)
+            for (int octant = 0; octant < 8; ++octant) {
+                const int signs[3] = {octant & 1 ? -1 : 1, octant & 2 ? -1 : 1, octant & 4 ? -1 : 1};
+                int d = 0;
+                const std::vector<Vec4> net = sphereOctant(r, centre, signs, octant % 4, raise, &d);
+                // The side of the normals, from the middle of the patch.
+                const ReferenceSample middle = tensorReference(net, d, d, 0.5, 0.5);
+                const Point3& p0 = middle.point;
+                const double side = middle.normal.x * (p0.x - centre.x) + middle.normal.y * (p0.y - centre.y) +
+                                            middle.normal.z * (p0.z - centre.z) >
+                                            0
+                                        ? 1.0
+                                        : -1.0;
+                for (int level = 0; level <= 5; ++level) {
+                    SCOPED_TRACE("centre " + std::to_string(centre.x) + " raised " + std::to_string(raise) +
+                                 " octant " + std::to_string(octant) + " level " + std::to_string(level));
+                    QuadBezier patch;
+                    setNet(patch, net, d, d);
+                    EXPECT_EQ(evaluateQuietly(patch, level), "");
+                    const int N = 1 << level;
+                    double worstK = 0, worstH = 0, worstNormal = 0, worstRadius = 0, worstPrincipal = 0;
+                    for (size_t i = 0; i < size_t(N + 1) * (N + 1); ++i) {
+                        const Vec4& p = patch.samplePoints[i];
+                        const Vec4& n = patch.sampleNormals[i];
+                        const CurvatureRecord& c = patch.sampleCurvatures[i];
+                        const Point3 radial{(p.x - centre.x) / r, (p.y - centre.y) / r, (p.z - centre.z) / r};
+                        worstRadius = std::max(worstRadius, std::fabs(std::sqrt(radial.x * radial.x + radial.y * radial.y +
+                                                                                 radial.z * radial.z) -
+                                                                       1));
+                        worstNormal = std::max({worstNormal, std::fabs(n.x - side * radial.x),
+                                                std::fabs(n.y - side * radial.y), std::fabs(n.z - side * radial.z)});
+                        worstK = std::max(worstK, std::fabs(c.gauss * r * r - 1));
+                        worstH = std::max(worstH, std::fabs(c.mean * r - side));
+                        // At an umbilic the principal curvatures take the root of
+                        // H^2 - K, and with it the root of its rounding.
+                        worstPrincipal = std::max({worstPrincipal, std::fabs(c.maxPrincipal * r - side),
+                                                   std::fabs(c.minPrincipal * r - side)});
+                    }
+                    EXPECT_LE(worstRadius, 1e-12);
+                    EXPECT_LE(worstNormal, 1e-10);
+                    EXPECT_LE(worstK, 1e-9);
+                    EXPECT_LE(worstH, 1e-9);
+                    EXPECT_LE(worstPrincipal, 1e-5);
+                    patch.release();
+                }
+            }
+    EXPECT_NEAR(curvatureMin[GaussCurvature] * r * r, 1, 1e-9);
+    EXPECT_NEAR(curvatureMax[GaussCurvature] * r * r, 1, 1e-9);
+}
+
+TEST(QuadBezier, ConeApexKeepsTheGeneratorNormalAndHasNoMeanCurvature)
+{
+    // A quarter of a circular cone whose edge v = 0 is the apex: along each
+    // generator the normal is constant, K = 0 everywhere, while H grows like
+    // the inverse distance from the apex and has no limit there.
+    const double R = 1.5, h = 2;
+    const Point3 apex{400, 250, -300 + h};
+    std::vector<Vec4> net;
+    for (const auto& q : QuarterCircle) {
+        const double w = q[2];
+        net.push_back(Vec4{w * apex.x, w * apex.y, w * apex.z, w});
+        net.push_back(Vec4{w * (apex.x + R * q[0]), w * (apex.y + R * q[1]), w * (apex.z - h), w});
+    }
+    for (int level = 0; level <= 4; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        beginCurvatureRange();
+        QuadBezier patch;
+        setNet(patch, net, 2, 1);
+        EXPECT_EQ(evaluateQuietly(patch, level), "");
+        const int N = 1 << level;
+        for (int s = 0; s <= N; ++s) {
+            const size_t tip = size_t(s) * (N + 1), base = tip + N;
+            const Vec4 &n = patch.sampleNormals[tip], &m = patch.sampleNormals[base];
+            EXPECT_NEAR(n.x, m.x, 1e-12) << s;
+            EXPECT_NEAR(n.y, m.y, 1e-12) << s;
+            EXPECT_NEAR(n.z, m.z, 1e-12) << s;
+            const CurvatureRecord& c = patch.sampleCurvatures[tip];
+            EXPECT_NEAR(c.gauss, 0, 1e-12) << s;
+            EXPECT_TRUE(std::isnan(c.mean)) << s;
+            // The smaller principal curvature tends to 0, the larger grows.
+            EXPECT_TRUE(std::isnan(c.maxPrincipal) != std::isnan(c.minPrincipal)) << s;
+            EXPECT_EQ(std::isnan(c.maxPrincipal) ? c.minPrincipal : c.maxPrincipal, 0.0) << s;
+            EXPECT_TRUE(std::isfinite(patch.sampleCurvatures[base].mean));
+        }
+        // The automatic bound of H spans the finite values only.
+        EXPECT_TRUE(std::isfinite(curvatureMin[MeanCurvature]) && std::isfinite(curvatureMax[MeanCurvature]));
+        EXPECT_NEAR(curvatureMax[GaussCurvature], 0, 1e-12);
+        patch.release();
+    }
+}
+
+TEST(QuadBezier, CornerWithEdgesAlongOneLineTakesTheLimit)
+{
+    // The paraboloid z = (x^2 + y^2)/2 through x = u + v, y = u^2 - v^2, a
+    // biquartic: at the corner (0, 0) both net edges point along x, and
+    // dS/du x dS/dv vanishes; everywhere else the map is regular. Every
+    // sample, the corner too, has the paraboloid's K = 1/q^2,
+    // H = (1 + q)/(2 q^(3/2)) (the normals point down, away from the bend)
+    // and normal (x, y, -1)/sqrt(q), with q = 1 + x^2 + y^2.
+    // x, y, z as sums of c u^a v^b; u^a has the Bernstein coefficients C(i, a)/C(4, a).
+    struct Term {
+        double c;
+        int a, b;
+    };
+    const std::vector<Term> xyz[3] = {{{1, 1, 0}, {1, 0, 1}},
+                                      {{1, 2, 0}, {-1, 0, 2}},
+                                      {{0.5, 2, 0}, {0.5, 0, 2}, {1, 1, 1}, {0.5, 4, 0}, {0.5, 0, 4}, {-1, 2, 2}}};
+    for (Point3 offset : {Point3{0, 0, 0}, Point3{-7000, 4000, 1500}}) {
+        std::vector<Vec4> net;
+        for (int i = 0; i <= 4; ++i)
+            for (int j = 0; j <= 4; ++j) {
+                double e[3] = {offset.x, offset.y, offset.z};
+                for (int c = 0; c < 3; ++c)
+                    for (const Term& t : xyz[c])
+                        e[c] += t.c * binomial(i, t.a) / binomial(4, t.a) * binomial(j, t.b) / binomial(4, t.b);
+                net.push_back(Vec4{e[0], e[1], e[2], 1});
+            }
+        for (int level = 0; level <= 5; ++level) {
+            SCOPED_TRACE("offset " + std::to_string(offset.x) + " level " + std::to_string(level));
+            beginCurvatureRange();
+            QuadBezier patch;
+            setNet(patch, net, 4, 4);
+            EXPECT_EQ(evaluateQuietly(patch, level), "");
+            const int N = 1 << level;
+            double gauss = 0, mean = 0, normal = 0;
+            for (size_t i = 0; i < size_t(N + 1) * (N + 1); ++i) {
+                const double px = patch.samplePoints[i].x - offset.x, py = patch.samplePoints[i].y - offset.y;
+                const double q = 1 + px * px + py * py;
+                const Vec4& n = patch.sampleNormals[i];
+                gauss = std::max(gauss, std::fabs(patch.sampleCurvatures[i].gauss - 1 / (q * q)));
+                mean = std::max(mean, std::fabs(patch.sampleCurvatures[i].mean - (1 + q) / (2 * std::pow(q, 1.5))));
+                normal = std::max({normal, std::fabs(n.x - px / std::sqrt(q)), std::fabs(n.y - py / std::sqrt(q)),
+                                   std::fabs(n.z + 1 / std::sqrt(q))});
+            }
+            EXPECT_LE(gauss, 1e-9);
+            EXPECT_LE(mean, 1e-9);
+            EXPECT_LE(normal, 1e-9);
+            EXPECT_NEAR(patch.sampleCurvatures[0].gauss, 1, 1e-9);  // the apex, K's maximum
+            EXPECT_NEAR(curvatureMax[GaussCurvature], 1, 1e-9);
+            patch.release();
+        }
+    }
 }
 
 TEST(QuadBezier, NormalPatchReplacesTheNormals)
@@ -857,6 +1168,90 @@ TEST(QuadBezierWindow, SphereBandCurvatureMapIsOneColour)
         }
     EXPECT_GT(green, 5000);
     EXPECT_EQ(other, 0);
+}
+
+// A box of half sides (3, 2, 1.5) about `centre` with edges rounded to radius
+// rho: six flat faces (bilinear), twelve quarter cylinders (rational, degrees
+// 2 1) and eight sphere octants at the corners, each with a pole where the
+// three fillets meet, as a scene file.
+std::string filletedBoxScene(Point3 centre, double rho)
+{
+    const double half[3] = {3, 2, 1.5};
+    const double c[3] = {centre.x, centre.y, centre.z};
+    std::string text;
+    char line[200];
+    auto point = [&](const double* e, double w) {
+        std::snprintf(line, sizeof line, "%.17g %.17g %.17g %.17g\n", w * e[0], w * e[1], w * e[2], w);
+        text += line;
+    };
+    for (int a = 0; a < 3; ++a) {
+        const int b = (a + 1) % 3, d = (a + 2) % 3;
+        for (int sign = -1; sign <= 1; sign += 2) {
+            // The face a = sign half[a].
+            text += "5 1 1\n";
+            for (int i = 0; i < 2; ++i)
+                for (int j = 0; j < 2; ++j) {
+                    double e[3];
+                    e[a] = c[a] + sign * half[a];
+                    e[b] = c[b] + (2 * i - 1) * (half[b] - rho);
+                    e[d] = c[d] + (2 * j - 1) * (half[d] - rho);
+                    std::snprintf(line, sizeof line, "%.17g %.17g %.17g\n", e[0], e[1], e[2]);
+                    text += line;
+                }
+        }
+        // The edges along axis a, at the signs of the other two.
+        for (int sb = -1; sb <= 1; sb += 2)
+            for (int sd = -1; sd <= 1; sd += 2) {
+                text += "8 2 1\n";
+                for (const auto& q : QuarterCircle)
+                    for (int j = 0; j < 2; ++j) {
+                        double e[3];
+                        e[a] = c[a] + (2 * j - 1) * (half[a] - rho);
+                        e[b] = c[b] + sb * (half[b] - rho + rho * q[0]);
+                        e[d] = c[d] + sd * (half[d] - rho + rho * q[1]);
+                        point(e, q[2]);
+                    }
+            }
+    }
+    for (int corner = 0; corner < 8; ++corner) {
+        const int signs[3] = {corner & 1 ? -1 : 1, corner & 2 ? -1 : 1, corner & 4 ? -1 : 1};
+        const Point3 middle{c[0] + signs[0] * (half[0] - rho), c[1] + signs[1] * (half[1] - rho),
+                            c[2] + signs[2] * (half[2] - rho)};
+        int d = 0;
+        text += "8 2 2\n";
+        for (const Vec4& p : sphereOctant(rho, middle, signs, corner % 4, 0, &d)) {
+            const double e[3] = {p.x / p.w, p.y / p.w, p.z / p.w};
+            point(e, p.w);
+        }
+    }
+    return text;
+}
+
+TEST(QuadBezierWindow, FilletedBoxBoundStaysWithinItsCurvature)
+{
+    // K is 0 on the faces and fillets and 1/rho^2 = 4 on the corners, poles
+    // included: the automatic bound is [0, 4], and the map shows both ends.
+    WindowFixture w;
+    w.openScene(filletedBoxScene(Point3{2500, -1200, 800}, 0.5), "box.ox");
+    testing::internal::CaptureStdout();
+    w.action("actionCurva")->trigger();
+    w.grab();
+    std::vector<std::string> lines = boundLines(testing::internal::GetCapturedStdout());
+    ASSERT_EQ(lines.size(), 1u);
+    double low = 1, high = 0;
+    ASSERT_EQ(std::sscanf(lines[0].c_str(), "Curvature bound: [%lf .. %lf]", &low, &high), 2) << lines[0];
+    EXPECT_NEAR(low, 0, 4e-9) << lines[0];
+    EXPECT_NEAR(high, 4, 4e-9) << lines[0];
+    int red = 0, blue = 0;
+    const QImage& image = w.lastImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width() * 3 / 4; ++x) {
+            WindowFixture::Rgb c = w.pixel(x, y);
+            red += nearColour(c, 217, 0, 0, 2);
+            blue += nearColour(c, 0, 0, 217, 2);
+        }
+    EXPECT_GT(red, 2000);  // the four corners seen from above
+    EXPECT_GT(blue, 20000);
 }
 
 TEST(QuadBezierWindow, ParaboloidCurvatureMapIsRedInTheMiddleAndBlueAtTheCorners)

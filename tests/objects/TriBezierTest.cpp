@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -196,86 +197,84 @@ TEST(TriBezier, SamplePointsEqualTheBernsteinSum)
     }
 }
 
-// The de Casteljau exactly as stated: positions through the chosen map from
-// rowstart(q) = q(n + 1) - q(q - 1)/2, levels n - 1 down to 1, k then j.
-struct LiteralDeCasteljau {
-    int n, r, c;
-    Vec4 W[TriWorkingNetSize];
-    Vec4 R;
-
-    int rowstart(int q) const { return q * (n + 1) - q * (q - 1) / 2; }
-    int map(int i, int j, int k) const
-    {
-        if (r == 0 && c == 0)
-            return rowstart(n - i - j) + j;
-        if (r == 0)
-            return rowstart(k) + n - i - k;
-        return rowstart(k) + j;
-    }
-    static Vec4 step(double t1, double t2, double t3, const Vec4& a, const Vec4& b, const Vec4& d)
-    {
-        return Vec4{t2 * a.x + t1 * b.x + t3 * d.x, t2 * a.y + t1 * b.y + t3 * d.y, t2 * a.z + t1 * b.z + t3 * d.z,
-                    t2 * a.w + t1 * b.w + t3 * d.w};
-    }
-    void run(const std::vector<Vec4>& net, double t1, double t2, double t3)
-    {
-        for (int k = 0; k <= n; ++k)
-            for (int j = 0; j <= n - k; ++j)
-                W[map(n - j - k, j, k)] = net[triIndex(k, j, n)];
-        for (int L = n - 1; L >= 1; --L)
-            for (int k = 0; k <= L; ++k)
-                for (int j = 0; j <= L - k; ++j) {
-                    int i = L - j - k;
-                    W[map(i, j, k)] = step(t1, t2, t3, W[map(i, j + 1, k)], W[map(i + 1, j, k)], W[map(i, j, k + 1)]);
-                }
-        R = step(t1, t2, t3, W[map(0, 1, 0)], W[map(1, 0, 0)], W[map(0, 0, 1)]);
-    }
-};
-
 bool sameBits(const Vec4& a, const Vec4& b) { return std::memcmp(&a, &b, sizeof(Vec4)) == 0; }
 
-TEST(TriBezier, DeCasteljauGivesTheStatedLoopsResultsBitForBit)
+// A smooth, regular net of degree n about `size` across: the jittered
+// barycentric grid of a triangle with random heights, moved by `offset`.
+std::vector<Vec4> regularNet(int n, std::mt19937& rng, double size, Point3 offset)
 {
-    std::mt19937 rng(5);
-    for (int n : {1, 2, 3, 7, 16, MaxTriDegree}) {
-        std::vector<Vec4> net = randomNet(n, rng);
-        const int level = 3;
-        TriBezier patch;
-        setNets(patch, net, n);
-        patch.evaluate(level);
-        forEachSample(level, [&](int r, int c, double t1, double t2, double t3, int p) {
-            LiteralDeCasteljau literal{n, r, c, {}, {}};
-            literal.run(net, t1, t2, t3);
-            Vec4 W[TriWorkingNetSize], R;
-            std::copy(net.begin(), net.end(), W);
-            TriMap map = triMapFor(r, c);
-            triLevelSteps(W, n, map, t1, t2, t3, 1);
-            triSurfacePoint(W, n, map, t1, t2, t3, &R);
-            EXPECT_TRUE(sameBits(R, literal.R)) << "degree " << n << " sample " << r << "," << c;
-            // The retained net: every point whose dropped index is 0.
-            for (int k = 0; k < n; ++k)
-                for (int j = 0; j < n - k; ++j) {
-                    int ijk[3] = {0, j, k};
-                    if (map == SecondDropping)
-                        ijk[0] = j, ijk[1] = 0;
-                    if (map == ThirdDropping)
-                        ijk[0] = k, ijk[2] = 0;
-                    int q = literal.map(ijk[0], ijk[1], ijk[2]);
-                    EXPECT_TRUE(sameBits(W[q], literal.W[q])) << "degree " << n << " sample " << r << "," << c;
-                }
-            // The stored point and normal are cornerFrame's of R and its neighbours A, B.
-            int A[3] = {0, 0, 1}, B[3] = {0, 1, 0};
-            if (map == SecondDropping)
-                A[0] = 1, A[2] = 0, B[1] = 0, B[2] = 1;
-            if (map == ThirdDropping)
-                A[1] = 1, A[2] = 0, B[0] = 1, B[1] = 0;
-            Vec4 point, normal;
-            cornerFrame(&literal.R, &literal.W[literal.map(A[0], A[1], A[2])], &literal.W[literal.map(B[0], B[1], B[2])],
-                        &point, &normal);
-            EXPECT_TRUE(sameBits(patch.samplePoints[p], point)) << "degree " << n << " sample " << r << "," << c;
-            EXPECT_TRUE(sameBits(patch.sampleNormals[p], normal)) << "degree " << n << " sample " << r << "," << c;
-        });
-        patch.release();
+    std::uniform_real_distribution<double> jitter(-0.1, 0.1), height(-0.3, 0.3);
+    const double V[3][2] = {{size, 0}, {0.2 * size, 0.9 * size}, {0, 0}};
+    std::vector<Vec4> net(triPointCount(n));
+    for (int k = 0; k <= n; ++k)
+        for (int j = 0; j <= n - k; ++j) {
+            const int i = n - j - k;
+            const double x = (i * V[0][0] + j * V[1][0] + k * V[2][0]) / n + size * jitter(rng) / n;
+            const double y = (i * V[0][1] + j * V[1][1] + k * V[2][1]) / n + size * jitter(rng) / n;
+            net[triIndex(k, j, n)] = Vec4{x + offset.x, y + offset.y, size * height(rng) + offset.z, 1.0};
+        }
+    return net;
+}
+
+TEST(TriBezier, SamplesMatchTheReferenceFarFromTheOrigin)
+{
+    // Kinds 3 and 9 from degree 1 to 40 at levels 0 to 5, from the origin out
+    // to 10^4 times the patch's size, against the quad-precision Bernstein sum:
+    // points within 1e-12 of the size plus four units in the last place of
+    // their distance from the origin, normals within 1e-12 rad, K and H within
+    // 1e-9 of the local curvature scale (the larger principal curvature,
+    // squared for K). Samples next to an edge are as exact as the others.
+    const double size = 1.5;
+    const Point3 direction{0.6, -0.48, 0.64};
+    std::mt19937 rng(31);
+    for (int n : {1, 2, 3, 5, 9, 16, 25, MaxTriDegree}) {
+        // The highest degrees only at the two ends of the range, for time.
+        const std::vector<double> offsets =
+            n < 25 ? std::vector<double>{0, 10, 100, 1e3, 1e4} : std::vector<double>{0, 1e4};
+        for (double offset : offsets) {
+            const double o = offset * size;
+            const std::vector<Vec4> net = regularNet(n, rng, size, Point3{o * direction.x, o * direction.y, o * direction.z});
+            const bool withNormalPatch = n == 5;  // kind 9
+            const std::vector<Vec4> normals = randomNet(3, rng);
+            // The samples of lower levels are among those of level 5.
+            std::vector<ReferenceSample> reference;
+            forEachSample(5, [&](int, int, double u1, double u2, double, int) {
+                reference.push_back(triangleReference(net, n, u1, u2));
+            });
+            for (int level = 0; level <= 5; ++level) {
+                SCOPED_TRACE(testing::Message() << "degree " << n << " offset " << offset << " level " << level);
+                TriBezier patch;
+                setNets(patch, net, n);
+                if (withNormalPatch)
+                    setNormalNet(patch, normals, 3);
+                patch.evaluate(level);
+                double point = 0, normal = 0, gauss = 0, mean = 0;
+                const int spread = 1 << (5 - level);
+                forEachSample(level, [&](int r, int c, double u1, double u2, double u3, int p) {
+                    const ReferenceSample& ref = reference[triIndex(r * spread, c * spread, 32)];
+                    const Vec4& q = patch.samplePoints[p];
+                    const double far = std::sqrt(ref.point.x * ref.point.x + ref.point.y * ref.point.y +
+                                                 ref.point.z * ref.point.z);
+                    point = std::max(point, distance(q, ref.point) / (1e-12 * size + 4 * DBL_EPSILON * far));
+                    Point3 m = ref.normal;
+                    if (withNormalPatch) {
+                        m = surfacePoint(normals, 3, u1, u2, u3);
+                        double l = std::sqrt(m.x * m.x + m.y * m.y + m.z * m.z);
+                        m = Point3{m.x / l, m.y / l, m.z / l};
+                    }
+                    normal = std::max(normal, distance(patch.sampleNormals[p], m) / 1e-12);
+                    const CurvatureRecord& got = patch.sampleCurvatures[p];
+                    gauss = std::max(gauss, std::fabs(got.gauss - ref.gauss) / (1e-9 * ref.scale * ref.scale));
+                    mean = std::max(mean, std::fabs(got.mean - ref.mean) / (1e-9 * ref.scale));
+                });
+                // In units of each tolerance.
+                EXPECT_LE(point, 1.0);
+                EXPECT_LE(normal, 1.0);
+                EXPECT_LE(gauss, 1.0);
+                EXPECT_LE(mean, 1.0);
+                patch.release();
+            }
+        }
     }
 }
 
@@ -300,20 +299,18 @@ TEST(TriBezier, EverySampleIsTheSingleSampleFrameBitForBit)
                 TriBezier patch;
                 setNets(patch, net, n);
                 patch.evaluate(level);
+                TriSampling sampling = prepareTriSampling(net.data(), n);
                 forEachSample(level, [&](int r, int c, double t1, double t2, double t3, int p) {
-                    Vec4 W[TriWorkingNetSize], R, point, normal;
+                    Vec4 point, normal;
                     CurvatureRecord record;
-                    std::copy(net.begin(), net.end(), W);
-                    TriMap map = triMapFor(r, c);
-                    triLevelSteps(W, n, map, t1, t2, t3, 1);
-                    triSurfacePoint(W, n, map, t1, t2, t3, &R);
-                    triSampleFrame(W, &R, n, map, &point, &normal, &record);
+                    triSampleFrame(sampling, t1, t2, t3, &point, &normal, &record);
                     SCOPED_TRACE(testing::Message() << "degree " << n << " variant " << variant << " level "
                                                     << level << " sample " << r << "," << c);
                     EXPECT_TRUE(sameBits(patch.samplePoints[p], point));
                     EXPECT_TRUE(sameBits(patch.sampleNormals[p], normal));
                     EXPECT_EQ(std::memcmp(&patch.sampleCurvatures[p], &record, sizeof record), 0);
                 });
+                releaseTriSampling(sampling);
                 patch.release();
             }
         }
@@ -330,10 +327,11 @@ TEST(TriBezier, LevelZeroCornersAreTheCornerControlPoints)
     // Samples (0,0), (0,1), (1,0) are P(0,0,n), P(0,n,0), P(n,0,0): the last,
     // the n-th and the first point of the record.
     const Vec4* corner[3] = {&net[triPointCount(n) - 1], &net[n], &net[0]};
+    // Up to the rounding of adding the patch's own origin back.
     for (int s = 0; s < 3; ++s) {
-        EXPECT_EQ(patch.samplePoints[s].x, corner[s]->x);
-        EXPECT_EQ(patch.samplePoints[s].y, corner[s]->y);
-        EXPECT_EQ(patch.samplePoints[s].z, corner[s]->z);
+        EXPECT_NEAR(patch.samplePoints[s].x, corner[s]->x, 4 * DBL_EPSILON);
+        EXPECT_NEAR(patch.samplePoints[s].y, corner[s]->y, 4 * DBL_EPSILON);
+        EXPECT_NEAR(patch.samplePoints[s].z, corner[s]->z, 4 * DBL_EPSILON);
     }
     patch.release();
 }
@@ -415,6 +413,76 @@ TEST(TriBezier, ParaboloidCurvaturesAreExact)
             EXPECT_LT(t.meanSign * patch.sampleNormals[p].z, 0.0) << t.name;
         });
         patch.release();
+    }
+}
+
+// A polynomial in u1, u2: coefficient of u1^a u2^b at [a][b], degree <= 4.
+using Polynomial = std::vector<std::vector<double>>;
+
+// The degree-4 net of the patch (x, y, z)(u1, u2), moved by `offset`: the
+// monomial u1^a u2^b = u1^a u2^b (u1 + u2 + u3)^(4 - a - b) has the Bernstein
+// coefficient i!/(i - a)! j!/(j - b)! / (4!/(4 - a - b)!) at (i, j, k).
+std::vector<Vec4> quarticNet(const Polynomial* xyz, Point3 offset)
+{
+    auto falling = [](int n, int k) {
+        double f = 1;
+        for (int q = 0; q < k; ++q)
+            f *= n - q;
+        return f;
+    };
+    const int n = 4;
+    std::vector<Vec4> net(triPointCount(n));
+    for (int k = 0; k <= n; ++k)
+        for (int j = 0; j <= n - k; ++j) {
+            const int i = n - j - k;
+            double e[3] = {0, 0, 0};
+            for (int c = 0; c < 3; ++c)
+                for (int a = 0; a <= i; ++a)
+                    for (int b = 0; b <= j && a + b <= n; ++b)
+                        e[c] += xyz[c][a][b] * falling(i, a) * falling(j, b) / falling(n, a + b);
+            net[triIndex(k, j, n)] = Vec4{e[0] + offset.x, e[1] + offset.y, e[2] + offset.z, 1};
+        }
+    return net;
+}
+
+TEST(TriBezier, CornerWithEdgesAlongOneLineTakesTheLimit)
+{
+    // The paraboloid z = (x^2 + y^2)/2 through x = u1 + u2, y = u1^2 - u2^2:
+    // at the corner u3 = 1 both net edges point along x, and dS/du1 x dS/du2
+    // vanishes; everywhere else the map is regular. Every sample, the corner
+    // too, has the paraboloid's K = 1/q^2, H = (1 + q)/(2 q^(3/2)) (the normals
+    // point down, away from the bend) and normal (x, y, -1)/sqrt(q), with
+    // q = 1 + x^2 + y^2; far from the origin as well.
+    Polynomial x(5, std::vector<double>(5, 0.0)), y = x, z = x;
+    x[1][0] = x[0][1] = 1;
+    y[2][0] = 1, y[0][2] = -1;
+    z[2][0] = z[0][2] = 0.5, z[1][1] = 1, z[4][0] = z[0][4] = 0.5, z[2][2] = -1;
+    const Polynomial xyz[3] = {x, y, z};
+    for (Point3 offset : {Point3{0, 0, 0}, Point3{-7000, 4000, 1500}}) {
+        const std::vector<Vec4> net = quarticNet(xyz, offset);
+        for (int level = 0; level <= 5; ++level) {
+            SCOPED_TRACE(testing::Message() << "offset " << offset.x << " level " << level);
+            beginCurvatureRange();
+            TriBezier patch;
+            setNets(patch, net, 4);
+            patch.evaluate(level);
+            double gauss = 0, mean = 0, normal = 0;
+            forEachSample(level, [&](int, int, double, double, double, int p) {
+                const double px = patch.samplePoints[p].x - offset.x, py = patch.samplePoints[p].y - offset.y;
+                const double q = 1 + px * px + py * py;
+                const Point3 n{px / std::sqrt(q), py / std::sqrt(q), -1 / std::sqrt(q)};
+                gauss = std::max(gauss, std::fabs(patch.sampleCurvatures[p].gauss - 1 / (q * q)));
+                mean = std::max(mean, std::fabs(patch.sampleCurvatures[p].mean - (1 + q) / (2 * std::pow(q, 1.5))));
+                normal = std::max(normal, distance(patch.sampleNormals[p], n));
+            });
+            EXPECT_LE(gauss, 1e-9);
+            EXPECT_LE(mean, 1e-9);
+            EXPECT_LE(normal, 1e-9);
+            // The corner (0, 0) is the paraboloid's apex, where K reaches its maximum 1.
+            EXPECT_NEAR(patch.sampleCurvatures[0].gauss, 1, 1e-9);
+            EXPECT_NEAR(curvatureMax[GaussCurvature], 1, 1e-9);
+            patch.release();
+        }
     }
 }
 

@@ -145,3 +145,21 @@ inline std::string cylinderAndSphereScene()
     return quadRecord(1, 2, facingViewer(cylinder(1), {-1.5, 0, 0}), true) +
            quadRecord(2, 2, facingViewer(sphereBand(2), {SphereMiddle.x, SphereMiddle.y, SphereMiddle.z}), true);
 }
+
+// A sample of a patch worked out in quad precision from plain Bernstein sums
+// of the homogeneous net and the Euclidean quotient rule, with the first and
+// second fundamental forms: accurate far beyond double wherever the patch
+// lies, so it judges the evaluation's rounding.
+struct ReferenceSample {
+    Point3 point;   // Euclidean
+    Point3 normal;  // unit, along S_u x S_v
+    double gauss;   // K
+    double mean;    // H, negative where the surface bends towards the normal
+    double scale;   // the larger principal curvature's magnitude
+};
+
+// Tensor-product net P(i, j) at i (d2 + 1) + j, at (u, v).
+ReferenceSample tensorReference(const std::vector<Vec4>& net, int d1, int d2, double u, double v);
+// Triangular net of degree n, P(i, j, k) at row k, column j; at (u1, u2,
+// 1 - u1 - u2), with u = u1 and v = u2.
+ReferenceSample triangleReference(const std::vector<Vec4>& net, int n, double u1, double u2);
