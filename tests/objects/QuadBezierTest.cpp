@@ -114,17 +114,19 @@ void statedSubdivision(std::vector<Vec4>& G, size_t columns, int d1, int d2, int
     }
 }
 
-// A smooth, regular net of about `size` across: a jittered grid in x, y with
-// random heights, moved by `offset`; weights in [0.5, 2] when rational.
-std::vector<Vec4> regularNet(std::mt19937& rng, int d1, int d2, bool rational, double size, Point3 offset)
+// A smooth, regular net of about `size` across near the origin: a jittered
+// grid in x, y with random heights, weights in [0.5, 2] when rational; on the
+// grid of exactTranslate.
+std::vector<Vec4> regularNet(std::mt19937& rng, int d1, int d2, bool rational, double size)
 {
     std::uniform_real_distribution<double> jitter(-0.1, 0.1), height(-0.3, 0.3), weight(0.5, 2);
     std::vector<Vec4> net;
     for (int i = 0; i <= d1; ++i)
         for (int j = 0; j <= d2; ++j) {
-            const double w = rational ? weight(rng) : 1.0;
-            const double x = size * (i + jitter(rng)) / d1, y = size * (j + jitter(rng)) / d2, z = size * height(rng);
-            net.push_back(Vec4{w * (x + offset.x), w * (y + offset.y), w * (z + offset.z), w});
+            const double w = rational ? dyadicWeight(weight(rng)) : 1.0;
+            const double x = quantize(size * (i + jitter(rng)) / d1), y = quantize(size * (j + jitter(rng)) / d2),
+                         z = quantize(size * height(rng));
+            net.push_back(Vec4{w * x, w * y, w * z, w});
         }
     return net;
 }
@@ -531,14 +533,20 @@ TEST(QuadBezier, SamplesMatchTheReferenceFarFromTheOrigin)
     const double size = 1.5;
     const Point3 direction{0.6, -0.48, 0.64};
     std::mt19937 rng(21);
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        const std::vector<Vec4> near = regularNet(rng, c.d1, c.d2, c.kind == 8, size);
+        std::vector<Vec4> normals = randomNet(rng, 1, 2, false);
+        for (Vec4& n : normals)
+            n.z = 2 + n.z;  // kind 10: a normal patch away from zero
+        // The samples of lower levels are among those of level 5.
+        std::vector<ReferenceSample> reference;
+        for (int s = 0; s <= 32; ++s)
+            for (int t = 0; t <= 32; ++t)
+                reference.push_back(tensorReference(near, c.d1, c.d2, s / 32.0, t / 32.0));
         for (double offset : {0.0, 10.0, 100.0, 1e3, 1e4}) {
-            const double o = offset * size;
-            const std::vector<Vec4> net =
-                regularNet(rng, c.d1, c.d2, c.kind == 8, size, Point3{o * direction.x, o * direction.y, o * direction.z});
-            std::vector<Vec4> normals = randomNet(rng, 1, 2, false);
-            for (Vec4& n : normals)
-                n.z = 2 + n.z;  // kind 10: a normal patch away from zero
+            const Point3 o{quantize(offset * size * direction.x), quantize(offset * size * direction.y),
+                           quantize(offset * size * direction.z)};
+            const std::vector<Vec4> net = exactTranslate(near, o);
             for (int level = 0; level <= 5; ++level) {
                 SCOPED_TRACE("kind " + std::to_string(c.kind) + " degrees " + std::to_string(c.d1) + " " +
                              std::to_string(c.d2) + " offset " + std::to_string(offset) + " level " +
@@ -554,13 +562,14 @@ TEST(QuadBezier, SamplesMatchTheReferenceFarFromTheOrigin)
                     std::copy(normals.begin(), normals.end(), patch.normalPoints);
                 }
                 EXPECT_EQ(evaluateQuietly(patch, level), c.kind == 10 ? "using artificial normals\n" : "");
-                const int N = 1 << level;
+                const int N = 1 << level, spread = 32 / N;
                 SampleErrors errors;
                 double normalPatchError = 0;
                 for (int s = 0; s <= N; ++s)
                     for (int t = 0; t <= N; ++t) {
                         const size_t i = size_t(s) * (N + 1) + t;
-                        const ReferenceSample ref = tensorReference(net, c.d1, c.d2, double(s) / N, double(t) / N);
+                        ReferenceSample ref = reference[size_t(s * spread) * 33 + t * spread];
+                        ref.point = ref.point + o;
                         const Vec4& n = patch.sampleNormals[i];
                         errors.add(patch.samplePoints[i], c.kind == 10 ? nullptr : &n, patch.sampleCurvatures[i], ref,
                                    size);
@@ -579,6 +588,7 @@ TEST(QuadBezier, SamplesMatchTheReferenceFarFromTheOrigin)
                 patch.release();
             }
         }
+    }
 }
 
 TEST(QuadBezier, SphereOctantPolesReadTheSphere)

@@ -199,9 +199,10 @@ TEST(TriBezier, SamplePointsEqualTheBernsteinSum)
 
 bool sameBits(const Vec4& a, const Vec4& b) { return std::memcmp(&a, &b, sizeof(Vec4)) == 0; }
 
-// A smooth, regular net of degree n about `size` across: the jittered
-// barycentric grid of a triangle with random heights, moved by `offset`.
-std::vector<Vec4> regularNet(int n, std::mt19937& rng, double size, Point3 offset)
+// A smooth, regular net of degree n about `size` across near the origin: the
+// jittered barycentric grid of a triangle with random heights, on the grid of
+// exactTranslate.
+std::vector<Vec4> regularNet(int n, std::mt19937& rng, double size)
 {
     std::uniform_real_distribution<double> jitter(-0.1, 0.1), height(-0.3, 0.3);
     const double V[3][2] = {{size, 0}, {0.2 * size, 0.9 * size}, {0, 0}};
@@ -211,7 +212,7 @@ std::vector<Vec4> regularNet(int n, std::mt19937& rng, double size, Point3 offse
             const int i = n - j - k;
             const double x = (i * V[0][0] + j * V[1][0] + k * V[2][0]) / n + size * jitter(rng) / n;
             const double y = (i * V[0][1] + j * V[1][1] + k * V[2][1]) / n + size * jitter(rng) / n;
-            net[triIndex(k, j, n)] = Vec4{x + offset.x, y + offset.y, size * height(rng) + offset.z, 1.0};
+            net[triIndex(k, j, n)] = Vec4{quantize(x), quantize(y), quantize(size * height(rng)), 1.0};
         }
     return net;
 }
@@ -219,7 +220,7 @@ std::vector<Vec4> regularNet(int n, std::mt19937& rng, double size, Point3 offse
 TEST(TriBezier, SamplesMatchTheReferenceFarFromTheOrigin)
 {
     // Kinds 3 and 9 from degree 1 to 40 at levels 0 to 5, from the origin out
-    // to 10^4 times the patch's size, against the quad-precision Bernstein sum:
+    // to 10^4 times the patch's size, against the Bernstein-sum reference:
     // points within 1e-12 of the size plus four units in the last place of
     // their distance from the origin, normals within 1e-12 rad, K and H within
     // 1e-9 of the local curvature scale (the larger principal curvature,
@@ -228,19 +229,18 @@ TEST(TriBezier, SamplesMatchTheReferenceFarFromTheOrigin)
     const Point3 direction{0.6, -0.48, 0.64};
     std::mt19937 rng(31);
     for (int n : {1, 2, 3, 5, 9, 16, 25, MaxTriDegree}) {
-        // The highest degrees only at the two ends of the range, for time.
-        const std::vector<double> offsets =
-            n < 25 ? std::vector<double>{0, 10, 100, 1e3, 1e4} : std::vector<double>{0, 1e4};
-        for (double offset : offsets) {
-            const double o = offset * size;
-            const std::vector<Vec4> net = regularNet(n, rng, size, Point3{o * direction.x, o * direction.y, o * direction.z});
-            const bool withNormalPatch = n == 5;  // kind 9
-            const std::vector<Vec4> normals = randomNet(3, rng);
-            // The samples of lower levels are among those of level 5.
-            std::vector<ReferenceSample> reference;
-            forEachSample(5, [&](int, int, double u1, double u2, double, int) {
-                reference.push_back(triangleReference(net, n, u1, u2));
-            });
+        const std::vector<Vec4> near = regularNet(n, rng, size);
+        const bool withNormalPatch = n == 5;  // kind 9
+        const std::vector<Vec4> normals = randomNet(3, rng);
+        // The samples of lower levels are among those of level 5.
+        std::vector<ReferenceSample> reference;
+        forEachSample(5, [&](int, int, double u1, double u2, double, int) {
+            reference.push_back(triangleReference(near, n, u1, u2));
+        });
+        for (double offset : {0.0, 10.0, 100.0, 1e3, 1e4}) {
+            const Point3 o{quantize(offset * size * direction.x), quantize(offset * size * direction.y),
+                           quantize(offset * size * direction.z)};
+            const std::vector<Vec4> net = exactTranslate(near, o);
             for (int level = 0; level <= 5; ++level) {
                 SCOPED_TRACE(testing::Message() << "degree " << n << " offset " << offset << " level " << level);
                 TriBezier patch;
@@ -252,10 +252,9 @@ TEST(TriBezier, SamplesMatchTheReferenceFarFromTheOrigin)
                 const int spread = 1 << (5 - level);
                 forEachSample(level, [&](int r, int c, double u1, double u2, double u3, int p) {
                     const ReferenceSample& ref = reference[triIndex(r * spread, c * spread, 32)];
-                    const Vec4& q = patch.samplePoints[p];
-                    const double far = std::sqrt(ref.point.x * ref.point.x + ref.point.y * ref.point.y +
-                                                 ref.point.z * ref.point.z);
-                    point = std::max(point, distance(q, ref.point) / (1e-12 * size + 4 * DBL_EPSILON * far));
+                    const Point3 at = ref.point + o;
+                    const double far = std::sqrt(at.x * at.x + at.y * at.y + at.z * at.z);
+                    point = std::max(point, distance(patch.samplePoints[p], at) / (1e-12 * size + 4 * DBL_EPSILON * far));
                     Point3 m = ref.normal;
                     if (withNormalPatch) {
                         m = surfacePoint(normals, 3, u1, u2, u3);
@@ -383,8 +382,34 @@ std::vector<Vec4> paraboloidNet(const double V[3][2])
     return {point(0, 0), point(0, 1), point(1, 1), point(0, 2), point(1, 2), point(2, 2)};
 }
 
+// The same surface as a net of degree n + 1: P'(i, j, k) = (i P(i - 1, j, k)
+// + j P(i, j - 1, k) + k P(i, j, k - 1)) / (n + 1).
+std::vector<Vec4> raiseDegree(const std::vector<Vec4>& net, int n)
+{
+    std::vector<Vec4> raised(triPointCount(n + 1), Vec4{0, 0, 0, 0});
+    for (int k = 0; k <= n + 1; ++k)
+        for (int j = 0; j <= n + 1 - k; ++j) {
+            const int i = n + 1 - j - k;
+            Vec4& q = raised[triIndex(k, j, n + 1)];
+            auto add = [&](int weight, int jj, int kk) {
+                const Vec4& p = net[triIndex(kk, jj, n)];
+                q = Vec4{q.x + weight * p.x, q.y + weight * p.y, q.z + weight * p.z, q.w + weight * p.w};
+            };
+            if (i > 0)
+                add(i, j, k);
+            if (j > 0)
+                add(j, j - 1, k);
+            if (k > 0)
+                add(k, j, k - 1);
+            q = Vec4{q.x / (n + 1), q.y / (n + 1), q.z / (n + 1), q.w / (n + 1)};
+        }
+    return raised;
+}
+
 TEST(TriBezier, ParaboloidCurvaturesAreExact)
 {
+    // Also with the degree raised to 16 and 40: the samples next to the
+    // domain's edges are as exact as the others.
     struct Case {
         const char* name;
         double V[3][2];  // domain corners for u1, u2, u3
@@ -395,24 +420,32 @@ TEST(TriBezier, ParaboloidCurvaturesAreExact)
         {"normals down", {{-0.2, 1.2}, {1.5, -0.5}, {-0.7, -0.9}}, 1.0},
     };
     for (const Case& t : cases) {
-        TriBezier patch;
-        setNets(patch, paraboloidNet(t.V), 2);
-        patch.evaluate(4);
-        forEachSample(4, [&](int r, int c, double, double, double, int p) {
-            const Vec4& s = patch.samplePoints[p];
-            double q = 1 + s.x * s.x + s.y * s.y;
-            double K = 1 / (q * q);
-            double H = t.meanSign * (1 + q) / (2 * std::pow(q, 1.5));
-            const CurvatureRecord& got = patch.sampleCurvatures[p];
-            EXPECT_NEAR(got.gauss, K, 1e-9) << t.name << " sample " << r << "," << c;
-            EXPECT_NEAR(got.mean, H, 1e-9) << t.name << " sample " << r << "," << c;
-            // Principal curvatures 1/q^(3/2) (meridian) and 1/q^(1/2) (parallel), signed like H.
-            double a = t.meanSign / std::pow(q, 1.5), b = t.meanSign / std::sqrt(q);
-            EXPECT_NEAR(got.maxPrincipal, std::max(a, b), 1e-9) << t.name;
-            EXPECT_NEAR(got.minPrincipal, std::min(a, b), 1e-9) << t.name;
-            EXPECT_LT(t.meanSign * patch.sampleNormals[p].z, 0.0) << t.name;
-        });
-        patch.release();
+        std::vector<Vec4> net = paraboloidNet(t.V);
+        for (int n = 2; n <= MaxTriDegree; net = raiseDegree(net, n), ++n) {
+            if (n != 2 && n != 16 && n != MaxTriDegree)
+                continue;
+            TriBezier patch;
+            setNets(patch, net, n);
+            patch.evaluate(5);
+            double gauss = 0, mean = 0;
+            forEachSample(5, [&](int r, int c, double, double, double, int p) {
+                const Vec4& s = patch.samplePoints[p];
+                double q = 1 + s.x * s.x + s.y * s.y;
+                double K = 1 / (q * q);
+                double H = t.meanSign * (1 + q) / (2 * std::pow(q, 1.5));
+                const CurvatureRecord& got = patch.sampleCurvatures[p];
+                gauss = std::max(gauss, std::fabs(got.gauss / K - 1));
+                mean = std::max(mean, std::fabs(got.mean / H - 1));
+                // Principal curvatures 1/q^(3/2) (meridian) and 1/q^(1/2) (parallel), signed like H.
+                double a = t.meanSign / std::pow(q, 1.5), b = t.meanSign / std::sqrt(q);
+                EXPECT_NEAR(got.maxPrincipal, std::max(a, b), 1e-9) << t.name << " sample " << r << "," << c;
+                EXPECT_NEAR(got.minPrincipal, std::min(a, b), 1e-9) << t.name << " sample " << r << "," << c;
+                EXPECT_LT(t.meanSign * patch.sampleNormals[p].z, 0.0) << t.name;
+            });
+            EXPECT_LE(gauss, 1e-11) << t.name << " degree " << n;
+            EXPECT_LE(mean, 1e-11) << t.name << " degree " << n;
+            patch.release();
+        }
     }
 }
 

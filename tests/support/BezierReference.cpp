@@ -1,10 +1,11 @@
 #include "tests/support/BezierReference.h"
 
 #include <cmath>
+#include <stdexcept>
 
 namespace {
 
-using Real = __float128;
+using Real = long double;
 
 // Homogeneous point and partial derivatives, four components each.
 struct Derivatives {
@@ -50,14 +51,26 @@ void accumulate(Real* sum, Real weight, const Vec4& p)
     sum[3] += weight * Real(p.w);
 }
 
-// m!/(i! j! k!) u1^i u2^j u3^k, 0 when an index is negative.
+// m!/(i! j! k!) u1^i u2^j u3^k for m = n, n - 1, n - 2, 0 when an index is
+// negative; the multinomials tabled once per sample.
 struct TriangleBasis {
+    int n;
     std::vector<Real> u1, u2, u3;
+    std::vector<Real> multinomial[3];  // degree n - q at (k, j), k (m + 1) - k (k - 1)/2 + j
+    TriangleBasis(int n, Real a, Real b) : n(n), u1(powers(a, n)), u2(powers(b, n)), u3(powers(1 - a - b, n))
+    {
+        for (int q = 0; q < 3 && n - q >= 0; ++q) {
+            const int m = n - q;
+            for (int k = 0; k <= m; ++k)
+                for (int j = 0; j <= m - k; ++j)
+                    multinomial[q].push_back(Real(binomial(m, k)) * Real(binomial(m - k, j)));
+        }
+    }
     Real operator()(int m, int i, int j, int k) const
     {
         if (i < 0 || j < 0 || k < 0)
             return 0;
-        return Real(binomial(m, k)) * Real(binomial(m - k, j)) * u1[i] * u2[j] * u3[k];
+        return multinomial[n - m][k * (m + 1) - k * (k - 1) / 2 + j] * u1[i] * u2[j] * u3[k];
     }
 };
 
@@ -111,8 +124,7 @@ ReferenceSample tensorReference(const std::vector<Vec4>& net, int d1, int d2, do
 
 ReferenceSample triangleReference(const std::vector<Vec4>& net, int n, double u1, double u2)
 {
-    const Real r1 = u1, r2 = u2;
-    const TriangleBasis B{powers(r1, n), powers(r2, n), powers(1 - r1 - r2, n)};
+    const TriangleBasis B(n, Real(u1), Real(u2));
     const Real n1 = n, n2 = Real(n) * Real(n - 1);
     Derivatives d{};
     for (int k = 0; k <= n; ++k)
@@ -134,4 +146,27 @@ ReferenceSample triangleReference(const std::vector<Vec4>& net, int n, double u1
             }
         }
     return finish(d);
+}
+
+double quantize(double x) { return std::ldexp(std::round(std::ldexp(x, 24)), -24); }
+
+double dyadicWeight(double w) { return std::fmin(32, std::fmax(1, std::round(16 * w))) / 16; }
+
+Point3 operator+(Point3 a, Point3 b) { return Point3{a.x + b.x, a.y + b.y, a.z + b.z}; }
+
+std::vector<Vec4> exactTranslate(const std::vector<Vec4>& net, Point3 offset)
+{
+    std::vector<Vec4> moved;
+    for (const Vec4& p : net) {
+        const double w = p.w;
+        const double e[3] = {p.x / w + offset.x, p.y / w + offset.y, p.z / w + offset.z};
+        const Vec4 q{w * e[0], w * e[1], w * e[2], w};
+        // Each step above is exact for coordinates on the grid: check it (the
+        // fused product gives the rounding error of w e exactly).
+        for (int c = 0; c < 3; ++c)
+            if (quantize(e[c]) != e[c] || std::fma(w, e[c], -(&q.x)[c]) != 0 || std::fabs(e[c]) >= 1 << 20)
+                throw std::logic_error("net or offset off the grid of exact translation");
+        moved.push_back(q);
+    }
+    return moved;
 }

@@ -146,10 +146,12 @@ inline std::string cylinderAndSphereScene()
            quadRecord(2, 2, facingViewer(sphereBand(2), {SphereMiddle.x, SphereMiddle.y, SphereMiddle.z}), true);
 }
 
-// A sample of a patch worked out in quad precision from plain Bernstein sums
-// of the homogeneous net and the Euclidean quotient rule, with the first and
-// second fundamental forms: accurate far beyond double wherever the patch
-// lies, so it judges the evaluation's rounding.
+// A sample of a patch worked out in extended precision from plain Bernstein
+// sums of the homogeneous net and the Euclidean quotient rule, with the first
+// and second fundamental forms. For nets near the origin it is accurate far
+// beyond the double evaluation it judges; tests of nets far from the origin
+// move such a net by an exactly representable offset (exactTranslate), which
+// leaves its surface, and so the reference values, unchanged.
 struct ReferenceSample {
     Point3 point;   // Euclidean
     Point3 normal;  // unit, along S_u x S_v
@@ -163,3 +165,11 @@ ReferenceSample tensorReference(const std::vector<Vec4>& net, int d1, int d2, do
 // Triangular net of degree n, P(i, j, k) at row k, column j; at (u1, u2,
 // 1 - u1 - u2), with u = u1 and v = u2.
 ReferenceSample triangleReference(const std::vector<Vec4>& net, int n, double u1, double u2);
+
+// The net moved by `offset` without rounding: coordinates and offset on a grid
+// of 2^-24 and below 2^20, weights of at most five bits over 16 (quantize and
+// dyadicWeight make them so), so that w (x + offset) is exact.
+double quantize(double x);
+double dyadicWeight(double w);  // the nearest k/16, k = 1 ... 32
+std::vector<Vec4> exactTranslate(const std::vector<Vec4>& net, Point3 offset);
+Point3 operator+(Point3 a, Point3 b);
