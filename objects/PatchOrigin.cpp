@@ -19,7 +19,9 @@ PatchOrigin patchOrigin(const Vec4* net, int count)
         weight = std::max(weight, std::fabs(net[p].w));
         if (net[p].w == 0.0)
             continue;
-        const double e[3] = {net[p].x / net[p].w, net[p].y / net[p].w, net[p].z / net[p].w};
+        const double w = net[p].w;  // x / 1 is x: polynomial nets skip the divisions
+        const double e[3] = {w == 1.0 ? net[p].x : net[p].x / w, w == 1.0 ? net[p].y : net[p].y / w,
+                             w == 1.0 ? net[p].z : net[p].z / w};
         for (int c = 0; c < 3; ++c) {
             low[c] = empty ? e[c] : std::min(low[c], e[c]);
             high[c] = empty ? e[c] : std::max(high[c], e[c]);
@@ -39,7 +41,12 @@ void shiftNet(const Vec4* net, int count, const Vec4& centre, Vec4* out)
 {
     for (int p = 0; p < count; ++p) {
         const Vec4& q = net[p];
-        out[p] = Vec4{std::fma(-centre.x, q.w, q.x), std::fma(-centre.y, q.w, q.y), std::fma(-centre.z, q.w, q.z), q.w};
+        // With w = 1 the fused form is the plain difference, without the call.
+        if (q.w == 1.0)
+            out[p] = Vec4{q.x - centre.x, q.y - centre.y, q.z - centre.z, 1.0};
+        else
+            out[p] = Vec4{std::fma(-centre.x, q.w, q.x), std::fma(-centre.y, q.w, q.y),
+                          std::fma(-centre.z, q.w, q.z), q.w};
     }
 }
 

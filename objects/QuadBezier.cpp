@@ -343,7 +343,8 @@ __attribute__((always_inline)) static inline bool samplePair(const QuadSampling&
     const Lanes nx = d1y * d2z - d1z * d2y, ny = d1z * d2x - d1x * d2z, nz = d1x * d2y - d1y * d2x;
     const Lanes n2 = nx * nx + ny * ny + nz * nz;
     const Lanes e1 = d1x * d1x + d1y * d1y + d1z * d1z, e2 = d2x * d2x + d2y * d2y + d2z * d2z;
-    if (tangentPlaneLost(n2[0], e1[0], e2[0], qs.planeFactor) || tangentPlaneLost(n2[1], e1[1], e2[1], qs.planeFactor))
+    // tangentPlaneLost, lane by lane.
+    if (_mm_movemask_pd(__m128d(n2 <= qs.planeFactor * (e1 + e2))))
         return false;
     const Lanes l = Lanes(_mm_sqrt_pd(__m128d(n2)));
     const Lanes ux = nx / l, uy = ny / l, uz = nz / l;

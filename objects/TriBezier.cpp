@@ -231,12 +231,12 @@ template <class Source>
 __attribute__((always_inline)) inline void pairStep(PairNet* W, int L, const Quad t1[2], const Quad t2[2],
                                                     const Quad t3[2], Source at)
 {
-    for (int k = 0; k <= L; ++k) {
-        const int out = triIndex(k, 0, L), row = triIndex(k, 0, L + 1), next = triIndex(k + 1, 0, L + 1);
+    // Row k starts at `out` in degree L and at `row` in degree L + 1; row k + 1
+    // of degree L + 1 at `next`.
+    for (int k = 0, out = 0, row = 0, next = L + 2; k <= L; out += L + 1 - k, row = next, next += L + 1 - k, ++k)
         for (int j = 0; j <= L - k; ++j)
             for (int s = 0; s < 2; ++s)
                 W[out + j][s] = t1[s] * at(row + j, s) + t2[s] * at(row + j + 1, s) + t3[s] * at(next + j, s);
-    }
 }
 
 using Lanes = CurvatureLanes;
@@ -247,8 +247,6 @@ inline Vec4Lanes lanesOf(const Quad q[2])
 {
     return Vec4Lanes{lanesOf(q, 0), lanesOf(q, 1), lanesOf(q, 2), lanesOf(q, 3)};
 }
-
-inline Lanes quotientLanes(Lanes x, Lanes w, bool unit) { return unit ? x : x / w; }
 
 // Samples at weights[0] and weights[1]: what triSampleFrame gives them. False
 // (nothing written) where either needs the limit path.
@@ -263,58 +261,61 @@ __attribute__((always_inline)) inline bool samplePair(const TriSampling& q, cons
     const Vec4* net = q.net;
     auto fromNet = [net](int p, int) { return loadQuad(net + p); };
     auto fromW = [W](int p, int s) { return W[p][s]; };
-    // The last two levels' points of both samples: from W, or the net itself below degree 3.
-    Quad top[2][6];
+    // The last two levels' points of both samples in W (below degree 3 the net itself).
     if (n >= 3) {
         pairStep(W, n - 1, t1, t2, t3, fromNet);
         for (int L = n - 2; L >= 2; --L)
             pairStep(W, L, t1, t2, t3, fromW);
-        for (int s = 0; s < 2; ++s)
-            for (int p = 0; p < 6; ++p)
-                top[s][p] = W[p][s];
     } else {
-        for (int s = 0; s < 2; ++s)
-            for (int p = 0; p < triPointCount(n); ++p)
-                top[s][p] = loadQuad(net + p);
+        for (int p = 0; p < triPointCount(n); ++p)
+            W[p][0] = W[p][1] = loadQuad(net + p);
     }
+    auto top = [W](int p, int s) { return W[p][s]; };
     Quad b1[3][2], R[2];
     for (int s = 0; s < 2; ++s) {
-        const Quad* p = top[s];
         if (n == 1) {
-            b1[0][s] = p[0], b1[1][s] = p[1], b1[2][s] = p[2];
+            b1[0][s] = top(0, s), b1[1][s] = top(1, s), b1[2][s] = top(2, s);
         } else {
-            b1[0][s] = t1[s] * p[0] + t2[s] * p[1] + t3[s] * p[3];
-            b1[1][s] = t1[s] * p[1] + t2[s] * p[2] + t3[s] * p[4];
-            b1[2][s] = t1[s] * p[3] + t2[s] * p[4] + t3[s] * p[5];
+            b1[0][s] = t1[s] * top(0, s) + t2[s] * top(1, s) + t3[s] * top(3, s);
+            b1[1][s] = t1[s] * top(1, s) + t2[s] * top(2, s) + t3[s] * top(4, s);
+            b1[2][s] = t1[s] * top(3, s) + t2[s] * top(4, s) + t3[s] * top(5, s);
         }
         R[s] = t1[s] * b1[0][s] + t2[s] * b1[1][s] + t3[s] * b1[2][s];
     }
 
-    // The frame, lane by lane.
-    const Vec4Lanes r = lanesOf(R), a = lanesOf(b1[0]), b = lanesOf(b1[1]), c = lanesOf(b1[2]);
-    const Lanes zero{0.0, 0.0}, one{1.0, 1.0};
-    if (_mm_movemask_pd(__m128d((r.w == zero) | (a.w == zero) | (b.w == zero) | (c.w == zero))))
-        return false;
-    const bool unit = _mm_movemask_pd(__m128d((r.w == one) & (a.w == one) & (b.w == one) & (c.w == one))) == 3;
-    const Lanes cx = quotientLanes(c.x, c.w, unit), cy = quotientLanes(c.y, c.w, unit),
-                cz = quotientLanes(c.z, c.w, unit);
-    const Lanes e1x = quotientLanes(a.x, a.w, unit) - cx, e1y = quotientLanes(a.y, a.w, unit) - cy,
-                e1z = quotientLanes(a.z, a.w, unit) - cz;
-    const Lanes e2x = quotientLanes(b.x, b.w, unit) - cx, e2y = quotientLanes(b.y, b.w, unit) - cy,
-                e2z = quotientLanes(b.z, b.w, unit) - cz;
+    // The frame: Euclidean edges per sample (x / 1 is x: polynomial nets skip
+    // the divisions), then their cross products lane by lane.
+    bool unit = true;
+    for (int s = 0; s < 2; ++s)
+        for (const Quad& p : {R[s], b1[0][s], b1[1][s], b1[2][s]}) {
+            if (p[3] == 0.0)
+                return false;
+            unit = unit && p[3] == 1.0;
+        }
+    auto euclidean = [unit](const Quad& p) { return unit ? p : p / splat(p[3]); };
+    Quad E1[2], E2[2];
+    const Vec4& o = q.origin.centre;
+    const Quad origin{o.x, o.y, o.z, 0.0};
+    Quad point[2];
+    for (int s = 0; s < 2; ++s) {
+        const Quad c = euclidean(b1[2][s]);
+        E1[s] = euclidean(b1[0][s]) - c;
+        E2[s] = euclidean(b1[1][s]) - c;
+        point[s] = euclidean(R[s]) + origin;
+    }
+    const Lanes e1x = lanesOf(E1, 0), e1y = lanesOf(E1, 1), e1z = lanesOf(E1, 2);
+    const Lanes e2x = lanesOf(E2, 0), e2y = lanesOf(E2, 1), e2z = lanesOf(E2, 2);
     const Lanes nx = e1y * e2z - e1z * e2y, ny = e1z * e2x - e1x * e2z, nz = e1x * e2y - e1y * e2x;
     const Lanes n2 = nx * nx + ny * ny + nz * nz;
     const Lanes s1 = e1x * e1x + e1y * e1y + e1z * e1z, s2 = e2x * e2x + e2y * e2y + e2z * e2z;
-    if (tangentPlaneLost(n2[0], s1[0], s2[0], q.planeFactor) || tangentPlaneLost(n2[1], s1[1], s2[1], q.planeFactor))
+    // tangentPlaneLost, lane by lane.
+    if (_mm_movemask_pd(__m128d(n2 <= q.planeFactor * (s1 + s2))))
         return false;
     const Lanes l = Lanes(_mm_sqrt_pd(__m128d(n2)));
     const Lanes ux = nx / l, uy = ny / l, uz = nz / l;
-    const Lanes px = quotientLanes(r.x, r.w, unit), py = quotientLanes(r.y, r.w, unit),
-                pz = quotientLanes(r.z, r.w, unit), pw = quotientLanes(r.w, r.w, unit);
-    const Vec4& o = q.origin.centre;
     for (int s = 0; s < 2; ++s) {
         *normals[s] = Vec4{ux[s], uy[s], uz[s], 0.0};
-        *points[s] = Vec4{px[s] + o.x, py[s] + o.y, pz[s] + o.z, pw[s]};
+        std::memcpy(points[s], &point[s], sizeof(Vec4));
     }
 
     Quad Pu[2], Pv[2], Puu[2], Puv[2], Pvv[2];
@@ -323,15 +324,14 @@ __attribute__((always_inline)) inline bool samplePair(const TriSampling& q, cons
         Pu[s] = d1 * (b1[0][s] - b1[2][s]);
         Pv[s] = d1 * (b1[1][s] - b1[2][s]);
         if (n >= 2) {
-            const Quad* p = top[s];
-            Puu[s] = d2 * (p[0] - 2.0 * p[3] + p[5]);
-            Pvv[s] = d2 * (p[2] - 2.0 * p[4] + p[5]);
-            Puv[s] = d2 * (p[1] - p[3] - p[4] + p[5]);
+            Puu[s] = d2 * (top(0, s) - 2.0 * top(3, s) + top(5, s));
+            Pvv[s] = d2 * (top(2, s) - 2.0 * top(4, s) + top(5, s));
+            Puv[s] = d2 * (top(1, s) - top(3, s) - top(4, s) + top(5, s));
         } else {
             Puu[s] = Pvv[s] = Puv[s] = none;
         }
     }
-    const DerivativeLanes lanes{r, lanesOf(Pu), lanesOf(Pv), lanesOf(Puu), lanesOf(Puv), lanesOf(Pvv)};
+    const DerivativeLanes lanes{lanesOf(R), lanesOf(Pu), lanesOf(Pv), lanesOf(Puu), lanesOf(Puv), lanesOf(Pvv)};
     evaluateCurvatureLanes(lanes, records);
     return true;
 }
