@@ -1,7 +1,9 @@
 // Sampling speed of tensor-product patches: evaluate (subdivision, corner
 // frames, curvature) on 2000 bicubic and 2000 rational biquadratic patches at
 // levels 3 and 5; "samples" is the rate of sample points, each with its normal
-// and curvature record.
+// and curvature record. 2000 sphere octants, whose pole edges (a ninth of the
+// samples at level 3, a 33rd at level 5) take the limit path, show what
+// degenerate samples cost against the regular rational biquadratics.
 //
 //   quad_bezier_bench --write-scene FILE   writes the 6499-patch bicubic scene
 //                                          for a timed run of the program:
@@ -40,13 +42,33 @@ std::vector<Vec4> rationalNet(int patch)
     return net;
 }
 
-std::vector<QuadBezier*> makePatches(bool rational)
+// An octant of the unit sphere, its row i = 2 collapsed into the pole,
+// rotated per patch like the torus pieces.
+std::vector<Vec4> octantNet(int patch)
+{
+    const double h = std::sqrt(0.5);
+    const double meridian[3][3] = {{1, 0, 1}, {1, 1, h}, {0, 1, 1}};  // rho, z, weight
+    const double turn[3][3] = {{1, 0, 1}, {1, 1, h}, {0, 1, 1}};      // x, y, weight
+    const double a = 0.001 * patch, c = std::cos(a), s = std::sin(a);
+    std::vector<Vec4> net;
+    for (const auto& p : meridian)
+        for (const auto& q : turn) {
+            double w = p[2] * q[2];
+            double x = p[0] * q[0], y = p[0] * q[1];
+            net.push_back(Vec4{w * (c * x - s * y), w * (s * x + c * y), w * p[1], w});
+        }
+    return net;
+}
+
+enum PatchSet { Bicubics, TorusPieces, Octants };
+
+std::vector<QuadBezier*> makePatches(PatchSet set)
 {
     std::vector<QuadBezier*> patches;
     for (int p = 0; p < PatchCount; ++p) {
-        std::vector<Vec4> net = rational ? rationalNet(p) : bicubicNet(p, 50);
+        std::vector<Vec4> net = set == Bicubics ? bicubicNet(p, 50) : set == TorusPieces ? rationalNet(p) : octantNet(p);
         auto* patch = new QuadBezier;
-        patch->degreeU = patch->degreeV = rational ? 2 : 3;
+        patch->degreeU = patch->degreeV = set == Bicubics ? 3 : 2;
         patch->pointCount = int(net.size());
         patch->controlPoints = allocVec4s(net.size());
         std::memcpy(patch->controlPoints, net.data(), net.size() * sizeof(Vec4));
@@ -66,13 +88,14 @@ void dropSamples(QuadBezier* patch)
     patch->evaluated = false;
 }
 
-void evaluateAll(benchmark::State& state, bool rational)
+void evaluateAll(benchmark::State& state, PatchSet set)
 {
-    static std::vector<QuadBezier*> patches[2] = {makePatches(false), makePatches(true)};
+    static std::vector<QuadBezier*> patches[3] = {makePatches(Bicubics), makePatches(TorusPieces),
+                                                  makePatches(Octants)};
     const int level = int(state.range(0));
     const double samplesPerPass = double(PatchCount) * ((1 << level) + 1) * ((1 << level) + 1);
     for (auto _ : state)
-        for (QuadBezier* patch : patches[rational]) {
+        for (QuadBezier* patch : patches[set]) {
             patch->evaluate(level);
             benchmark::DoNotOptimize(patch->sampleCurvatures);
             dropSamples(patch);
@@ -81,11 +104,13 @@ void evaluateAll(benchmark::State& state, bool rational)
                                                    benchmark::Counter::kIsRate);
 }
 
-void BM_Bicubic(benchmark::State& state) { evaluateAll(state, false); }
-void BM_RationalBiquadratic(benchmark::State& state) { evaluateAll(state, true); }
+void BM_Bicubic(benchmark::State& state) { evaluateAll(state, Bicubics); }
+void BM_RationalBiquadratic(benchmark::State& state) { evaluateAll(state, TorusPieces); }
+void BM_SphereOctant(benchmark::State& state) { evaluateAll(state, Octants); }
 
 BENCHMARK(BM_Bicubic)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RationalBiquadratic)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SphereOctant)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);
 
 // 6499 bicubic patches (kind 5) of bicubicHeight on 83 x 79 cells.
 void writeScene(const char* path)

@@ -27,12 +27,18 @@ constexpr double TangentPlaneTolerance = 1e-10;
 
 // Partial derivatives d^(a+b) P / du^a dv^b of the homogeneous patch (in
 // coordinates relative to the patch's own origin) at one sample, for
-// a + b <= LimitPartialOrder, each with a bound on the error of its components.
-// Entries beyond the patch's degrees are zero with zero bound.
+// a + b <= order, each with a bound on the error of its components (entries
+// beyond the patch's degrees zero with zero bound); the other entries unused.
 struct PartialDerivatives {
+    int order = -1;  // filled for a + b <= order (at most LimitPartialOrder)
     Vec4 d[LimitPartialOrder + 1][LimitPartialOrder + 1];
     Vec4 error[LimitPartialOrder + 1][LimitPartialOrder + 1];
 };
+
+// The order of partials that a first pass of the limit takes, enough for a
+// tangent plane lost to first order along the ray (a collapsed edge, two net
+// edges along one line).
+constexpr int FirstLimitPartialOrder = 6;
 
 // d!/(d - k)!, the factor of a k-th derivative of a degree-d Bernstein sum.
 inline double derivativeFactor(int d, int k)
@@ -47,8 +53,10 @@ inline double derivativeFactor(int d, int k)
 // unit normal along P_u x P_v (zero where it has no limit) and the curvature
 // record (NaN for each value without a limit); the tracked range is widened
 // by the finite values, as evaluateCurvature does. Where the tangent plane is
-// not lost, these are the ordinary values of the sample.
-void evaluateCurvatureLimit(const PartialDerivatives& D, double du, double dv, Vec4* normal,
+// not lost, these are the ordinary values of the sample. Returns false, with
+// nothing written, where it needs partials beyond D.order: the caller fills
+// D to LimitPartialOrder and calls again.
+bool evaluateCurvatureLimit(const PartialDerivatives& D, double du, double dv, Vec4* normal,
                             CurvatureRecord& out);
 
 // The test on the fast path of sampling, before the curvature: the tangent

@@ -245,16 +245,23 @@ static inline const Vec4* sampleDerivatives(const QuadSampling& q, int s, int t,
     return P;
 }
 
-// The partial derivatives of the shifted net at (u, v) up to the orders the
-// limit series take: for each b, the b-th v-derivative of every row (d2 - b
+// The partial derivatives of the shifted net at (u, v) up to `order`: for each b, the b-th v-derivative of every row (d2 - b
 // de Casteljau steps at v, then b differences), then the a-th u-derivative of
 // those. Each with its error bound: the factors times 2^(a+b) point errors.
-static void quadPartials(const QuadSampling& q, double u, double v, PartialDerivatives& D)
+static void quadPartials(const QuadSampling& q, double u, double v, int order, PartialDerivatives& D)
 {
+    D.order = order;
     const int d1 = q.d1, d2 = q.d2;
-    Vec4* row = allocVec4s(size_t(d2) + 1);
-    Vec4* column = allocVec4s(size_t(d1) + 1);
-    Vec4* work = allocVec4s(size_t(d1) + 1);
+    for (int a = 0; a <= order; ++a)
+        for (int b = 0; a + b <= order; ++b)
+            D.d[a][b] = D.error[a][b] = Vec4{0, 0, 0, 0};
+    // Work rows on the stack for the usual degrees.
+    constexpr int Small = 16;
+    Vec4 small[3][Small + 1];
+    const bool onStack = d1 <= Small && d2 <= Small;
+    Vec4* row = onStack ? small[0] : allocVec4s(size_t(d2) + 1);
+    Vec4* column = onStack ? small[1] : allocVec4s(size_t(d1) + 1);
+    Vec4* work = onStack ? small[2] : allocVec4s(size_t(d1) + 1);
     // Reduces p[0 ... d] to its k-th derivative at t (without the factor) in p[0].
     auto derivative = [](Vec4* p, int d, int k, double t) {
         for (int r = 1; r <= d - k; ++r)
@@ -264,14 +271,14 @@ static void quadPartials(const QuadSampling& q, double u, double v, PartialDeriv
             for (int j = 0; j <= k - r; ++j)
                 combine(1.0, p + j + 1, -1.0, p + j, p + j);
     };
-    for (int b = 0; b <= d2 && b <= LimitPartialOrder; ++b) {
+    for (int b = 0; b <= d2 && b <= order; ++b) {
         for (int i = 0; i <= d1; ++i) {
             for (int j = 0; j <= d2; ++j)
                 row[j] = q.net[i * (d2 + 1) + j];
             derivative(row, d2, b, v);
             column[i] = row[0];
         }
-        for (int a = 0; a <= d1 && a + b <= LimitPartialOrder; ++a) {
+        for (int a = 0; a <= d1 && a + b <= order; ++a) {
             for (int i = 0; i <= d1; ++i)
                 work[i] = column[i];
             derivative(work, d1, a, u);
@@ -282,9 +289,11 @@ static void quadPartials(const QuadSampling& q, double u, double v, PartialDeriv
                                  bound * q.partialError.w};
         }
     }
-    freeArray(row);
-    freeArray(column);
-    freeArray(work);
+    if (!onStack) {
+        freeArray(row);
+        freeArray(column);
+        freeArray(work);
+    }
 }
 
 // Normal and curvature of sample (s, t) as the limits along the ray from it
@@ -292,15 +301,18 @@ static void quadPartials(const QuadSampling& q, double u, double v, PartialDeriv
 static void quadLimitFrame(const QuadSampling& q, int s, int t, Vec4* normal, CurvatureRecord& record)
 {
     const double u = double(s) / q.N, v = double(t) / q.N;
-    PartialDerivatives D{};
-    quadPartials(q, u, v, D);
+    PartialDerivatives D;
+    quadPartials(q, u, v, FirstLimitPartialOrder, D);
     double du = 0.5 - u, dv = 0.5 - v;
     const double longer = std::max(std::fabs(du), std::fabs(dv));
     if (longer == 0.0)
         du = dv = 1.0;
     else
         du /= longer, dv /= longer;
-    evaluateCurvatureLimit(D, du, dv, normal, record);
+    if (!evaluateCurvatureLimit(D, du, dv, normal, record)) {
+        quadPartials(q, u, v, LimitPartialOrder, D);
+        evaluateCurvatureLimit(D, du, dv, normal, record);
+    }
 }
 
 #if defined(__SSE2__)

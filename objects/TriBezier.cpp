@@ -73,13 +73,16 @@ void releaseTriSampling(TriSampling& q)
 }
 
 // The partial derivatives along u = e1 - e3 and v = e2 - e3 at the weights t
-// up to the orders the limit series take, through the blossom: the net
-// reduced at t to degree a + b, then a difference steps along u and b along v,
-// times n!/(n - a - b)!. Each with its error bound (the factor times 2^(a+b)
-// point errors).
-static void triPartials(const TriSampling& q, double t1, double t2, double t3, PartialDerivatives& D)
+// up to `order`, through the blossom: the net reduced at t to degree a + b,
+// then a difference steps along u and b along v, times n!/(n - a - b)!. Each
+// with its error bound (the factor times 2^(a+b) point errors).
+static void triPartials(const TriSampling& q, double t1, double t2, double t3, int order, PartialDerivatives& D)
 {
-    const int n = q.n, top = n < LimitPartialOrder ? n : LimitPartialOrder;
+    D.order = order;
+    const int n = q.n, top = n < order ? n : order;
+    for (int a = 0; a <= order; ++a)
+        for (int b = 0; a + b <= order; ++b)
+            D.d[a][b] = D.error[a][b] = Vec4{0, 0, 0, 0};
     Vec4 W[TriWorkingNetSize];
     std::memcpy(W, q.net, size_t(triPointCount(n)) * sizeof(Vec4));
     for (int L = n - 1; L >= top; --L)
@@ -107,8 +110,8 @@ static void triPartials(const TriSampling& q, double t1, double t2, double t3, P
 static void triLimitFrame(const TriSampling& q, double t1, double t2, double t3, Vec4* normal,
                           CurvatureRecord& record)
 {
-    PartialDerivatives D{};
-    triPartials(q, t1, t2, t3, D);
+    PartialDerivatives D;
+    triPartials(q, t1, t2, t3, FirstLimitPartialOrder, D);
     // A domain direction (d1, d2, d3), d1 + d2 + d3 = 0, is d1 u + d2 v.
     double du = 1.0 / 3 - t1, dv = 1.0 / 3 - t2;
     const double longer = std::max({std::fabs(du), std::fabs(dv), std::fabs(du + dv)});
@@ -116,7 +119,10 @@ static void triLimitFrame(const TriSampling& q, double t1, double t2, double t3,
         du = dv = 1.0;
     else
         du /= longer, dv /= longer;
-    evaluateCurvatureLimit(D, du, dv, normal, record);
+    if (!evaluateCurvatureLimit(D, du, dv, normal, record)) {
+        triPartials(q, t1, t2, t3, LimitPartialOrder, D);
+        evaluateCurvatureLimit(D, du, dv, normal, record);
+    }
 }
 
 // x / 1 is x: polynomial nets skip the divisions and still get the quotients' bits.
