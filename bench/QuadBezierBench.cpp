@@ -24,17 +24,17 @@ namespace {
 
 constexpr int PatchCount = 2000;
 
-// A quarter of a torus band as a rational biquadratic: the circle of the tube
-// (radius 1) times the quarter turn about z (radius 3 + ...), rotated per patch.
-std::vector<Vec4> rationalNet(int patch)
+// A profile (rho, z, weight per point) turned a quarter about z as a rational
+// biquadratic, rotated per patch.
+std::vector<Vec4> quarterTurn(const double profile[3][3], int patch)
 {
-    const double r = 1, R = 3, h = std::sqrt(0.5);
-    const double tube[3][3] = {{R + r, 0, 1}, {R + r, r, h}, {R, r, 1}};  // rho, z, weight
-    const double turn[3][3] = {{1, 0, 1}, {1, 1, h}, {0, 1, 1}};          // x, y, weight
+    const double h = std::sqrt(0.5);
+    const double turn[3][3] = {{1, 0, 1}, {1, 1, h}, {0, 1, 1}};  // x, y, weight
     const double a = 0.001 * patch, c = std::cos(a), s = std::sin(a);
     std::vector<Vec4> net;
-    for (const auto& p : tube)
+    for (int i = 0; i < 3; ++i)
         for (const auto& q : turn) {
+            const double* p = profile[i];
             double w = p[2] * q[2];
             double x = p[0] * q[0], y = p[0] * q[1];
             net.push_back(Vec4{w * (c * x - s * y), w * (s * x + c * y), w * p[1], w});
@@ -42,22 +42,21 @@ std::vector<Vec4> rationalNet(int patch)
     return net;
 }
 
-// An octant of the unit sphere, its row i = 2 collapsed into the pole,
-// rotated per patch like the torus pieces.
+// A quarter of a torus band: the circle of the tube (radius 1) about the
+// circle of radius 3.
+std::vector<Vec4> rationalNet(int patch)
+{
+    const double r = 1, R = 3, h = std::sqrt(0.5);
+    const double tube[3][3] = {{R + r, 0, 1}, {R + r, r, h}, {R, r, 1}};
+    return quarterTurn(tube, patch);
+}
+
+// An octant of the unit sphere, its row i = 2 collapsed into the pole.
 std::vector<Vec4> octantNet(int patch)
 {
     const double h = std::sqrt(0.5);
-    const double meridian[3][3] = {{1, 0, 1}, {1, 1, h}, {0, 1, 1}};  // rho, z, weight
-    const double turn[3][3] = {{1, 0, 1}, {1, 1, h}, {0, 1, 1}};      // x, y, weight
-    const double a = 0.001 * patch, c = std::cos(a), s = std::sin(a);
-    std::vector<Vec4> net;
-    for (const auto& p : meridian)
-        for (const auto& q : turn) {
-            double w = p[2] * q[2];
-            double x = p[0] * q[0], y = p[0] * q[1];
-            net.push_back(Vec4{w * (c * x - s * y), w * (s * x + c * y), w * p[1], w});
-        }
-    return net;
+    const double meridian[3][3] = {{1, 0, 1}, {1, 1, h}, {0, 1, 1}};
+    return quarterTurn(meridian, patch);
 }
 
 enum PatchSet { Bicubics, TorusPieces, Octants };

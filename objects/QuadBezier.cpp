@@ -350,20 +350,14 @@ __attribute__((always_inline)) static inline bool samplePair(const QuadSampling&
         bx = B.x / B.w, by = B.y / B.w, bz = B.z / B.w;
         ax = A.x / A.w, ay = A.y / A.w, az = A.z / A.w;
     }
-    const Lanes d1x = bx - px, d1y = by - py, d1z = bz - pz;
-    const Lanes d2x = ax - px, d2y = ay - py, d2z = az - pz;
-    const Lanes nx = d1y * d2z - d1z * d2y, ny = d1z * d2x - d1x * d2z, nz = d1x * d2y - d1y * d2x;
-    const Lanes n2 = nx * nx + ny * ny + nz * nz;
-    const Lanes e1 = d1x * d1x + d1y * d1y + d1z * d1z, e2 = d2x * d2x + d2y * d2y + d2z * d2z;
-    // tangentPlaneLost, lane by lane.
-    if (_mm_movemask_pd(__m128d(n2 <= qs.planeFactor * (e1 + e2))))
+    const Lanes toB[3] = {bx - px, by - py, bz - pz}, toA[3] = {ax - px, ay - py, az - pz};
+    Lanes u[3];
+    if (!laneNormals(toB, toA, qs.planeFactor, u))
         return false;
-    const Lanes l = Lanes(_mm_sqrt_pd(__m128d(n2)));
-    const Lanes ux = nx / l, uy = ny / l, uz = nz / l;
     const Lanes pw = unitWeights ? P.w : P.w / P.w;
     const Vec4& o = qs.origin.centre;
     for (int j = 0; j < 2; ++j) {
-        normals[j] = Vec4{ux[j], uy[j], uz[j], 0.0};  // l > 0: the plane is not lost
+        normals[j] = Vec4{u[0][j], u[1][j], u[2][j], 0.0};
         points[j] = Vec4{px[j] + o.x, py[j] + o.y, pz[j] + o.z, pw[j]};
     }
 

@@ -309,18 +309,13 @@ __attribute__((always_inline)) inline bool samplePair(const TriSampling& q, cons
         E2[s] = euclidean(b1[1][s]) - c;
         point[s] = euclidean(R[s]) + origin;
     }
-    const Lanes e1x = lanesOf(E1, 0), e1y = lanesOf(E1, 1), e1z = lanesOf(E1, 2);
-    const Lanes e2x = lanesOf(E2, 0), e2y = lanesOf(E2, 1), e2z = lanesOf(E2, 2);
-    const Lanes nx = e1y * e2z - e1z * e2y, ny = e1z * e2x - e1x * e2z, nz = e1x * e2y - e1y * e2x;
-    const Lanes n2 = nx * nx + ny * ny + nz * nz;
-    const Lanes s1 = e1x * e1x + e1y * e1y + e1z * e1z, s2 = e2x * e2x + e2y * e2y + e2z * e2z;
-    // tangentPlaneLost, lane by lane.
-    if (_mm_movemask_pd(__m128d(n2 <= q.planeFactor * (s1 + s2))))
+    const Lanes e1[3] = {lanesOf(E1, 0), lanesOf(E1, 1), lanesOf(E1, 2)};
+    const Lanes e2[3] = {lanesOf(E2, 0), lanesOf(E2, 1), lanesOf(E2, 2)};
+    Lanes u[3];
+    if (!laneNormals(e1, e2, q.planeFactor, u))
         return false;
-    const Lanes l = Lanes(_mm_sqrt_pd(__m128d(n2)));
-    const Lanes ux = nx / l, uy = ny / l, uz = nz / l;
     for (int s = 0; s < 2; ++s) {
-        *normals[s] = Vec4{ux[s], uy[s], uz[s], 0.0};
+        *normals[s] = Vec4{u[0][s], u[1][s], u[2][s], 0.0};
         std::memcpy(points[s], &point[s], sizeof(Vec4));
     }
 
