@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "objects/PatchOrigin.h"
 #include "objects/QuadBezier.h"
 #include "objects/TriBezier.h"
 
@@ -16,6 +17,25 @@ inline void addScaled(Vec4* out, double f, const Vec4& p)
     out->z += f * p.z;
     out->w += f * p.w;
 }
+
+// The net relative to its own origin (shiftNet), kept on the stack up to the
+// size of a triangular working net.
+class ShiftedNet {
+public:
+    ShiftedNet(const Vec4* net, int count)
+        : origin(patchOrigin(net, count).centre),
+          points(size_t(count) <= sizeof small / sizeof *small ? small : (big.resize(size_t(count)), big.data()))
+    {
+        shiftNet(net, count, origin, points);
+    }
+    const Vec4& operator[](int i) const { return points[i]; }
+    Vec4 origin;
+
+private:
+    Vec4 small[TriWorkingNetSize];
+    std::vector<Vec4> big;
+    Vec4* points;
+};
 
 // Working storage of a few doubles: on the stack up to a size that covers the
 // usual degrees, on the heap beyond it.
@@ -96,10 +116,12 @@ void quadDerivatives(const QuadBezier& patch, double u, double v, PatchDerivativ
     Scratch bv(size_t(d2) + 1), dbv(size_t(d2) + 1), ddbv(size_t(d2) + 1);
     bernsteinJet(d1, u, bu.get(), dbu.get(), ddbu.get());
     bernsteinJet(d2, v, bv.get(), dbv.get(), ddbv.get());
+    const ShiftedNet net(patch.controlPoints, (d1 + 1) * (d2 + 1));
     *out = PatchDerivatives{};
+    out->origin = net.origin;
     for (int i = 0; i <= d1; ++i)
         for (int j = 0; j <= d2; ++j) {
-            const Vec4& p = patch.controlPoints[i * (d2 + 1) + j];
+            const Vec4& p = net[i * (d2 + 1) + j];
             const size_t a = size_t(i), b = size_t(j);
             addScaled(&out->P, bu[a] * bv[b], p);
             addScaled(&out->Pu, dbu[a] * bv[b], p);
@@ -114,8 +136,9 @@ void triDerivatives(const TriBezier& patch, double u1, double u2, PatchDerivativ
 {
     const int n = patch.degree;
     const double u3 = 1.0 - u1 - u2;
-    const Vec4* net = patch.controlPoints;
+    const ShiftedNet net(patch.controlPoints, triPointCount(n));
     *out = PatchDerivatives{};
+    out->origin = net.origin;
     double b[TriWorkingNetSize];
     triBernstein(n, u1, u2, u3, b);
     for (int k = 0; k <= n; ++k)
@@ -214,6 +237,7 @@ bool euclideanJet(const PatchDerivatives& d, SurfaceJet* out)
     scale(Suu, 1 / w);
     scale(Suv, 1 / w);
     scale(Svv, 1 / w);
+    add(S, 1.0, d.origin);
     S.w = 1.0;
     *out = SurfaceJet{S, Su, Sv, Suu, Suv, Svv};
     return true;

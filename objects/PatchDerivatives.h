@@ -15,8 +15,13 @@ class TriBezier;
 // with u3 = 1 - u1 - u2, so that Pu is along e1 - e3 and Pv along e2 - e3.
 // In both classes Pu x Pv has the direction of the patch's sample normals,
 // so curvatures from here have the signs of the samples.
+//
+// Like the samples, the values are taken relative to the patch's own origin
+// (the homogeneous P - origin w), so that their rounding follows the patch's
+// size rather than its distance from the origin; euclideanJet adds it back.
 struct PatchDerivatives {
     Vec4 P, Pu, Pv, Puu, Puv, Pvv;
+    Vec4 origin;  // Euclidean, w = 1
 };
 
 void quadDerivatives(const QuadBezier& patch, double u, double v, PatchDerivatives* out);
@@ -25,8 +30,8 @@ void triDerivatives(const TriBezier& patch, double u1, double u2, PatchDerivativ
 // or has no control net to evaluate.
 bool bezierDerivatives(const Object* object, double u, double v, PatchDerivatives* out);
 
-// The same in Euclidean form: S (w = 1) and its derivatives (w = 0) by the
-// quotient rule. False where the weight is 0.
+// The same in Euclidean form: S (w = 1, origin added back) and its derivatives
+// (w = 0) by the quotient rule. False where the weight is 0.
 struct SurfaceJet {
     Vec4 S, Su, Sv, Suu, Suv, Svv;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -220,4 +221,30 @@ TEST(PatchDerivatives, KnownSurfacesHaveTheirCurvature)
     EXPECT_FALSE(bezierDerivatives(&empty, 0.5, 0.5, &d));
     delete sphere;
     delete tube;
+}
+
+TEST(PatchDerivatives, FarFromTheOriginAsExactAsNearIt)
+{
+    // The sphere band (about 3 across) with its centre 3 10^4 units out:
+    // rational derivatives there carry the centre in every component, which
+    // must not cost the curvature its digits.
+    const Point3 centre{18000, -14400, 19200};
+    std::vector<Vec4> net = sphereBand(2);
+    for (Vec4& p : net)
+        p = Vec4{p.x + p.w * centre.x, p.y + p.w * centre.y, p.z + p.w * centre.z, p.w};
+    QuadBezier* sphere = quadPatch(2, 2, net);
+    for (double u : {0.0, 0.4, 1.0})
+        for (double v : {0.0, 0.7, 1.0}) {
+            PatchDerivatives d;
+            ASSERT_TRUE(bezierDerivatives(sphere, u, v, &d));
+            const CurvatureRecord r = curvatureOf(d);
+            EXPECT_NEAR(r.gauss, 0.25, 0.25e-9);
+            EXPECT_NEAR(r.mean, -0.5, 0.5e-9);
+            SurfaceJet jet;
+            ASSERT_TRUE(euclideanJet(d, &jet));
+            const double x = jet.S.x - centre.x, y = jet.S.y - centre.y, z = jet.S.z - centre.z;
+            // Within the rounding of coordinates of 3 10^4.
+            EXPECT_NEAR(std::sqrt(x * x + y * y + z * z), 2, 1e-12 + 4 * 3e4 * DBL_EPSILON);
+        }
+    delete sphere;
 }
