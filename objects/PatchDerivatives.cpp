@@ -123,6 +123,7 @@ void quadDerivatives(const QuadBezier& patch, double u, double v, PatchDerivativ
         for (int j = 0; j <= d2; ++j) {
             const Vec4& p = net[i * (d2 + 1) + j];
             const size_t a = size_t(i), b = size_t(j);
+            addScaled(&out->point, bu[a] * bv[b], patch.controlPoints[i * (d2 + 1) + j]);
             addScaled(&out->P, bu[a] * bv[b], p);
             addScaled(&out->Pu, dbu[a] * bv[b], p);
             addScaled(&out->Pv, bu[a] * dbv[b], p);
@@ -142,8 +143,10 @@ void triDerivatives(const TriBezier& patch, double u1, double u2, PatchDerivativ
     double b[TriWorkingNetSize];
     triBernstein(n, u1, u2, u3, b);
     for (int k = 0; k <= n; ++k)
-        for (int j = 0; j <= n - k; ++j)
+        for (int j = 0; j <= n - k; ++j) {
+            addScaled(&out->point, b[triIndex(k, j, n)], patch.controlPoints[triIndex(k, j, n)]);
             addScaled(&out->P, b[triIndex(k, j, n)], net[triIndex(k, j, n)]);
+        }
     if (n >= 1) {
         // Pu = n sum B(mu) (P(mu + e1) - P(mu + e3)), Pv likewise with e2.
         triBernstein(n - 1, u1, u2, u3, b);
@@ -204,7 +207,7 @@ bool bezierDerivatives(const Object* object, double u, double v, PatchDerivative
 bool euclideanJet(const PatchDerivatives& d, SurfaceJet* out)
 {
     const double w = d.P.w;
-    if (w == 0.0)
+    if (w == 0.0 || d.point.w == 0.0)
         return false;
     auto part = [](const Vec4& v) { return Vec4{v.x, v.y, v.z, 0.0}; };
     auto add = [](Vec4& a, double f, const Vec4& b) {
@@ -237,9 +240,10 @@ bool euclideanJet(const PatchDerivatives& d, SurfaceJet* out)
     scale(Suu, 1 / w);
     scale(Suv, 1 / w);
     scale(Svv, 1 / w);
-    add(S, 1.0, d.origin);
-    S.w = 1.0;
-    *out = SurfaceJet{S, Su, Sv, Suu, Suv, Svv};
+    Vec4 point = part(d.point);
+    scale(point, 1 / d.point.w);
+    point.w = 1.0;
+    *out = SurfaceJet{point, Su, Sv, Suu, Suv, Svv};
     return true;
 }
 

@@ -18,10 +18,13 @@ class TriBezier;
 //
 // Like the samples, the values are taken relative to the patch's own origin
 // (the homogeneous P - origin w), so that their rounding follows the patch's
-// size rather than its distance from the origin; euclideanJet adds it back.
+// size rather than its distance from the origin. The point is also kept as
+// the plain sum of the net as it stands, which on an edge depends on that
+// edge's control points alone: patches sharing an edge give the same bits.
 struct PatchDerivatives {
-    Vec4 P, Pu, Pv, Puu, Puv, Pvv;
-    Vec4 origin;  // Euclidean, w = 1
+    Vec4 P, Pu, Pv, Puu, Puv, Pvv;  // relative to origin
+    Vec4 origin;                    // Euclidean, w = 1
+    Vec4 point;                     // homogeneous, absolute
 };
 
 void quadDerivatives(const QuadBezier& patch, double u, double v, PatchDerivatives* out);
@@ -30,8 +33,8 @@ void triDerivatives(const TriBezier& patch, double u1, double u2, PatchDerivativ
 // or has no control net to evaluate.
 bool bezierDerivatives(const Object* object, double u, double v, PatchDerivatives* out);
 
-// The same in Euclidean form: S (w = 1, origin added back) and its derivatives
-// (w = 0) by the quotient rule. False where the weight is 0.
+// The same in Euclidean form: S (w = 1, from the absolute point) and its
+// derivatives (w = 0) by the quotient rule. False where the weight is 0.
 struct SurfaceJet {
     Vec4 S, Su, Sv, Suu, Suv, Svv;
 };
