@@ -291,13 +291,11 @@ __attribute__((always_inline)) inline bool samplePair(const TriSampling& q, cons
 
     // The frame: Euclidean edges per sample (x / 1 is x: polynomial nets skip
     // the divisions), then their cross products lane by lane.
-    bool unit = true;
-    for (int s = 0; s < 2; ++s)
-        for (const Quad& p : {R[s], b1[0][s], b1[1][s], b1[2][s]}) {
-            if (p[3] == 0.0)
-                return false;
-            unit = unit && p[3] == 1.0;
-        }
+    const Lanes rw = lanesOf(R, 3), aw = lanesOf(b1[0], 3), bw = lanesOf(b1[1], 3), cw = lanesOf(b1[2], 3);
+    const Lanes zero{0.0, 0.0}, one{1.0, 1.0};
+    if (_mm_movemask_pd(__m128d((rw == zero) | (aw == zero) | (bw == zero) | (cw == zero))))
+        return false;
+    const bool unit = _mm_movemask_pd(__m128d((rw == one) & (aw == one) & (bw == one) & (cw == one))) == 3;
     auto euclidean = [unit](const Quad& p) { return unit ? p : p / splat(p[3]); };
     Quad E1[2], E2[2];
     const Vec4& o = q.origin.centre;
