@@ -25,6 +25,10 @@
 #include "scene/SceneStore.h"
 
 static const char* const SceneFileFilter = "Ondrix Files(*.ox);;Text Files(*.txt);;All Files(*.*)";
+// Open also offers the formats of the importer, after the scene-file entries.
+static const char* const OpenFileFilter =
+    "Ondrix Files(*.ox);;Text Files(*.txt);;All Files(*.*);;STEP Files(*.step *.stp);;IGES Files(*.iges *.igs);;"
+    "BREP Files(*.brep);;Mesh Files(*.obj *.stl *.ply)";
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new MainWindowUi)
 {
@@ -97,7 +101,7 @@ void MainWindow::connectInterrogation()
 
 void MainWindow::openFile()
 {
-    QString name = QFileDialog::getOpenFileName(this, tr("Open Ondrix File"), QString(), tr(SceneFileFilter));
+    QString name = QFileDialog::getOpenFileName(this, tr("Open Ondrix File"), QString(), tr(OpenFileFilter));
     if (!name.isEmpty())
         tryLoadFile(name);
 }

@@ -65,6 +65,39 @@ static inline void widenRange(const double* values, int first, int count)
 
 void recordCurvatureRange(const double* values, int first, int count) { widenRange(values, first, count); }
 
+CurvatureRangeState saveCurvatureRange()
+{
+    CurvatureRangeState state;
+    for (int k = 0; k < CurvatureKindCount; ++k) {
+        state.min[k] = curvatureMin[k];
+        state.max[k] = curvatureMax[k];
+        state.empty[k] = kindEmpty[k];
+    }
+    state.fresh = rangeFresh;
+    state.emptyKinds = emptyKinds;
+    return state;
+}
+
+void restoreCurvatureRange(const CurvatureRangeState& state)
+{
+    for (int k = 0; k < CurvatureKindCount; ++k) {
+        curvatureMin[k] = state.min[k];
+        curvatureMax[k] = state.max[k];
+        kindEmpty[k] = state.empty[k];
+    }
+    rangeFresh = state.fresh;
+    emptyKinds = state.emptyKinds;
+}
+
+void recordCurvatureSample(const CurvatureRecord& r)
+{
+    const double V = weightGauss * r.gauss + weightMean * (r.mean * r.mean);
+    const double values[4] = {r.gauss, r.mean, r.maxPrincipal, r.minPrincipal};
+    // Kind 4 first, as in the evaluation, so that a fresh range starts with it.
+    widenRange(&V, WeightedCurvature, 1);
+    widenRange(values, GaussCurvature, 4);
+}
+
 // The arithmetic below is written once for a number type T: double for one
 // sample, or a pair of doubles (one sample per lane) for evaluateCurvaturePair.
 // Both perform the same operations in the same order, so a sample's values are

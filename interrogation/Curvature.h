@@ -65,4 +65,18 @@ double det3(double a11, double a12, double a13, double a21, double a22, double a
 double det4(const double m[16]);  // rows of four, row after row
 void recordCurvatureRange(const double* values, int first, int count);
 void beginCurvatureRange();
+
+// The tracked range as it stands, for evaluating samples that must not count
+// (those a trimmed face leaves out): save, evaluate, restore, then record the
+// samples that do count with recordCurvatureSample.
+struct CurvatureRangeState {
+    double min[CurvatureKindCount], max[CurvatureKindCount];
+    int fresh;
+    bool empty[CurvatureKindCount];
+    int emptyKinds;
+};
+CurvatureRangeState saveCurvatureRange();
+void restoreCurvatureRange(const CurvatureRangeState& state);
+// Widens the range by one sample's record, as its evaluation would have.
+void recordCurvatureSample(const CurvatureRecord& record);
 void setCurvatureWeights(double wGauss, double wMean);

@@ -497,6 +497,9 @@ void QuadBezier::evaluate(int level)
         outOfMemory();  // (2^level + 1)^2 samples could never be held
     const int N = 1 << level;
     resolution = N;
+    CurvatureRangeState rangeBefore;
+    if (trimRegion)
+        rangeBefore = saveCurvatureRange();
     const size_t count = sampleCount();
     samplePoints = allocVec4s(count);
     sampleNormals = allocVec4s(count);
@@ -505,6 +508,8 @@ void QuadBezier::evaluate(int level)
     QuadSampling sampling = prepareQuadSampling(controlPoints, degreeU, degreeV, level);
     sampleGrid(sampling, samplePoints, sampleNormals, sampleCurvatures);
     releaseQuadSampling(sampling);
+    if (trimRegion)
+        trimSamples(rangeBefore);
 
     if (hasNormalPatch) {
         if (normalDegreeU < 0 || normalDegreeV < 0) {
@@ -533,6 +538,10 @@ void QuadBezier::drawSurface(bool smooth)
 {
     if (!evaluated)
         return;
+    if (sampleTrim) {
+        drawTrimmedSurface(smooth);
+        return;
+    }
     const int N = resolution;
     glPushAttrib(GL_LIGHTING_BIT);
     if (!smooth)
@@ -581,6 +590,10 @@ void QuadBezier::drawCurvature(int kind)
 {
     if (!evaluated)
         return;
+    if (sampleTrim) {
+        drawTrimmedCurvature(kind);
+        return;
+    }
     const int N = resolution;
     const bool negate = normalFlipped && changesSignWithNormal(kind);
     glPushAttrib(GL_ENABLE_BIT);
@@ -615,7 +628,8 @@ void QuadBezier::drawNeedles(int kind, double scale)
     for (int s = 0; s <= N; ++s)
         for (int t = 0; t <= N; ++t) {
             size_t i = sampleIndex(s, t);
-            drawNeedle(samplePoints + i, sampleNormals + i, curvatureValue(sampleCurvatures, int(i), kind), scale);
+            if (sampleKept(i))
+                drawNeedle(samplePoints + i, sampleNormals + i, curvatureValue(sampleCurvatures, int(i), kind), scale);
         }
     glEnd();
     glEnable(GL_LIGHTING);
@@ -625,6 +639,10 @@ void QuadBezier::drawLines(const Vec4* lightPoint, const Vec4* lightDirection, d
 {
     if (!evaluated)
         return;
+    if (sampleTrim) {
+        drawTrimmedLines(lightPoint, lightDirection, spacing, mode);
+        return;
+    }
     const int N = resolution;
     Vec4 points[4], normals[4];
     for (int s = 0; s < N; ++s)

@@ -2,9 +2,11 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 
 #include "objects/Object.h"
 #include "objects/PatchOrigin.h"
+#include "objects/TrimRegion.h"
 
 // Tensor-product Bezier patch of degree (d1, d2) (kinds 4, 5, 8, 10), sampled by
 // repeated midpoint subdivision.
@@ -57,6 +59,16 @@ public:
     int degreeV = 0;  // d2
     int normalDegreeU = 0, normalDegreeV = 0;  // e1, e2, kind 10 only
 
+    // Trimming, for patches of an imported face that its boundary crosses (null
+    // for every patch of a scene file): the face's region, shared by its
+    // patches, and where this patch lies in it. evaluate fills sampleTrim with
+    // each sample's signed distance from the boundary (< 0: outside the face,
+    // not drawn, no needle, not in the curvature range); boundary cells are
+    // drawn cut along it (objects/TrimmedCell).
+    std::shared_ptr<const TrimRegion> trimRegion;
+    TrimWindow trimWindow{0, 1, 0, 1};
+    double* sampleTrim = nullptr;  // one per sample, as the other sample arrays
+
     int read(std::FILE* stream, bool square, bool rational, bool withNormalPatch);
 
     void drawSurface(bool smooth) override;
@@ -67,7 +79,17 @@ public:
     void flipNormal() override;
     void evaluate(int level) override;
     void prepare() override {}
+    void release() override;
 
     size_t sampleCount() const { return (size_t(resolution) + 1) * (size_t(resolution) + 1); }
     size_t sampleIndex(int s, int t) const { return size_t(s) * (size_t(resolution) + 1) + size_t(t); }
+    // The sample is drawn: inside the face, or the patch is not trimmed.
+    bool sampleKept(size_t i) const { return !sampleTrim || sampleTrim[i] >= 0.0; }
+
+private:
+    // QuadBezierTrimmed.cpp: the trimmed variants.
+    void trimSamples(const CurvatureRangeState& rangeBefore);
+    void drawTrimmedSurface(bool smooth);
+    void drawTrimmedCurvature(int kind);
+    void drawTrimmedLines(const Vec4* lightPoint, const Vec4* lightDirection, double spacing, int mode);
 };

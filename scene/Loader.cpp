@@ -22,6 +22,8 @@ static long long clockMilliseconds()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+long long sceneClockMilliseconds() { return clockMilliseconds(); }
+
 bool readWord(std::FILE* stream, std::string& word)
 {
     word.clear();
@@ -38,9 +40,7 @@ bool readWord(std::FILE* stream, std::string& word)
     return !word.empty();
 }
 
-// The group of that name among 1 .. groupCount, created when new; 0 when the
-// group tables are full.
-static int findOrAddGroup(const std::string& name)
+int findOrAddGroup(const std::string& name)
 {
     for (int g = 1; g <= groupCount; ++g)
         if (name == groupNames[g])
@@ -167,13 +167,38 @@ static void applySettingsFile()
     std::fclose(f);
 }
 
-void loadScene(std::FILE* stream)
+long long beginSceneLoad()
 {
     releaseScene();
     long long t0 = clockMilliseconds();
     std::printf("reading patch.. \n");
-    std::rewind(stream);
     groupLevel[0] = 0;
+    return t0;
+}
+
+void finishSceneLoad(long long t0)
+{
+    long long t1 = clockMilliseconds();
+    std::printf("Load complete. Total number of patches: %d, time used: %d milliseconds \n", patchCount,
+                int(t1 - t0));
+
+    beginCurvatureRange();
+    chooseLevels();
+    for (int p = 1; p <= patchCount; ++p) {
+        loadGroup = patches[p].group;
+        if (patches[p].kind != 1)
+            patches[p].object->evaluate(groupLevel[patches[p].group]);
+    }
+    applySettingsFile();
+    readViewSize();
+    long long t2 = clockMilliseconds();
+    std::printf("\nDone. time used: %d milliseconds \n", int(t2 - t1));
+}
+
+void loadScene(std::FILE* stream)
+{
+    long long t0 = beginSceneLoad();
+    std::rewind(stream);
 
     int kind = 0;
     int ok = readRecordHeader(stream, kind);
@@ -191,19 +216,5 @@ void loadScene(std::FILE* stream)
     if (i == TableSize && ok)
         std::printf("Warning: Maximum number of faces exceeded: %d \n", MaxPatches);
     patchCount = i - 1;
-    long long t1 = clockMilliseconds();
-    std::printf("Load complete. Total number of patches: %d, time used: %d milliseconds \n", patchCount,
-                int(t1 - t0));
-
-    beginCurvatureRange();
-    chooseLevels();
-    for (int p = 1; p <= patchCount; ++p) {
-        loadGroup = patches[p].group;
-        if (patches[p].kind != 1)
-            patches[p].object->evaluate(groupLevel[patches[p].group]);
-    }
-    applySettingsFile();
-    readViewSize();
-    long long t2 = clockMilliseconds();
-    std::printf("\nDone. time used: %d milliseconds \n", int(t2 - t1));
+    finishSceneLoad(t0);
 }

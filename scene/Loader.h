@@ -19,3 +19,15 @@ int readRecordHeader(std::FILE* stream, int& kind);
 void createPatchObject(PatchEntry& entry, std::FILE* stream);
 // Next whitespace-separated word of the stream, of any length; false at the end.
 bool readWord(std::FILE* stream, std::string& word);
+// The group of that name among 1 .. groupCount, created when new; 0 when the
+// group tables are full.
+int findOrAddGroup(const std::string& name);
+
+// The two ends of every load, shared by the scene-file reader and the importer.
+// beginSceneLoad releases the previous scene and prints the first progress line,
+// returning the start time; the caller then fills patches 1 .. patchCount.
+// finishSceneLoad prints the load line and runs the post-load steps: a fresh
+// curvature range, the levels, evaluation, "Ondrix.ini" and the view size.
+long long beginSceneLoad();
+long long sceneClockMilliseconds();  // the clock of the load line's times
+void finishSceneLoad(long long startMilliseconds);

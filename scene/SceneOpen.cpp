@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "import/SceneImport.h"
 #include "render/Renderer.h"
 #include "scene/DataPaths.h"
 #include "scene/Loader.h"
@@ -25,6 +26,16 @@ bool readSceneFile(const char* path, std::string* reason)
     }
     if (!f)
         return false;
+    // CAD and mesh files by their extension; everything else is a scene file.
+    const ImportFormat format = importFormatOf(path);
+    if (format != ImportFormat::None) {
+        std::fclose(f);
+        std::string why;
+        const bool ok = importSceneFile(path, format, why);
+        if (!ok && reason)
+            *reason = why;
+        return ok;
+    }
     loadScene(f);
     std::fclose(f);
     return true;

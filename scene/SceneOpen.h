@@ -5,9 +5,11 @@
 // Opening a scene by its path, shared by the window and the command-line tools.
 
 // Reads the file at `path` (the name as the file system holds it) into the scene
-// store. False when it cannot be opened as a file, with the store untouched and
-// `reason` (when given) saying why in a line, or empty when there is nothing to
-// add to "File might be nonexistent or unreadable.".
+// store: STEP, IGES, BREP, OBJ, STL and PLY files (by their extension, in any
+// case) through the importer, every other file as a scene file. False when it
+// cannot be opened as a file or the importer cannot read it, with the store
+// untouched and `reason` (when given) saying why in a line, or empty when
+// there is nothing to add to "File might be nonexistent or unreadable.".
 bool readSceneFile(const char* path, std::string* reason = nullptr);
 
 // The display reset after a successful read: group colours, display state,

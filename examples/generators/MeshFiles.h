@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+#include "import/ImportedScene.h"
+
+// Mesh files written by hand, for the examples, the import tests and the
+// import benchmark: the same mesh as OBJ, STL (ASCII or binary) and PLY
+// (ASCII or binary little-endian). STL holds triangles only: larger faces are
+// written as fans. Each returns false when the file could not be written.
+bool writeObjFile(const ImportedMesh& mesh, const std::string& path);
+bool writeStlFile(const ImportedMesh& mesh, const std::string& path, bool binary);
+bool writePlyFile(const ImportedMesh& mesh, const std::string& path, bool binary);
+
+// A torus about the z axis (tube centre radius R, tube radius r) of nu x nv
+// quadrilaterals, or twice as many triangles, counter-clockwise from outside.
+ImportedMesh torusMesh(double R, double r, int nu, int nv, bool triangles);

@@ -1,0 +1,247 @@
+#include "import/CadReader.h"
+
+#include <BRepTools.hxx>
+#include <BRep_Builder.hxx>
+#include <IGESCAFControl_Reader.hxx>
+#include <Message.hxx>
+#include <Message_Messenger.hxx>
+#include <Message_PrinterOStream.hxx>
+#include <STEPCAFControl_Reader.hxx>
+#include <Standard_Failure.hxx>
+#include <TDF_LabelSequence.hxx>
+#include <TDataStd_Name.hxx>
+#include <TDocStd_Document.hxx>
+#include <TopExp_Explorer.hxx>
+#include <XCAFApp_Application.hxx>
+#include <XCAFDoc_DocumentTool.hxx>
+#include <XCAFDoc_ShapeTool.hxx>
+#include <XSControl_Reader.hxx>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <sstream>
+
+#include "import/CadConversion.h"
+#include "import/FaceSurface.h"
+
+void quietenOpenCascade()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
+}
+
+namespace {
+
+const char* formatName(CadFormat format)
+{
+    switch (format) {
+    case CadFormat::Step:
+        return "STEP";
+    case CadFormat::Iges:
+        return "IGES";
+    case CadFormat::Brep:
+        return "BREP";
+    }
+    return "CAD";
+}
+
+std::string labelName(const TDF_Label& label)
+{
+    Handle(TDataStd_Name) name;
+    if (!label.FindAttribute(TDataStd_Name::GetID(), name))
+        return "";
+    const TCollection_ExtendedString& text = name->Get();
+    std::string utf8(size_t(text.LengthOfCString()) + 1, '\0');
+    char* buffer = &utf8[0];
+    const int length = text.ToUTF8CString(buffer);
+    utf8.resize(size_t(length));
+    return utf8;
+}
+
+// The parts of an assembly tree, each placed by the locations above it.
+void collectParts(const Handle(XCAFDoc_ShapeTool)& tool, const TDF_Label& label, const TopLoc_Location& place,
+                  std::vector<NamedShape>& parts, int depth)
+{
+    if (depth > 64)
+        return;  // a cycle of references in a broken file
+    if (tool->IsAssembly(label)) {
+        TDF_LabelSequence components;
+        tool->GetComponents(label, components);
+        for (int i = 1; i <= components.Length(); ++i) {
+            TDF_Label referred;
+            if (tool->GetReferredShape(components(i), referred))
+                collectParts(tool, referred, place * tool->GetLocation(components(i)), parts, depth + 1);
+        }
+        return;
+    }
+    TopoDS_Shape shape = tool->GetShape(label);
+    if (!shape.IsNull())
+        parts.push_back(NamedShape{labelName(label), shape.Moved(place)});
+}
+
+std::vector<NamedShape> partsOf(const Handle(TDocStd_Document)& document)
+{
+    std::vector<NamedShape> parts;
+    Handle(XCAFDoc_ShapeTool) tool = XCAFDoc_DocumentTool::ShapeTool(document->Main());
+    TDF_LabelSequence free;
+    tool->GetFreeShapes(free);
+    for (int i = 1; i <= free.Length(); ++i)
+        collectParts(tool, free(i), TopLoc_Location(), parts, 0);
+    return parts;
+}
+
+Handle(TDocStd_Document) newDocument()
+{
+    Handle(TDocStd_Document) document;
+    XCAFApp_Application::GetApplication()->NewDocument("MDTV-XCAF", document);
+    return document;
+}
+
+// Reads STEP or IGES into a document through `reader` (readFile reads the
+// file); BREP is read by the caller. False with the reason.
+template <class Reader, class ReadFile>
+bool readIntoDocument(Reader& reader, ReadFile readFile, CadFormat format, std::vector<NamedShape>& parts,
+                      std::string& reason)
+{
+    reader.SetNameMode(true);
+    reader.SetColorMode(false);
+    reader.SetLayerMode(false);
+    if (readFile(reader) != IFSelect_RetDone) {
+        reason = std::string("Not a readable ") + formatName(format) + " file.";
+        return false;
+    }
+    Handle(TDocStd_Document) document = newDocument();
+    if (!reader.Transfer(document)) {
+        reason = std::string("The ") + formatName(format) + " file could not be translated into shapes.";
+        return false;
+    }
+    parts = partsOf(document);
+    return true;
+}
+
+bool convertParts(const std::vector<NamedShape>& parts, CadFormat format, ImportedScene& scene,
+                  std::string& reason)
+{
+    int faces = 0;
+    for (const NamedShape& part : parts)
+        for (TopExp_Explorer e(part.shape, TopAbs_FACE); e.More(); e.Next())
+            ++faces;
+    if (faces == 0) {
+        reason = std::string("The ") + formatName(format) + " file holds no surfaces.";
+        return false;
+    }
+    ImportedScene converted;
+    int skipped = 0;
+    std::string why;
+    convertCadShapes(parts, converted, skipped, why);
+    if (converted.patchCount() == 0) {
+        reason = "No surface of the file could be converted (" + why + ").";
+        return false;
+    }
+    if (skipped > 0)
+        std::printf("Warning: %d of %d faces could not be converted, the first: %s \n", skipped, faces, why.c_str());
+    int approximated = 0;
+    for (const ImportedFace& f : converted.faces)
+        approximated += f.approximated ? 1 : 0;
+    if (approximated > 0) {
+        converted.approximationTolerance = SurfaceApproximationTolerance;
+        std::printf("Note: %d of %d faces have surfaces without an exact Bezier form (offset or other); "
+                    "they are approximated to within %g of their size \n",
+                    approximated, faces, SurfaceApproximationTolerance);
+    }
+    scene = std::move(converted);
+    return true;
+}
+
+bool readCad(CadFormat format, const std::string* path, const char* data, size_t size, ImportedScene& scene,
+             std::string& reason)
+{
+    quietenOpenCascade();
+    std::vector<NamedShape> parts;
+    std::istringstream memory;
+    if (!path)
+        memory.str(std::string(data, size));
+    switch (format) {
+    case CadFormat::Step: {
+        STEPCAFControl_Reader reader;
+        auto readFile = [&](STEPCAFControl_Reader& r) {
+            return path ? r.ReadFile(path->c_str()) : r.ChangeReader().ReadStream("memory.step", memory);
+        };
+        if (!readIntoDocument(reader, readFile, format, parts, reason))
+            return false;
+        break;
+    }
+    case CadFormat::Iges: {
+        IGESCAFControl_Reader reader;
+        auto readFile = [&](IGESCAFControl_Reader& r) { return r.ReadFile(path->c_str()); };
+        if (!readIntoDocument(reader, readFile, format, parts, reason))
+            return false;
+        break;
+    }
+    case CadFormat::Brep: {
+        TopoDS_Shape shape;
+        BRep_Builder builder;
+        if (path) {
+            std::ifstream file(*path, std::ios::binary);
+            if (file)
+                BRepTools::Read(shape, file, builder);
+        } else {
+            BRepTools::Read(shape, memory, builder);
+        }
+        if (shape.IsNull()) {
+            reason = "Not a readable BREP file.";
+            return false;
+        }
+        parts.push_back(NamedShape{"", shape});
+        break;
+    }
+    }
+    return convertParts(parts, format, scene, reason);
+}
+
+// Runs a read, turning Open CASCADE's exceptions into a reason.
+template <class Read>
+bool guarded(Read read, CadFormat format, std::string& reason)
+{
+    try {
+        return read();
+    } catch (const Standard_Failure& e) {
+        reason = std::string("The ") + formatName(format) + " file could not be read: " + e.GetMessageString();
+    } catch (const std::exception& e) {
+        reason = std::string("The ") + formatName(format) + " file could not be read: " + e.what();
+    }
+    return false;
+}
+
+}  // namespace
+
+bool readCadFile(const std::string& path, CadFormat format, ImportedScene& scene, std::string& reason)
+{
+    return guarded([&] { return readCad(format, &path, nullptr, 0, scene, reason); }, format, reason);
+}
+
+bool readCadMemory(const char* data, size_t size, CadFormat format, ImportedScene& scene, std::string& reason)
+{
+    if (format != CadFormat::Iges)
+        return guarded([&] { return readCad(format, nullptr, data, size, scene, reason); }, format, reason);
+    // The IGES reader takes only files.
+    char name[] = "/tmp/ondrix-iges-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0) {
+        reason = "No temporary file for the IGES data.";
+        return false;
+    }
+    bool written = ::write(fd, data, size) == ssize_t(size);
+    ::close(fd);
+    bool ok = written && readCadFile(name, format, scene, reason);
+    if (!written)
+        reason = "No temporary file for the IGES data.";
+    ::unlink(name);
+    return ok;
+}

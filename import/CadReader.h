@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "import/ImportedScene.h"
+
+// CAD files through Open CASCADE: STEP and IGES (with their product and body
+// names) and OCCT's own BREP.
+enum class CadFormat { Step, Iges, Brep };
+
+// Reads the file and converts every face (import/CadConversion). False, with
+// the reason in a line, when the file cannot be read or holds no surface that
+// can be shown; `scene` is then left as it was.
+bool readCadFile(const std::string& path, CadFormat format, ImportedScene& scene, std::string& reason);
+// The same for a file's contents in memory.
+bool readCadMemory(const char* data, size_t size, CadFormat format, ImportedScene& scene, std::string& reason);
+
+// Takes Open CASCADE's own printing off standard output, where the program's
+// lines go; called by the readers before their first use of it.
+void quietenOpenCascade();

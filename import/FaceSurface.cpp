@@ -1,0 +1,162 @@
+#include "import/FaceSurface.h"
+
+#include <BRepTools.hxx>
+#include <BRep_Tool.hxx>
+#include <GeomConvert.hxx>
+#include <GeomConvert_ApproxSurface.hxx>
+#include <Geom_BSplineCurve.hxx>
+#include <Geom_BezierCurve.hxx>
+#include <Geom_BezierSurface.hxx>
+#include <Geom_Conic.hxx>
+#include <Geom_ConicalSurface.hxx>
+#include <Geom_CylindricalSurface.hxx>
+#include <Geom_Line.hxx>
+#include <Geom_OffsetSurface.hxx>
+#include <Geom_Plane.hxx>
+#include <Geom_RectangularTrimmedSurface.hxx>
+#include <Geom_SphericalSurface.hxx>
+#include <Geom_SurfaceOfLinearExtrusion.hxx>
+#include <Geom_SurfaceOfRevolution.hxx>
+#include <Geom_ToroidalSurface.hxx>
+#include <Geom_TrimmedCurve.hxx>
+#include <Precision.hxx>
+#include <Standard_Failure.hxx>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The surface with its trimming and offsets taken off where an equivalent
+// plain surface exists (an offset of a cylinder is a cylinder).
+Handle(Geom_Surface) plainSurface(Handle(Geom_Surface) s)
+{
+    for (int depth = 0; depth < 16; ++depth) {
+        if (auto trimmed = Handle(Geom_RectangularTrimmedSurface)::DownCast(s)) {
+            s = trimmed->BasisSurface();
+            continue;
+        }
+        if (auto offset = Handle(Geom_OffsetSurface)::DownCast(s)) {
+            Handle(Geom_Surface) equivalent = offset->Surface();
+            if (!equivalent.IsNull()) {
+                s = equivalent;
+                continue;
+            }
+        }
+        break;
+    }
+    return s;
+}
+
+// Curves that GeomConvert turns into a B-spline curve without approximation.
+bool curveConvertsExactly(Handle(Geom_Curve) c)
+{
+    while (auto trimmed = Handle(Geom_TrimmedCurve)::DownCast(c))
+        c = trimmed->BasisCurve();
+    return c->IsKind(STANDARD_TYPE(Geom_Line)) || c->IsKind(STANDARD_TYPE(Geom_Conic)) ||
+           c->IsKind(STANDARD_TYPE(Geom_BezierCurve)) || c->IsKind(STANDARD_TYPE(Geom_BSplineCurve));
+}
+
+bool surfaceConvertsExactly(const Handle(Geom_Surface)& s)
+{
+    if (s->IsKind(STANDARD_TYPE(Geom_Plane)) || s->IsKind(STANDARD_TYPE(Geom_CylindricalSurface)) ||
+        s->IsKind(STANDARD_TYPE(Geom_ConicalSurface)) || s->IsKind(STANDARD_TYPE(Geom_SphericalSurface)) ||
+        s->IsKind(STANDARD_TYPE(Geom_ToroidalSurface)) || s->IsKind(STANDARD_TYPE(Geom_BezierSurface)) ||
+        s->IsKind(STANDARD_TYPE(Geom_BSplineSurface)))
+        return true;
+    if (auto swept = Handle(Geom_SweptSurface)::DownCast(s))
+        return curveConvertsExactly(swept->BasisCurve());
+    return false;
+}
+
+bool keepsParameters(const Handle(Geom_Surface)& s)
+{
+    return s->IsKind(STANDARD_TYPE(Geom_Plane)) || s->IsKind(STANDARD_TYPE(Geom_BezierSurface)) ||
+           s->IsKind(STANDARD_TYPE(Geom_BSplineSurface));
+}
+
+// Keeps a bound range inside the surface's own domain: within one period in a
+// periodic direction, within the bounds otherwise.
+void fitRange(double& a, double& b, double first, double last, bool periodic, double period)
+{
+    if (periodic) {
+        if (b - a > period)
+            b = a + period;
+        return;
+    }
+    a = std::max(a, first);
+    b = std::min(b, last);
+}
+
+// Diagonal of the box of a few surface points over the bounds.
+double surfaceSize(const Handle(Geom_Surface)& s, double u0, double u1, double v0, double v1)
+{
+    double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    const int n = 6;
+    for (int i = 0; i <= n; ++i)
+        for (int j = 0; j <= n; ++j) {
+            gp_Pnt p = s->Value(u0 + (u1 - u0) * i / n, v0 + (v1 - v0) * j / n);
+            const double c[3] = {p.X(), p.Y(), p.Z()};
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::min(lo[k], c[k]);
+                hi[k] = std::max(hi[k], c[k]);
+            }
+        }
+    return std::hypot(hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]);
+}
+
+}  // namespace
+
+bool convertFaceSurface(const TopoDS_Face& face, FaceSurface& out, std::string& why)
+{
+    try {
+        out.original = BRep_Tool::Surface(face);
+        if (out.original.IsNull()) {
+            why = "a face without a surface";
+            return false;
+        }
+        BRepTools::UVBounds(face, out.u0, out.u1, out.v0, out.v1);
+        if (Precision::IsInfinite(out.u0) || Precision::IsInfinite(out.u1) || Precision::IsInfinite(out.v0) ||
+            Precision::IsInfinite(out.v1) || !(out.u0 < out.u1) || !(out.v0 < out.v1)) {
+            why = "a face without finite bounds";
+            return false;
+        }
+        double su0, su1, sv0, sv1;
+        out.original->Bounds(su0, su1, sv0, sv1);
+        fitRange(out.u0, out.u1, su0, su1, out.original->IsUPeriodic(),
+                 out.original->IsUPeriodic() ? out.original->UPeriod() : 0.0);
+        fitRange(out.v0, out.v1, sv0, sv1, out.original->IsVPeriodic(),
+                 out.original->IsVPeriodic() ? out.original->VPeriod() : 0.0);
+
+        Handle(Geom_Surface) plain = plainSurface(out.original);
+        Handle(Geom_Surface) bounded = new Geom_RectangularTrimmedSurface(plain, out.u0, out.u1, out.v0, out.v1);
+        out.approximated = !surfaceConvertsExactly(plain);
+        if (!out.approximated) {
+            out.bspline = GeomConvert::SurfaceToBSplineSurface(bounded);
+            out.sameParameters = keepsParameters(plain);
+        } else {
+            const double tolerance =
+                SurfaceApproximationTolerance * surfaceSize(plain, out.u0, out.u1, out.v0, out.v1);
+            GeomConvert_ApproxSurface approx(bounded, tolerance, GeomAbs_C2, GeomAbs_C2, 9, 9, 200, 1);
+            if (!approx.HasResult() || approx.MaxError() > tolerance) {
+                why = "a surface that could not be approximated";
+                return false;
+            }
+            out.bspline = approx.Surface();
+            out.sameParameters = true;
+        }
+        if (out.bspline.IsNull()) {
+            why = "a surface that could not be converted";
+            return false;
+        }
+        out.bspline = Handle(Geom_BSplineSurface)::DownCast(out.bspline->Copy());
+        if (out.bspline->IsUPeriodic())
+            out.bspline->SetUNotPeriodic();
+        if (out.bspline->IsVPeriodic())
+            out.bspline->SetVNotPeriodic();
+        return true;
+    } catch (const Standard_Failure& e) {
+        why = std::string("a face whose surface could not be converted: ") + e.GetMessageString();
+        return false;
+    }
+}

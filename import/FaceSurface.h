@@ -1,0 +1,29 @@
+#pragma once
+
+#include <Geom_BSplineSurface.hxx>
+#include <Geom_Surface.hxx>
+#include <TopoDS_Face.hxx>
+#include <string>
+
+// A CAD face's surface as one non-periodic B-spline surface over the face's
+// parameter bounds: exact (GeomConvert) for planes, cylinders, cones, spheres,
+// tori, Bezier and B-spline surfaces and swept conics or splines, otherwise
+// approximated (GeomConvert_ApproxSurface) to a tolerance relative to the
+// face's size.
+struct FaceSurface {
+    Handle(Geom_Surface) original;        // the face's surface, placed in the model
+    Handle(Geom_BSplineSurface) bspline;  // the converted surface
+    double u0 = 0, u1 = 0, v0 = 0, v1 = 0;  // the face's bounds on `original`
+    bool approximated = false;
+    // The B-spline keeps the original's parameters (u, v) as they are. Not so
+    // for circular directions: a rational circle cannot run at constant angular
+    // speed, so the importer maps the face's boundary by tables (FaceTrim).
+    bool sameParameters = true;
+};
+
+// Relative tolerance of the approximated surfaces (of the face's size).
+constexpr double SurfaceApproximationTolerance = 1e-6;
+
+// False, with `why`, when the face has no surface, no finite bounds, or a
+// surface that neither converts nor approximates.
+bool convertFaceSurface(const TopoDS_Face& face, FaceSurface& out, std::string& why);

@@ -1,0 +1,165 @@
+#include "import/SceneImport.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "import/CadReader.h"
+#include "import/MeshReader.h"
+#include "objects/Allocation.h"
+#include "objects/Polygon/PolygonMesh.h"
+#include "objects/QuadBezier.h"
+#include "scene/Loader.h"
+#include "scene/SceneStore.h"
+
+ImportFormat importFormatOf(const std::string& path)
+{
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return ImportFormat::None;
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    static const struct {
+        const char* extension;
+        ImportFormat format;
+    } table[] = {{"step", ImportFormat::Step}, {"stp", ImportFormat::Step}, {"iges", ImportFormat::Iges},
+                 {"igs", ImportFormat::Iges},  {"brep", ImportFormat::Brep}, {"obj", ImportFormat::Obj},
+                 {"stl", ImportFormat::Stl},   {"ply", ImportFormat::Ply}};
+    for (const auto& entry : table)
+        if (extension == entry.extension)
+            return entry.format;
+    return ImportFormat::None;
+}
+
+bool readImportedFile(const std::string& path, ImportFormat format, ImportedScene& scene, std::string& reason)
+{
+    switch (format) {
+    case ImportFormat::Step:
+        return readCadFile(path, CadFormat::Step, scene, reason);
+    case ImportFormat::Iges:
+        return readCadFile(path, CadFormat::Iges, scene, reason);
+    case ImportFormat::Brep:
+        return readCadFile(path, CadFormat::Brep, scene, reason);
+    case ImportFormat::Obj:
+        return readMeshFile(path, MeshFormat::Obj, scene, reason);
+    case ImportFormat::Stl:
+        return readMeshFile(path, MeshFormat::Stl, scene, reason);
+    case ImportFormat::Ply:
+        return readMeshFile(path, MeshFormat::Ply, scene, reason);
+    case ImportFormat::None:
+        break;
+    }
+    reason = "Not a format the importer reads.";
+    return false;
+}
+
+namespace {
+
+QuadBezier* patchObject(const ImportedPatch& p)
+{
+    auto* q = new QuadBezier;
+    q->degreeU = p.degreeU;
+    q->degreeV = p.degreeV;
+    q->pointCount = int(p.net.size());
+    q->controlPoints = allocVec4s(p.net.size());
+    for (size_t k = 0; k < p.net.size(); ++k) {
+        const Vec4& P = p.net[k];
+        q->controlPoints[k] = P;
+        q->extendBox(P.x / P.w, P.y / P.w, P.z / P.w);
+    }
+    q->trimRegion = p.trim;
+    q->trimWindow = p.window;
+    return q;
+}
+
+PolygonMesh* meshObject(const ImportedMesh& m, int patchNumber)
+{
+    auto* mesh = new PolygonMesh;
+    mesh->patchNumber = patchNumber;
+    mesh->vertexCount = m.vertexCount();
+    mesh->faceCount = m.faceCount();
+    mesh->vertices = new (std::nothrow) MeshVertex[size_t(mesh->vertexCount)];
+    mesh->faces = new (std::nothrow) Facet[size_t(mesh->faceCount)];
+    if (!mesh->vertices || !mesh->faces)
+        outOfMemory();
+    for (int v = 0; v < mesh->vertexCount; ++v) {
+        const double* p = &m.positions[size_t(v) * 3];
+        mesh->vertices[v].position = Vec4{p[0], p[1], p[2], 1.0};
+        mesh->extendBox(p[0], p[1], p[2]);
+    }
+    size_t next = 0;
+    for (int f = 0; f < mesh->faceCount; ++f) {
+        Facet& face = mesh->faces[f];
+        face.cornerCount = m.faceSizes[size_t(f)];
+        face.corners = allocInts(size_t(face.cornerCount));
+        std::memcpy(face.corners, &m.corners[next], sizeof(int) * size_t(face.cornerCount));
+        next += size_t(face.cornerCount);
+    }
+    mesh->buildTopology();
+    mesh->computeNormals();
+    return mesh;
+}
+
+// The store's group for the name (cut to the longest name the tables hold).
+int storeGroup(const std::string& name)
+{
+    std::string stored = name.substr(0, size_t(MaxGroupNameLength));
+    const int g = findOrAddGroup(stored);
+    groupLevel[g] = 0;  // the default level, as a group line without '#'
+    return g;
+}
+
+}  // namespace
+
+void handOverScene(const ImportedScene& scene, long long startMilliseconds)
+{
+    beginSceneLoad();
+    int i = 1;
+    bool full = false;
+    auto add = [&](int kind, Object* object, int group) {
+        PatchEntry& entry = patches[i];
+        entry.kind = kind;
+        entry.object = object;
+        entry.group = group;
+        extendSceneBox(entry, i == 1);
+        ++i;
+    };
+    for (const ImportedGroup& group : scene.groups) {
+        if (group.patches.empty() && group.meshes.empty())
+            continue;
+        const int g = storeGroup(group.name);
+        for (const ImportedPatch& p : group.patches) {
+            if (i > MaxPatches) {
+                full = true;
+                break;
+            }
+            add(p.rational ? 8 : 5, patchObject(p), g);
+        }
+        for (const ImportedMesh& m : group.meshes) {
+            if (i > MaxPatches) {
+                full = true;
+                break;
+            }
+            add(1, meshObject(m, i), g);
+        }
+        if (full)
+            break;
+    }
+    if (full)
+        std::printf("Warning: Maximum number of faces exceeded: %d \n", MaxPatches);
+    patchCount = i - 1;
+    finishSceneLoad(startMilliseconds);
+}
+
+bool importSceneFile(const std::string& path, ImportFormat format, std::string& reason)
+{
+    const long long start = sceneClockMilliseconds();
+    ImportedScene scene;
+    if (!readImportedFile(path, format, scene, reason))
+        return false;
+    handOverScene(scene, start);
+    return true;
+}

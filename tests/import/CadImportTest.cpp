@@ -1,0 +1,210 @@
+// CAD files written here with Open CASCADE, read through the importer and
+// evaluated through the scene store, checked against Open CASCADE's own
+// evaluation of the faces (GeomLProp_SLProps) and against exact values.
+#include <gtest/gtest.h>
+
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Tool.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <GeomLProp_SLProps.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <Geom_OffsetSurface.hxx>
+#include <IGESControl_Reader.hxx>
+#include <STEPControl_Reader.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array2OfPnt.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "examples/generators/CadModels.h"
+#include "import/CadReader.h"
+#include "import/SceneImport.h"
+#include "interrogation/Curvature.h"
+#include "objects/QuadBezier.h"
+#include "scene/RunOptions.h"
+#include "scene/SceneStore.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+// The file's faces as Open CASCADE's plain readers give them, in the order in
+// which the importer numbers them.
+std::vector<TopoDS_Face> referenceFaces(const std::string& path, CadFormat format)
+{
+    TopoDS_Shape shape;
+    if (format == CadFormat::Step) {
+        STEPControl_Reader reader;
+        EXPECT_EQ(reader.ReadFile(path.c_str()), IFSelect_RetDone);
+        reader.TransferRoots();
+        shape = reader.OneShape();
+    } else {
+        IGESControl_Reader reader;
+        EXPECT_EQ(reader.ReadFile(path.c_str()), IFSelect_RetDone);
+        reader.TransferRoots();
+        shape = reader.OneShape();
+    }
+    std::vector<TopoDS_Face> faces;
+    for (TopExp_Explorer e(shape, TopAbs_FACE); e.More(); e.Next())
+        faces.push_back(TopoDS::Face(e.Current()));
+    return faces;
+}
+
+// Reads the file and hands it to the store at the default levels.
+ImportedScene importAndEvaluate(const std::string& path, CadFormat format, std::string* printed = nullptr)
+{
+    ImportedScene scene;
+    std::string reason;
+    substLevel = 0;
+    testing::internal::CaptureStdout();
+    const bool ok = readCadFile(path, format, scene, reason);
+    if (ok)
+        handOverScene(scene, 0);
+    std::fflush(stdout);
+    const std::string out = testing::internal::GetCapturedStdout();
+    if (printed)
+        *printed = out;
+    EXPECT_TRUE(ok) << reason;
+    return scene;
+}
+
+// The parameters of the surface point closest to p: Open CASCADE's projection,
+// then Newton steps on |S(u, v) - p|^2 to the last bits.
+bool closestParameters(const Handle(Geom_Surface)& s, const gp_Pnt& p, const TopoDS_Face& face, double& u, double& v)
+{
+    double u0, u1, v0, v1;
+    BRepTools::UVBounds(face, u0, u1, v0, v1);
+    GeomAPI_ProjectPointOnSurf projection(p, s, u0 - 1e-9, u1 + 1e-9, v0 - 1e-9, v1 + 1e-9);
+    if (projection.NbPoints() == 0)
+        return false;
+    projection.LowerDistanceParameters(u, v);
+    for (int step = 0; step < 4; ++step) {
+        gp_Pnt q;
+        gp_Vec su, sv, suu, svv, suv;
+        s->D2(u, v, q, su, sv, suu, svv, suv);
+        const gp_Vec d(p, q);
+        const double a = su.Dot(su) + suu.Dot(d), b = su.Dot(sv) + suv.Dot(d), c = sv.Dot(sv) + svv.Dot(d);
+        const double det = a * c - b * b;
+        if (!(std::abs(det) > 1e-24 * (su.SquareMagnitude() + sv.SquareMagnitude())))
+            break;  // a singular point (a pole): the projection stands
+        const double gu = su.Dot(d), gv = sv.Dot(d);
+        u -= (c * gu - b * gv) / det;
+        v -= (a * gv - b * gu) / det;
+    }
+    return true;
+}
+
+// Worst deviations of the drawn samples from the faces' own evaluation.
+struct Deviation {
+    double point = 0, normal = 0, gauss = 0, mean = 0;  // a zero normal counts as pi/2
+    int samples = 0, curvatureUndefined = 0, singular = 0;
+};
+
+Deviation compareWithFaces(const ImportedScene& scene, const std::vector<TopoDS_Face>& faces, double size)
+{
+    Deviation worst;
+    int entry = 1;
+    for (const ImportedGroup& group : scene.groups)
+        for (const ImportedPatch& piece : group.patches) {
+            auto* q = dynamic_cast<QuadBezier*>(patches[entry++].object);
+            EXPECT_TRUE(q && q->evaluated);
+            if (!q || !q->evaluated || piece.face >= int(faces.size()))
+                continue;
+            const TopoDS_Face& face = faces[size_t(piece.face)];
+            const Handle(Geom_Surface) s = BRep_Tool::Surface(face);
+            const double orientation = face.Orientation() == TopAbs_REVERSED ? -1.0 : 1.0;
+            for (size_t i = 0; i < q->sampleCount(); ++i) {
+                if (!q->sampleKept(i))
+                    continue;
+                const Vec4& P = q->samplePoints[i];
+                const Vec4& n = q->sampleNormals[i];
+                const CurvatureRecord& r = q->sampleCurvatures[i];
+                double u, v;
+                EXPECT_TRUE(closestParameters(s, gp_Pnt(P.x, P.y, P.z), face, u, v));
+                GeomLProp_SLProps props(s, u, v, 2, 1e-12);
+                // Where a net's edge collapses (a sphere's pole) the sample's
+                // values are limits from inside the patch, checked on their own.
+                if (props.D1U().Magnitude() < 1e-9 * size || props.D1V().Magnitude() < 1e-9 * size) {
+                    ++worst.singular;
+                    continue;
+                }
+                ++worst.samples;
+                worst.point = std::max(worst.point, props.Value().Distance(gp_Pnt(P.x, P.y, P.z)) / size);
+                if (props.IsNormalDefined()) {
+                    const gp_Vec N = orientation * gp_Vec(props.Normal()), mine(n.x, n.y, n.z);
+                    // atan2 keeps tiny angles that acos would round away.
+                    const double angle =
+                        mine.Magnitude() == 0 ? M_PI / 2 : std::atan2(mine.Crossed(N).Magnitude(), mine.Dot(N));
+                    worst.normal = std::max(worst.normal, angle);
+                }
+                if (!props.IsCurvatureDefined()) {
+                    ++worst.curvatureUndefined;
+                    continue;
+                }
+                // H here is taken against the normal along Pv x Pu: the
+                // negative of Open CASCADE's, which is against its normal,
+                // once the face's orientation is applied.
+                const double K = props.GaussianCurvature(), H = -orientation * props.MeanCurvature();
+                const double scale = 1.0 / size;
+                worst.gauss = std::max(worst.gauss, std::abs(r.gauss - K) / std::max(std::abs(K), scale * scale));
+                worst.mean = std::max(worst.mean, std::abs(r.mean - H) / std::max(std::abs(H), scale));
+            }
+        }
+    return worst;
+}
+
+void writeModel(const std::vector<NamedShape>& shapes, const std::string& path, CadFormat format)
+{
+    ASSERT_TRUE(format == CadFormat::Step ? writeStepFile(shapes, path) : writeIgesFile(shapes, path)) << path;
+}
+
+struct ModelCase {
+    const char* name;
+    CadFormat format;
+    TopoDS_Shape (*build)();
+    double size;
+};
+
+TopoDS_Shape sphereAway() { return makeSphere(3, 40, -25, 12); }
+TopoDS_Shape torus() { return makeTorus(5, 1.5); }
+TopoDS_Shape filletedBox() { return makeFilletedBox(20, 14, 10, 2, 3); }
+TopoDS_Shape trimmedDisc() { return makeTrimmedDisc(10, 3.5); }
+TopoDS_Shape plateWithHole() { return makePlateWithHole(10, 3); }
+
+}  // namespace
+
+// Every drawn sample of every face, in STEP and in IGES: the point on the
+// face's surface, the normal the face's way, K and H as Open CASCADE has them.
+TEST(CadImportAccuracy, EverySampleMatchesOpenCascadesEvaluation)
+{
+    const ModelCase cases[] = {
+        {"sphere", CadFormat::Step, sphereAway, 6},          {"torus", CadFormat::Step, torus, 13},
+        {"filleted box", CadFormat::Step, filletedBox, 26},  {"filleted box", CadFormat::Iges, filletedBox, 26},
+        {"trimmed disc", CadFormat::Step, trimmedDisc, 10},  {"trimmed disc", CadFormat::Iges, trimmedDisc, 10},
+        {"plate with hole", CadFormat::Step, plateWithHole, 10},
+    };
+    const std::string dir = makeTempDir();
+    for (const ModelCase& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.format == CadFormat::Step ? " STEP" : " IGES"));
+        const std::string path = dir + "/model" + (c.format == CadFormat::Step ? ".step" : ".igs");
+        writeModel({{"", c.build()}}, path, c.format);
+        const ImportedScene scene = importAndEvaluate(path, c.format);
+        const std::vector<TopoDS_Face> faces = referenceFaces(path, c.format);
+        ASSERT_EQ(scene.faces.size(), faces.size());
+        const Deviation d = compareWithFaces(scene, faces, c.size);
+        EXPECT_GT(d.samples, 100);
+        EXPECT_LT(d.point, 1e-12);
+        EXPECT_LT(d.normal, 1e-10);
+        EXPECT_LT(d.gauss, 1e-9);
+        EXPECT_LT(d.mean, 1e-9);
+        EXPECT_EQ(d.curvatureUndefined, 0);
+        EXPECT_LT(d.singular, d.samples / 10);
+    }
+}
