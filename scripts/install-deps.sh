@@ -9,6 +9,8 @@ packages=(
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri freeglut3-dev libx11-dev
   libegl-dev libegl-mesa0 libosmesa6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev libocct-data-exchange-dev
+  libtbb-dev libassimp-dev  # libtbb-dev: Debian's Open CASCADE CMake targets link libtbb.so
   xvfb xauth x11-utils fonts-dejavu-core
   # checks of the desktop entry, the MIME type and the Debian package (dpkg-shlibdeps, file)
   desktop-file-utils shared-mime-info libglib2.0-bin dpkg-dev file
