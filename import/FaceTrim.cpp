@@ -156,5 +156,8 @@ std::shared_ptr<TrimRegion> faceTrimRegion(const TopoDS_Face& face, const FaceSu
     }
     if (region->curves.empty())
         return nullptr;
+    // Edges meet within their tolerance; 1e-5 of the face's parameter range
+    // is far above that and far below any feature worth a sample.
+    joinCurveEnds(*region, 1e-5);
     return region;
 }

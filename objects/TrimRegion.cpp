@@ -78,6 +78,29 @@ bool insideByParity(const TrimRegion& region, double s, double t)
 
 }  // namespace
 
+void joinCurveEnds(TrimRegion& region, double distance)
+{
+    std::vector<TrimPoint*> ends;
+    for (auto& curve : region.curves)
+        if (!curve.empty()) {
+            ends.push_back(&curve.front());
+            ends.push_back(&curve.back());
+        }
+    // Each end not yet joined takes every other free end within reach (the
+    // other end of a closed edge too) to its own position.
+    std::vector<bool> joined(ends.size(), false);
+    for (size_t a = 0; a < ends.size(); ++a) {
+        if (joined[a])
+            continue;
+        joined[a] = true;
+        for (size_t b = a + 1; b < ends.size(); ++b)
+            if (!joined[b] && std::hypot(ends[a]->s - ends[b]->s, ends[a]->t - ends[b]->t) <= distance) {
+                *ends[b] = *ends[a];
+                joined[b] = true;
+            }
+    }
+}
+
 double trimDistance(const TrimRegion& region, double s, double t)
 {
     double d = INFINITY;

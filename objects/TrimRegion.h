@@ -26,6 +26,11 @@ struct TrimWindow {
     double s0, s1, t0, t1;
 };
 
+// Makes polyline ends that lie within `distance` of each other the same point:
+// edges of one boundary meet only within their tolerance, and a ray through
+// such a gap would miss both of them and count the wrong side.
+void joinCurveEnds(TrimRegion& region, double distance);
+
 // Signed distance of (s, t) from the boundary in the parameter plane:
 // positive inside, negative outside; 0 within the tolerance of the boundary.
 double trimDistance(const TrimRegion& region, double s, double t);
