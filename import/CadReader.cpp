@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <exception>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "import/CadConversion.h"
@@ -37,6 +38,40 @@ void quietenOpenCascade()
 }
 
 namespace {
+
+// Whether an OCCT BREP text holds a complete shape: its TShapes section with
+// every record (each ends its sub-shape list with '*') and the root shape's
+// line last. BRepTools::Read loops for ever on a record cut short.
+bool brepComplete(const std::string& text)
+{
+    const size_t section = text.find("\nTShapes ");
+    if (section == std::string::npos)
+        return false;
+    std::istringstream lines(text.substr(section + 1));
+    std::string line, word;
+    long declared = -1;
+    lines >> word >> declared;
+    if (declared < 0)
+        return false;
+    long records = 0;
+    std::string last;
+    while (std::getline(lines, line)) {
+        const size_t end = line.find_last_not_of(" \t\r");
+        if (end == std::string::npos)
+            continue;
+        line.resize(end + 1);
+        if (line.back() == '*')
+            ++records;
+        last = line;
+    }
+    // The root: an orientation sign, a shape index and a location index.
+    std::istringstream root(last);
+    std::string shape;
+    long location = -1;
+    root >> shape >> location;
+    return records >= declared && shape.size() >= 2 && (shape[0] == '+' || shape[0] == '-' || shape[0] == '~') &&
+           location >= 0 && shape.find_first_not_of("0123456789", 1) == std::string::npos;
+}
 
 const char* formatName(CadFormat format)
 {
@@ -189,11 +224,13 @@ bool readCad(CadFormat format, const std::string* path, const char* data, size_t
         BRep_Builder builder;
         if (path) {
             std::ifstream file(*path, std::ios::binary);
-            if (file)
-                BRepTools::Read(shape, file, builder);
-        } else {
-            BRepTools::Read(shape, memory, builder);
+            memory.str(std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()));
         }
+        if (!brepComplete(memory.str())) {
+            reason = "Not a complete BREP file.";
+            return false;
+        }
+        BRepTools::Read(shape, memory, builder);
         if (shape.IsNull()) {
             reason = "Not a readable BREP file.";
             return false;

@@ -4,14 +4,17 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <fstream>
+#include <iterator>
+#include <string_view>
 #include <map>
 #include <sstream>
 
@@ -154,66 +157,176 @@ ImportedMesh cleanMesh(const ImportedMesh& raw)
     return mesh;
 }
 
-bool plyHeaderFits(const char* head, size_t headSize, size_t size, std::string& reason)
+namespace {
+
+struct PlyProperty {
+    int size = 4;            // bytes of the value, or of a list's items
+    bool list = false;
+    int countSize = 1;       // bytes of a list's count
+    std::string countType;   // its type name
+};
+struct PlyElement {
+    double count = 0;
+    std::vector<PlyProperty> properties;
+};
+
+int plyTypeSize(const std::string& t)
 {
-    const std::string text(head, headSize);
-    size_t end = text.find("end_header");
-    if (text.compare(0, 3, "ply") != 0 || end == std::string::npos) {
+    if (t == "char" || t == "uchar" || t == "int8" || t == "uint8")
+        return 1;
+    if (t == "short" || t == "ushort" || t == "int16" || t == "uint16")
+        return 2;
+    if (t == "double" || t == "float64")
+        return 8;
+    return 4;
+}
+
+// A list count of `size` bytes at p, as its type says (signed or not).
+double plyCount(const unsigned char* p, int size, const std::string& type, bool bigEndian)
+{
+    uint64_t v = 0;
+    for (int k = 0; k < size; ++k)
+        v |= uint64_t(p[bigEndian ? k : size - 1 - k]) << (8 * (size - 1 - k));
+    const bool isSigned = type == "char" || type == "short" || type == "int" || type == "int8" || type == "int16" ||
+                          type == "int32";
+    if (isSigned && size < 8 && (v >> (8 * size - 1)) & 1)
+        return -1;  // a negative count
+    if (type == "float" || type == "float32" || type == "double" || type == "float64")
+        return -1;  // not a count
+    return double(v);
+}
+
+}  // namespace
+
+bool plyComplete(const char* data, size_t size, std::string& reason)
+{
+    const std::string_view text(data, size);
+    const size_t end = text.find("end_header");
+    const size_t bodyStart = end == std::string_view::npos ? end : text.find('\n', end);
+    if (text.substr(0, 3) != "ply" || bodyStart == std::string_view::npos) {
         reason = "The PLY file has no complete header.";
         return false;
     }
-    size_t bodyStart = text.find('\n', end);
-    if (bodyStart == std::string::npos) {
-        reason = "The PLY file has no complete header.";
-        return false;
-    }
-    ++bodyStart;
-    std::istringstream lines(text.substr(0, end));
-    std::string line;
-    bool binary = false;
-    // The least each element takes: bytes per entry in binary, numbers per
-    // entry (each at least a digit and a separator) in ASCII.
-    double least = 0.0, count = 0.0, perEntry = 0.0;
-    auto typeSize = [](const std::string& t) -> double {
-        if (t == "char" || t == "uchar" || t == "int8" || t == "uint8")
-            return 1;
-        if (t == "short" || t == "ushort" || t == "int16" || t == "uint16")
-            return 2;
-        if (t == "double" || t == "float64")
-            return 8;
-        return 4;
-    };
+    std::istringstream lines{std::string(text.substr(0, end))};
+    std::string line, format;
+    std::vector<PlyElement> elements;
     while (std::getline(lines, line)) {
         std::istringstream words(line);
         std::string word;
         words >> word;
         if (word == "format") {
-            std::string kind;
-            words >> kind;
-            binary = kind.compare(0, 6, "binary") == 0;
+            words >> format;
         } else if (word == "element") {
-            least += count * perEntry;
+            PlyElement e;
             std::string name;
-            words >> name >> count;
-            if (!words || count < 0) {
+            words >> name >> e.count;
+            if (!words || !(e.count >= 0)) {
                 reason = "The PLY header has an element without a count.";
                 return false;
             }
-            perEntry = 0.0;
-        } else if (word == "property") {
+            elements.push_back(e);
+        } else if (word == "property" && !elements.empty()) {
+            PlyProperty p;
             std::string type;
             words >> type;
             if (type == "list") {
-                std::string countType;
-                words >> countType;
-                type = countType;  // an empty list holds just its count
+                p.list = true;
+                words >> p.countType >> type;
+                p.countSize = plyTypeSize(p.countType);
             }
-            perEntry += binary ? typeSize(type) : 2.0;
+            p.size = plyTypeSize(type);
+            elements.back().properties.push_back(p);
         }
     }
-    least += count * perEntry;
-    if (least > double(size - std::min(size, bodyStart))) {
+    const bool binary = format.compare(0, 6, "binary") == 0;
+    const bool bigEndian = format == "binary_big_endian";
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(data) + bodyStart + 1;
+    const unsigned char* const last = reinterpret_cast<const unsigned char*>(data) + size;
+    // ASCII: the next number as text; false at the end of the data.
+    auto nextWord = [&](double* value) {
+        while (p < last && std::isspace(*p))
+            ++p;
+        if (p == last)
+            return false;
+        const unsigned char* start = p;
+        while (p < last && !std::isspace(*p))
+            ++p;
+        if (value)
+            *value = std::strtod(std::string(reinterpret_cast<const char*>(start), size_t(p - start)).c_str(), nullptr);
+        return true;
+    };
+    bool complete = true, badCount = false;
+    for (const PlyElement& e : elements) {
+        for (double k = 0; k < e.count && complete && !badCount; ++k)
+            for (const PlyProperty& prop : e.properties) {
+                double items = 1;
+                if (binary) {
+                    if (prop.list) {
+                        if (last - p < prop.countSize) {
+                            complete = false;
+                            break;
+                        }
+                        items = plyCount(p, prop.countSize, prop.countType, bigEndian);
+                        p += prop.countSize;
+                    }
+                    if (items < 0) {
+                        badCount = true;
+                        break;
+                    }
+                    if (double(last - p) < items * prop.size) {
+                        complete = false;
+                        break;
+                    }
+                    p += size_t(items) * size_t(prop.size);
+                    continue;
+                }
+                if (prop.list && !nextWord(&items)) {
+                    complete = false;
+                    break;
+                }
+                if (!(items >= 0) || items != std::floor(items)) {
+                    badCount = true;
+                    break;
+                }
+                for (double n = 0; n < items; ++n)
+                    if (!nextWord(nullptr)) {
+                        complete = false;
+                        break;
+                    }
+                if (!complete)
+                    break;
+            }
+    }
+    if (badCount) {
+        reason = "The PLY file has a list with a bad count.";
+        return false;
+    }
+    if (!complete) {
         reason = "The PLY file is cut short: its header announces more data than the file holds.";
+        return false;
+    }
+    return true;
+}
+
+bool stlComplete(const char* data, size_t size, std::string& reason)
+{
+    if (size >= 84) {
+        uint32_t count;
+        std::memcpy(&count, data + 80, 4);
+        if (84 + 50 * uint64_t(count) == size)
+            return true;  // binary, of the size its count gives
+    }
+    const std::string_view text(data, size);
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    const size_t last = text.find_last_not_of(" \t\r\n");
+    if (first == std::string_view::npos || text.substr(first, 5) != "solid") {
+        reason = "Not an STL file: neither ASCII nor of the size its facet count gives.";
+        return false;
+    }
+    const size_t line = text.find_last_of('\n', last);
+    const std::string_view tail = text.substr(line == std::string_view::npos ? 0 : line + 1);
+    if (tail.substr(tail.find_first_not_of(" \t"), 8) != "endsolid") {
+        reason = "The STL file is cut short: it does not end with \"endsolid\".";
         return false;
     }
     return true;
@@ -325,20 +438,15 @@ constexpr unsigned MeshReadFlags = aiProcess_ValidateDataStructure;
 bool readMeshFile(const std::string& path, MeshFormat format, ImportedScene& scene, std::string& reason)
 {
     try {
-        if (format == MeshFormat::Ply) {
-            struct stat info;
-            std::FILE* f = std::fopen(path.c_str(), "rb");
-            if (!f || fstat(fileno(f), &info) != 0) {
-                if (f)
-                    std::fclose(f);
-                reason = "The PLY file cannot be opened.";
+        if (format == MeshFormat::Ply || format == MeshFormat::Stl) {
+            // Checked whole before assimp sees it, then read from memory.
+            std::ifstream file(path, std::ios::binary);
+            if (!file) {
+                reason = "The mesh file cannot be opened.";
                 return false;
             }
-            std::string head(65536, '\0');
-            head.resize(std::fread(&head[0], 1, head.size(), f));
-            std::fclose(f);
-            if (!plyHeaderFits(head.data(), head.size(), size_t(info.st_size), reason))
-                return false;
+            const std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            return readMeshMemory(data.data(), data.size(), format, scene, reason);
         }
         Assimp::Importer importer;
         const aiScene* s = importer.ReadFile(path, MeshReadFlags);
@@ -352,12 +460,14 @@ bool readMeshFile(const std::string& path, MeshFormat format, ImportedScene& sce
 bool readMeshMemory(const char* data, size_t size, MeshFormat format, ImportedScene& scene, std::string& reason)
 {
     try {
-        if (format == MeshFormat::Ply && !plyHeaderFits(data, std::min(size, size_t(65536)), size, reason))
-            return false;
         if (size == 0) {
             reason = "The mesh file is empty.";
             return false;
         }
+        if (format == MeshFormat::Ply && !plyComplete(data, size, reason))
+            return false;
+        if (format == MeshFormat::Stl && !stlComplete(data, size, reason))
+            return false;
         Assimp::Importer importer;
         const aiScene* s = importer.ReadFileFromMemory(data, size, MeshReadFlags, formatHint(format));
         return convertMeshes(s, importer, format, scene, reason);

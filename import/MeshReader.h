@@ -21,7 +21,11 @@ bool readMeshMemory(const char* data, size_t size, MeshFormat format, ImportedSc
 // MaxSide. `raw` may hold one vertex per face corner; unused vertices are left out.
 ImportedMesh cleanMesh(const ImportedMesh& raw);
 
-// Whether a PLY file's header is complete and announces no more data than the
-// file holds (assimp would wait on a cut header and read far past a cut body).
-// `head` holds the file's first bytes, `size` is the whole file's size.
-bool plyHeaderFits(const char* head, size_t headSize, size_t size, std::string& reason);
+// Whether a PLY file holds all the data its header announces (assimp waits
+// forever on a cut header and reads far past a cut body): the header complete,
+// every element's entries there, lists walked by their counts.
+bool plyComplete(const char* data, size_t size, std::string& reason);
+// Whether an STL file is whole: binary of exactly the size its facet count
+// gives, or ASCII ending with its "endsolid" line (assimp takes a cut ASCII
+// file as the facets before the cut).
+bool stlComplete(const char* data, size_t size, std::string& reason);

@@ -1,5 +1,7 @@
 #include "import/SceneImport.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +9,7 @@
 
 #include "import/CadReader.h"
 #include "import/MeshReader.h"
+#include "import/ReaderGuard.h"
 #include "objects/Allocation.h"
 #include "objects/Polygon/PolygonMesh.h"
 #include "objects/QuadBezier.h"
@@ -34,7 +37,9 @@ ImportFormat importFormatOf(const std::string& path)
     return ImportFormat::None;
 }
 
-bool readImportedFile(const std::string& path, ImportFormat format, ImportedScene& scene, std::string& reason)
+namespace {
+
+bool readUnguarded(const std::string& path, ImportFormat format, ImportedScene& scene, std::string& reason)
 {
     switch (format) {
     case ImportFormat::Step:
@@ -54,6 +59,52 @@ bool readImportedFile(const std::string& path, ImportFormat format, ImportedScen
     }
     reason = "Not a format the importer reads.";
     return false;
+}
+
+}  // namespace
+
+bool readImportedFile(const std::string& path, ImportFormat format, ImportedScene& scene, std::string& reason)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && info.st_size == 0) {
+        reason = "The file is empty.";
+        return false;
+    }
+    ImportedScene read;
+    if (!guardedRead([&](std::string& why) { return readUnguarded(path, format, read, why); }, reason))
+        return false;
+    scene = std::move(read);
+    return true;
+}
+
+bool readImportedMemory(const char* data, size_t size, ImportFormat format, ImportedScene& scene,
+                        std::string& reason)
+{
+    ImportedScene read;
+    auto readIt = [&](std::string& why) {
+        switch (format) {
+        case ImportFormat::Step:
+            return readCadMemory(data, size, CadFormat::Step, read, why);
+        case ImportFormat::Iges:
+            return readCadMemory(data, size, CadFormat::Iges, read, why);
+        case ImportFormat::Brep:
+            return readCadMemory(data, size, CadFormat::Brep, read, why);
+        case ImportFormat::Obj:
+            return readMeshMemory(data, size, MeshFormat::Obj, read, why);
+        case ImportFormat::Stl:
+            return readMeshMemory(data, size, MeshFormat::Stl, read, why);
+        case ImportFormat::Ply:
+            return readMeshMemory(data, size, MeshFormat::Ply, read, why);
+        case ImportFormat::None:
+            break;
+        }
+        why = "Not a format the importer reads.";
+        return false;
+    };
+    if (!guardedRead(readIt, reason))
+        return false;
+    scene = std::move(read);
+    return true;
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "import/ImportedScene.h"
@@ -11,9 +12,13 @@ enum class ImportFormat { None, Step, Iges, Brep, Obj, Stl, Ply };
 // case; None for every other name (scene files and the rest).
 ImportFormat importFormatOf(const std::string& path);
 
-// Reads the file into plain data with the format's reader. False with the
-// reason in a line.
+// Reads the file into plain data with the format's reader, guarded against
+// crashes of the libraries on corrupt files (import/ReaderGuard). False with
+// the reason in a line, `scene` then left as it was.
 bool readImportedFile(const std::string& path, ImportFormat format, ImportedScene& scene, std::string& reason);
+// The same for a file's contents in memory.
+bool readImportedMemory(const char* data, size_t size, ImportFormat format, ImportedScene& scene,
+                        std::string& reason);
 
 // Hands the data to the scene store as the scene-file loader does: the
 // previous scene released, one QuadBezier per piece (kind 5, or 8 when

@@ -1,6 +1,8 @@
 // CAD and mesh files opened in the real window: what the pixels show.
 #include <gtest/gtest.h>
 
+#include <BRepBuilderAPI_MakeEdge.hxx>
+
 #include <QAction>
 #include <QImage>
 #include <cmath>
@@ -146,4 +148,80 @@ TEST(ImportWindow, MeshFormatsOfOneModelShowTheSamePicture)
     EXPECT_TRUE(isBackground(pictures[0], 0, 0));  // the torus's hole
     EXPECT_EQ(differingPixels(pictures[0], pictures[1], 2), 0);
     EXPECT_EQ(differingPixels(pictures[0], pictures[2], 2), 0);
+}
+
+namespace {
+
+// Bytes no reader takes for its format, the same in every run.
+std::string garbage()
+{
+    std::string text = "not a model \x01\x02\xff\xfe";
+    unsigned state = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        state = state * 1103515245u + 12345u;
+        text.push_back(char(state >> 16));
+    }
+    return text;
+}
+
+std::string cut(const std::string& path, double fraction)
+{
+    const std::string text = readFile(path);
+    return text.substr(0, size_t(fraction * text.size()));
+}
+
+}  // namespace
+
+// Empty, cut and garbage files of every format, and a STEP file without a
+// surface: the load box with the reader's reason below its usual line, and
+// the previous scene stays on screen. A good file afterwards loads.
+TEST(ImportWindow, BadFilesOfEveryFormatKeepThePreviousScene)
+{
+    WindowFixture w;
+    const std::string dir = makeTempDir();
+    const ImportedMesh torus = torusMesh(5, 1.5, 16, 8, true);
+    ASSERT_TRUE(writeStepFile({{"block", makeFilletedBox(20, 14, 10, 2, 3)}}, dir + "/good.step"));
+    ASSERT_TRUE(writeIgesFile({{"block", makeFilletedBox(20, 14, 10, 2, 3)}}, dir + "/good.igs"));
+    ASSERT_TRUE(writeBrepFile(makeFilletedBox(20, 14, 10, 2, 3), dir + "/good.brep"));
+    ASSERT_TRUE(writeObjFile(torus, dir + "/good.obj"));
+    ASSERT_TRUE(writeStlFile(torus, dir + "/good.stl", false));
+    ASSERT_TRUE(writePlyFile(torus, dir + "/good.ply", false));
+    ASSERT_TRUE(writeStepFile({{"wire", BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(1, 2, 3)).Shape()}},
+                              dir + "/no-surface.step"));
+    struct Case {
+        std::string name, text;
+    };
+    std::vector<Case> cases;
+    for (const char* extension : {"step", "igs", "brep", "obj", "stl", "ply"}) {
+        const std::string good = dir + "/good." + extension;
+        cases.push_back({std::string("empty.") + extension, ""});
+        // An OBJ file has no end: cut inside its vertices, so that no face is left.
+        cases.push_back({std::string("cut.") + extension, cut(good, extension == std::string("obj") ? 0.2 : 0.6)});
+        cases.push_back({std::string("garbage.") + extension, garbage()});
+    }
+    w.openScene(readFile(dir + "/good.obj"), "start.obj");
+    ASSERT_TRUE(w.modals.seen.empty());
+    const QImage before = w.grab();
+    const int patchesBefore = patchCount;
+    auto expectRefused = [&](const std::string& path) {
+        SCOPED_TRACE(path);
+        w.modals.seen.clear();
+        w.load(path);
+        ASSERT_EQ(w.modals.seen.size(), 1u);
+        EXPECT_EQ(w.modals.seen[0].text, "Loading the Ondrix file \"" + path + "\"");
+        const std::string usual = "File might be nonexistent or unreadable.\n";
+        EXPECT_EQ(w.modals.seen[0].informative.substr(0, usual.size()), usual);
+        EXPECT_GT(w.modals.seen[0].informative.size(), usual.size() + 10);
+        EXPECT_EQ(patchCount, patchesBefore);
+        EXPECT_TRUE(w.grab() == before);
+    };
+    for (const Case& c : cases)
+        expectRefused(writeFile(dir, c.name, c.text));
+    expectRefused(dir + "/no-surface.step");
+    EXPECT_NE(w.modals.seen[0].informative.find("holds no surfaces"), std::string::npos);
+
+    w.modals.seen.clear();
+    w.load(dir + "/good.brep");
+    EXPECT_TRUE(w.modals.seen.empty());
+    EXPECT_EQ(patchCount, 29);
 }
