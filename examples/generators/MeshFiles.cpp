@@ -15,6 +15,10 @@ File openFile(const std::string& path) { return File(std::fopen(path.c_str(), "w
 
 bool closeFile(File& f) { return std::ferror(f.get()) == 0 && std::fclose(f.release()) == 0; }
 
+// Text numbers of the float each coordinate is in binary files, so that every
+// format holds the same values.
+double single(double c) { return double(float(c)); }
+
 template <class F>
 void forEachFace(const ImportedMesh& mesh, F f)
 {
@@ -49,7 +53,8 @@ bool writeObjFile(const ImportedMesh& mesh, const std::string& path)
         return false;
     std::fprintf(f.get(), "o mesh\n");
     for (size_t v = 0; v < mesh.positions.size(); v += 3)
-        std::fprintf(f.get(), "v %.9g %.9g %.9g\n", mesh.positions[v], mesh.positions[v + 1], mesh.positions[v + 2]);
+        std::fprintf(f.get(), "v %.9g %.9g %.9g\n", single(mesh.positions[v]), single(mesh.positions[v + 1]),
+                     single(mesh.positions[v + 2]));
     forEachFace(mesh, [&](const int* c, int n) {
         std::fputc('f', f.get());
         for (int k = 0; k < n; ++k)
@@ -80,7 +85,8 @@ bool writeStlFile(const ImportedMesh& mesh, const std::string& path, bool binary
             normal(a, b, c, n);
             std::fprintf(f.get(), "facet normal %.9g %.9g %.9g\nouter loop\n", n[0], n[1], n[2]);
             for (int v : {a, b, c})
-                std::fprintf(f.get(), "vertex %.9g %.9g %.9g\n", p[3 * v], p[3 * v + 1], p[3 * v + 2]);
+                std::fprintf(f.get(), "vertex %.9g %.9g %.9g\n", single(p[3 * v]), single(p[3 * v + 1]),
+                             single(p[3 * v + 2]));
             std::fprintf(f.get(), "endloop\nendfacet\n");
         });
         std::fprintf(f.get(), "endsolid mesh\n");
@@ -117,7 +123,8 @@ bool writePlyFile(const ImportedMesh& mesh, const std::string& path, bool binary
                  binary ? "binary_little_endian" : "ascii", mesh.vertexCount(), mesh.faceCount());
     if (!binary) {
         for (size_t v = 0; v < mesh.positions.size(); v += 3)
-            std::fprintf(f.get(), "%.9g %.9g %.9g\n", mesh.positions[v], mesh.positions[v + 1], mesh.positions[v + 2]);
+            std::fprintf(f.get(), "%.9g %.9g %.9g\n", single(mesh.positions[v]), single(mesh.positions[v + 1]),
+                         single(mesh.positions[v + 2]));
         forEachFace(mesh, [&](const int* c, int n) {
             std::fprintf(f.get(), "%d", n);
             for (int k = 0; k < n; ++k)
