@@ -86,6 +86,8 @@ const char* formatName(CadFormat format)
     return "CAD";
 }
 
+// The label's name in UTF-8; empty for none and for the shape-type names that
+// translators give nameless parts ("SOLID", "SHELL", ...).
 std::string labelName(const TDF_Label& label)
 {
     Handle(TDataStd_Name) name;
@@ -96,6 +98,9 @@ std::string labelName(const TDF_Label& label)
     char* buffer = &utf8[0];
     const int length = text.ToUTF8CString(buffer);
     utf8.resize(size_t(length));
+    for (const char* typeName : {"COMPOUND", "COMPSOLID", "SOLID", "SHELL", "FACE", "WIRE", "EDGE", "VERTEX"})
+        if (utf8 == typeName)
+            return "";
     return utf8;
 }
 

@@ -119,8 +119,9 @@ Handle(TDocStd_Document) documentOf(const std::vector<NamedShape>& shapes)
     Handle(XCAFDoc_ShapeTool) tool = XCAFDoc_DocumentTool::ShapeTool(document->Main());
     for (const NamedShape& s : shapes) {
         TDF_Label label = tool->AddShape(s.shape, false);
-        if (!s.name.empty())
-            TDataStd_Name::Set(label, TCollection_ExtendedString(s.name.c_str(), true));
+        // An empty name is written as one; without a name the writer would
+        // call the product after its shape type.
+        TDataStd_Name::Set(label, TCollection_ExtendedString(s.name.c_str(), true));
     }
     return document;
 }

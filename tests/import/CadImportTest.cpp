@@ -8,12 +8,12 @@
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
-#include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <GeomLProp_SLProps.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <Geom_OffsetSurface.hxx>
 #include <IGESControl_Reader.hxx>
 #include <STEPControl_Reader.hxx>
+#include <ShapeAnalysis_Surface.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array2OfPnt.hxx>
@@ -21,6 +21,8 @@
 #include <TopoDS.hxx>
 
 #include <cmath>
+#include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -75,16 +77,14 @@ ImportedScene importAndEvaluate(const std::string& path, CadFormat format, std::
     return scene;
 }
 
-// The parameters of the surface point closest to p: Open CASCADE's projection,
-// then Newton steps on |S(u, v) - p|^2 to the last bits.
-bool closestParameters(const Handle(Geom_Surface)& s, const gp_Pnt& p, const TopoDS_Face& face, double& u, double& v)
+// The parameters of the surface point closest to p: Open CASCADE's point
+// inversion, then Newton steps on |S(u, v) - p|^2 to the last bits.
+void closestParameters(ShapeAnalysis_Surface& analysis, const gp_Pnt& p, double& u, double& v)
 {
-    double u0, u1, v0, v1;
-    BRepTools::UVBounds(face, u0, u1, v0, v1);
-    GeomAPI_ProjectPointOnSurf projection(p, s, u0 - 1e-9, u1 + 1e-9, v0 - 1e-9, v1 + 1e-9);
-    if (projection.NbPoints() == 0)
-        return false;
-    projection.LowerDistanceParameters(u, v);
+    const Handle(Geom_Surface)& s = analysis.Surface();
+    const gp_Pnt2d uv = analysis.ValueOfUV(p, 1e-10);
+    u = uv.X();
+    v = uv.Y();
     for (int step = 0; step < 4; ++step) {
         gp_Pnt q;
         gp_Vec su, sv, suu, svv, suv;
@@ -98,7 +98,6 @@ bool closestParameters(const Handle(Geom_Surface)& s, const gp_Pnt& p, const Top
         u -= (c * gu - b * gv) / det;
         v -= (a * gv - b * gu) / det;
     }
-    return true;
 }
 
 // Worst deviations of the drawn samples from the faces' own evaluation.
@@ -119,6 +118,7 @@ Deviation compareWithFaces(const ImportedScene& scene, const std::vector<TopoDS_
                 continue;
             const TopoDS_Face& face = faces[size_t(piece.face)];
             const Handle(Geom_Surface) s = BRep_Tool::Surface(face);
+            ShapeAnalysis_Surface analysis(s);
             const double orientation = face.Orientation() == TopAbs_REVERSED ? -1.0 : 1.0;
             for (size_t i = 0; i < q->sampleCount(); ++i) {
                 if (!q->sampleKept(i))
@@ -127,7 +127,7 @@ Deviation compareWithFaces(const ImportedScene& scene, const std::vector<TopoDS_
                 const Vec4& n = q->sampleNormals[i];
                 const CurvatureRecord& r = q->sampleCurvatures[i];
                 double u, v;
-                EXPECT_TRUE(closestParameters(s, gp_Pnt(P.x, P.y, P.z), face, u, v));
+                closestParameters(analysis, gp_Pnt(P.x, P.y, P.z), u, v);
                 GeomLProp_SLProps props(s, u, v, 2, 1e-12);
                 // Where a net's edge collapses (a sphere's pole) the sample's
                 // values are limits from inside the patch, checked on their own.
@@ -160,9 +160,16 @@ Deviation compareWithFaces(const ImportedScene& scene, const std::vector<TopoDS_
     return worst;
 }
 
+// The STEP writer names a nameless product after itself; the files of this
+// test say nothing where a shape has no name.
 void writeModel(const std::vector<NamedShape>& shapes, const std::string& path, CadFormat format)
 {
     ASSERT_TRUE(format == CadFormat::Step ? writeStepFile(shapes, path) : writeIgesFile(shapes, path)) << path;
+    if (format == CadFormat::Step) {
+        const std::regex placeholder("'Open CASCADE STEP translator [^']*'");
+        const std::string text = std::regex_replace(readFile(path), placeholder, "''");
+        std::ofstream(path, std::ios::binary) << text;
+    }
 }
 
 struct ModelCase {
@@ -206,5 +213,27 @@ TEST(CadImportAccuracy, EverySampleMatchesOpenCascadesEvaluation)
         EXPECT_LT(d.mean, 1e-9);
         EXPECT_EQ(d.curvatureUndefined, 0);
         EXPECT_LT(d.singular, d.samples / 10);
+    }
+}
+
+// Groups follow the file's parts: named after their products, the rest
+// numbered; a part's second instance gets a suffix.
+TEST(CadImportGroups, OneGroupPerSolidNamedFromTheFile)
+{
+    const std::string dir = makeTempDir();
+    TopoDS_Shape ball = makeSphere(1, 5, 0, 0);
+    const std::vector<NamedShape> shapes = {
+        {"Bracket Left", makeFilletedBox(4, 3, 2, 0.5, 0)}, {"Ball", ball}, {"", makeSphere(1, 0, 5, 0)},
+        {"Ball", makeSphere(1, 9, 0, 0)}};
+    for (CadFormat format : {CadFormat::Step, CadFormat::Iges}) {
+        const std::string path = dir + (format == CadFormat::Step ? "/parts.step" : "/parts.igs");
+        writeModel(shapes, path, format);
+        ImportedScene scene;
+        std::string reason;
+        ASSERT_TRUE(readCadFile(path, format, scene, reason)) << reason;
+        std::vector<std::string> names;
+        for (const auto& g : scene.groups)
+            names.push_back(g.name);
+        EXPECT_EQ(names, (std::vector<std::string>{"Bracket Left", "Ball", "solid 3", "Ball 2"}));
     }
 }
