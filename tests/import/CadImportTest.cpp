@@ -237,3 +237,54 @@ TEST(CadImportGroups, OneGroupPerSolidNamedFromTheFile)
         EXPECT_EQ(names, (std::vector<std::string>{"Bracket Left", "Ball", "solid 3", "Ball 2"}));
     }
 }
+
+// A torus of radii R, r: its Gaussian curvature runs from -1/(r (R - r)) on
+// the inner equator to 1/(r (R + r)) on the outer one, and the automatic
+// bound reads exactly that.
+TEST(CadImportCurvature, TorusBoundIsItsExactRange)
+{
+    const std::string dir = makeTempDir();
+    const double R = 5, r = 1.5;
+    writeModel({{"", makeTorus(R, r)}}, dir + "/torus.step", CadFormat::Step);
+    importAndEvaluate(dir + "/torus.step", CadFormat::Step);
+    EXPECT_NEAR(curvatureMin[GaussCurvature], -1 / (r * (R - r)), 1e-9 / (r * (R - r)));
+    EXPECT_NEAR(curvatureMax[GaussCurvature], 1 / (r * (R + r)), 1e-9 / (r * (R + r)));
+}
+
+// Samples outside a trimmed face are not drawn and leave the colour range:
+// the dome cut to a disc reads the range of the disc alone, narrower than
+// that of its pieces whole.
+TEST(CadImportTrimming, DiscKeepsOnlyItsSamplesAndTheirCurvatureRange)
+{
+    const double size = 10, radius = 3.5;
+    const std::string dir = makeTempDir();
+    writeModel({{"", makeTrimmedDisc(size, radius)}}, dir + "/disc.step", CadFormat::Step);
+    const ImportedScene scene = importAndEvaluate(dir + "/disc.step", CadFormat::Step);
+    EXPECT_EQ(scene.patchCount(), 12);  // the four corner pieces lie wholly outside
+    double keptMin = INFINITY, keptMax = -INFINITY, allMin = INFINITY, allMax = -INFINITY;
+    int kept = 0, dropped = 0;
+    for (int p = 1; p <= patchCount; ++p) {
+        auto* q = dynamic_cast<QuadBezier*>(patches[p].object);
+        ASSERT_NE(q, nullptr);
+        for (size_t i = 0; i < q->sampleCount(); ++i) {
+            const Vec4& P = q->samplePoints[i];
+            allMin = std::min(allMin, q->sampleCurvatures[i].gauss);
+            allMax = std::max(allMax, q->sampleCurvatures[i].gauss);
+            if (!q->sampleKept(i)) {
+                ++dropped;
+                continue;
+            }
+            ++kept;
+            // x and y of the dome are its parameters scaled: the disc is x^2 + y^2 <= r^2.
+            EXPECT_LE(std::hypot(P.x, P.y), radius * (1 + 1e-7)) << P.x << " " << P.y;
+            keptMin = std::min(keptMin, q->sampleCurvatures[i].gauss);
+            keptMax = std::max(keptMax, q->sampleCurvatures[i].gauss);
+        }
+    }
+    // The pieces cover the face's bounds, the disc's square, evenly: the kept
+    // share of the samples is about the disc's share of the square.
+    EXPECT_NEAR(double(kept) / (kept + dropped), M_PI / 4, 0.02);
+    EXPECT_EQ(curvatureMin[GaussCurvature], keptMin);
+    EXPECT_EQ(curvatureMax[GaussCurvature], keptMax);
+    EXPECT_LT(allMin, keptMin - 1e-3 * (keptMax - keptMin));
+}
