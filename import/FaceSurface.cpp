@@ -21,6 +21,7 @@
 #include <Geom_TrimmedCurve.hxx>
 #include <Precision.hxx>
 #include <Standard_Failure.hxx>
+#include <TColStd_Array1OfReal.hxx>
 
 #include <algorithm>
 #include <cmath>
@@ -105,6 +106,41 @@ double surfaceSize(const Handle(Geom_Surface)& s, double u0, double u1, double v
     return std::hypot(hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]);
 }
 
+// The largest distance between the two surfaces at equal parameters, over a
+// grid with several points in every knot span of the approximation.
+double measuredDeviation(const Handle(Geom_Surface)& original, const Handle(Geom_BSplineSurface)& approx)
+{
+    double worst = 0;
+    const TColStd_Array1OfReal &uk = approx->UKnots(), &vk = approx->VKnots();
+    const int per = 6;
+    for (int i = uk.Lower(); i < uk.Upper(); ++i)
+        for (int a = 0; a <= per; ++a)
+            for (int j = vk.Lower(); j < vk.Upper(); ++j)
+                for (int b = 0; b <= per; ++b) {
+                    const double u = uk(i) + (uk(i + 1) - uk(i)) * a / per, v = vk(j) + (vk(j + 1) - vk(j)) * b / per;
+                    worst = std::max(worst, approx->Value(u, v).Distance(original->Value(u, v)));
+                }
+    return worst;
+}
+
+// A B-spline within `tolerance` of the surface, keeping its parameters; null
+// when none is found. The approximation's own error figure is not trusted:
+// across the kinks of an offset of a C2 spline (only C1 there) a C2 fit
+// misses by a hundred times the figure it gives. So C1, then C0, each
+// measured.
+Handle(Geom_BSplineSurface) approximation(const Handle(Geom_Surface)& bounded, double tolerance)
+{
+    for (GeomAbs_Shape continuity : {GeomAbs_C1, GeomAbs_C0}) {
+        GeomConvert_ApproxSurface approx(bounded, 0.5 * tolerance, continuity, continuity, 9, 9, 400, 1);
+        if (!approx.HasResult())
+            continue;
+        Handle(Geom_BSplineSurface) result = approx.Surface();
+        if (measuredDeviation(bounded, result) <= tolerance)
+            return result;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 bool convertFaceSurface(const TopoDS_Face& face, FaceSurface& out, std::string& why)
@@ -137,12 +173,11 @@ bool convertFaceSurface(const TopoDS_Face& face, FaceSurface& out, std::string& 
         } else {
             const double tolerance =
                 SurfaceApproximationTolerance * surfaceSize(plain, out.u0, out.u1, out.v0, out.v1);
-            GeomConvert_ApproxSurface approx(bounded, tolerance, GeomAbs_C2, GeomAbs_C2, 9, 9, 200, 1);
-            if (!approx.HasResult() || approx.MaxError() > tolerance) {
+            out.bspline = approximation(bounded, tolerance);
+            if (out.bspline.IsNull()) {
                 why = "a surface that could not be approximated";
                 return false;
             }
-            out.bspline = approx.Surface();
             out.sameParameters = true;
         }
         if (out.bspline.IsNull()) {

@@ -288,3 +288,45 @@ TEST(CadImportTrimming, DiscKeepsOnlyItsSamplesAndTheirCurvatureRange)
     EXPECT_EQ(curvatureMax[GaussCurvature], keptMax);
     EXPECT_LT(allMin, keptMin - 1e-3 * (keptMax - keptMin));
 }
+
+// Offset surfaces have no exact Bezier form: approximated within the stated
+// tolerance, said once per file.
+TEST(CadImportApproximation, OffsetSurfacesAreApproximatedAndSaidOnce)
+{
+    const TopoDS_Face dome = makeTrimmedDisc(10, 5);
+    const Handle(Geom_Surface) base = BRep_Tool::Surface(dome);
+    std::vector<NamedShape> shapes;
+    std::vector<Handle(Geom_Surface)> offsets;
+    for (double distance : {0.5, -0.8}) {
+        offsets.push_back(new Geom_OffsetSurface(base, distance));
+        shapes.push_back({"", BRepBuilderAPI_MakeFace(offsets.back(), 0.1, 0.9, 0.2, 0.8, 1e-7).Shape()});
+    }
+    const std::string dir = makeTempDir();
+    writeModel(shapes, dir + "/offset.step", CadFormat::Step);
+    std::string printed;
+    const ImportedScene scene = importAndEvaluate(dir + "/offset.step", CadFormat::Step, &printed);
+    ASSERT_EQ(scene.faces.size(), 2u);
+    EXPECT_TRUE(scene.faces[0].approximated && scene.faces[1].approximated);
+    EXPECT_EQ(scene.approximationTolerance, 1e-6);
+    size_t notes = 0;
+    for (const std::string& line : splitLines(printed))
+        notes += line.find("approximated to within 1e-06 of their size") != std::string::npos;
+    EXPECT_EQ(notes, 1u) << printed;
+    // Samples within the tolerance of the true offset surface (every fifth:
+    // finding the nearest point of an offset surface is slow).
+    double worst = 0;
+    int entry = 1;
+    for (size_t g = 0; g < scene.groups.size(); ++g)
+        for (size_t k = 0; k < scene.groups[g].patches.size(); ++k) {
+            auto* q = dynamic_cast<QuadBezier*>(patches[entry++].object);
+            ShapeAnalysis_Surface analysis(offsets[g]);
+            for (size_t i = 0; i < q->sampleCount(); i += 5) {
+                const Vec4& P = q->samplePoints[i];
+                double u, v;
+                closestParameters(analysis, gp_Pnt(P.x, P.y, P.z), u, v);
+                worst = std::max(worst, offsets[g]->Value(u, v).Distance(gp_Pnt(P.x, P.y, P.z)));
+            }
+        }
+    EXPECT_LT(worst, 1e-6 * 8);  // the faces are about 8 wide
+    EXPECT_GT(worst, 0.0);
+}
