@@ -1,0 +1,153 @@
+// Opening CAD and mesh files by their extension, and the hand-over to the
+// scene store as the scene-file loader makes it.
+#include <gtest/gtest.h>
+
+#include <Geom_BSplineSurface.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array2OfPnt.hxx>
+
+#include <cstring>
+#include <regex>
+#include <string>
+
+#include "examples/generators/CadModels.h"
+#include "examples/generators/MeshFiles.h"
+#include "import/SceneImport.h"
+#include "objects/QuadBezier.h"
+#include "scene/RunOptions.h"
+#include "scene/SceneOpen.h"
+#include "scene/SceneStore.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+// Reads the file as the window does; returns what was printed.
+std::string open(const std::string& path, bool expectRead = true)
+{
+    testing::internal::CaptureStdout();
+    std::string reason;
+    const bool ok = readSceneFile(path.c_str(), &reason);
+    std::fflush(stdout);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ok, expectRead) << path << ": " << reason;
+    return out;
+}
+
+int groupIndex(const char* name)
+{
+    for (int g = 1; g <= groupCount; ++g)
+        if (std::strcmp(groupNames[g], name) == 0)
+            return g;
+    return -1;
+}
+
+// A bilinear B-spline face of nu x nv knot spans over [0, nu] x [0, nv].
+TopoDS_Shape splineGrid(int nu, int nv)
+{
+    TColgp_Array2OfPnt poles(1, nu + 1, 1, nv + 1);
+    for (int i = 0; i <= nu; ++i)
+        for (int j = 0; j <= nv; ++j)
+            poles(i + 1, j + 1) = gp_Pnt(i, j, 0.1 * ((i + j) % 2));
+    auto knots = [](int n, TColStd_Array1OfReal& k, TColStd_Array1OfInteger& m) {
+        for (int i = 0; i <= n; ++i) {
+            k(i + 1) = i;
+            m(i + 1) = (i == 0 || i == n) ? 2 : 1;
+        }
+    };
+    TColStd_Array1OfReal uk(1, nu + 1), vk(1, nv + 1);
+    TColStd_Array1OfInteger um(1, nu + 1), vm(1, nv + 1);
+    knots(nu, uk, um);
+    knots(nv, vk, vm);
+    Handle(Geom_BSplineSurface) s = new Geom_BSplineSurface(poles, uk, vk, um, vm, 1, 1);
+    return BRepBuilderAPI_MakeFace(s, 1e-7).Shape();
+}
+
+}  // namespace
+
+TEST(ImportFormats, TheExtensionTellsTheFormatInAnyCase)
+{
+    const struct {
+        const char* path;
+        ImportFormat format;
+    } cases[] = {
+        {"part.step", ImportFormat::Step}, {"PART.STP", ImportFormat::Step},  {"a/b.StEp", ImportFormat::Step},
+        {"x.iges", ImportFormat::Iges},    {"x.IGS", ImportFormat::Iges},     {"x.brep", ImportFormat::Brep},
+        {"scan.obj", ImportFormat::Obj},   {"scan.STL", ImportFormat::Stl},   {"scan.Ply", ImportFormat::Ply},
+        {"scene.ox", ImportFormat::None},  {"notes.txt", ImportFormat::None}, {"step", ImportFormat::None},
+        {"dir.step/scene", ImportFormat::None}, {"model.step.ox", ImportFormat::None},
+        {"model.", ImportFormat::None},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(int(importFormatOf(c.path)), int(c.format)) << c.path;
+}
+
+// A CAD file opens like a scene file: the same progress lines, its groups
+// (found again by name in a later load), default levels by patch count and
+// "-subst" over them; kinds 5 and 8 for the pieces, 1 for meshes.
+TEST(ImportHandOver, LikeTheSceneFileLoader)
+{
+    const std::string dir = makeTempDir();
+    ASSERT_TRUE(writeStepFile({{"block", makeFilletedBox(20, 14, 10, 2, 3)}}, dir + "/BLOCK.STEP"));
+    ASSERT_TRUE(writeObjFile(torusMesh(5, 1, 8, 4, false), dir + "/ring.obj"));
+    substLevel = 0;
+    const std::string out = open(dir + "/BLOCK.STEP");
+    EXPECT_TRUE(std::regex_match(out, std::regex("reading patch\\.\\. \n"
+                                                 "Load complete\\. Total number of patches: 29, time used: [0-9]+ "
+                                                 "milliseconds \n\nDone\\. time used: [0-9]+ milliseconds \n")))
+        << out;
+    const int block = groupIndex("block");
+    ASSERT_GT(block, 0);
+    int rational = 0;
+    for (int p = 1; p <= patchCount; ++p) {
+        EXPECT_EQ(patches[p].group, block);
+        EXPECT_TRUE(patches[p].kind == 5 || patches[p].kind == 8);
+        rational += patches[p].kind == 8;
+        // 21 .. 50 patches: level 4.
+        EXPECT_EQ(static_cast<QuadBezier*>(patches[p].object)->resolution, 16);
+    }
+    EXPECT_GT(rational, 10);  // the fillets and corners
+
+    open(dir + "/ring.obj");
+    ASSERT_EQ(patchCount, 1);
+    EXPECT_EQ(patches[1].kind, 1);
+    EXPECT_EQ(patches[1].group, groupIndex("mesh"));
+
+    substLevel = 2;
+    open(dir + "/BLOCK.STEP");
+    substLevel = 0;
+    EXPECT_EQ(groupIndex("block"), block);  // the same group as before
+    EXPECT_EQ(static_cast<QuadBezier*>(patches[1].object)->resolution, 4);
+}
+
+// More pieces than the patch table holds: the first 6499 form the scene, with
+// the loader's warning.
+TEST(ImportHandOver, AFullPatchTableKeepsTheFirstPatches)
+{
+    const std::string dir = makeTempDir();
+    ASSERT_TRUE(writeStepFile({{"grid", splineGrid(100, 66)}}, dir + "/grid.step"));
+    substLevel = 1;
+    const std::string out = open(dir + "/grid.step");
+    substLevel = 0;
+    EXPECT_NE(out.find("Warning: Maximum number of faces exceeded: 6499 \n"), std::string::npos) << out;
+    EXPECT_EQ(patchCount, MaxPatches);
+}
+
+// A file that is not what its extension says goes to that format's reader
+// and is refused by it, with a reason; every other name is a scene file.
+TEST(ImportHandOver, SceneFilesStillGoToTheSceneLoader)
+{
+    const std::string dir = makeTempDir();
+    const std::string scene = "1 3 1\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
+    open(writeFile(dir, "tri.ox", scene));
+    EXPECT_EQ(patchCount, 1);
+    open(writeFile(dir, "tri.txt", scene));
+    EXPECT_EQ(patchCount, 1);
+    std::string reason;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(readSceneFile(writeFile(dir, "tri.stp", scene).c_str(), &reason));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(reason, "Not a readable STEP file.");
+    EXPECT_EQ(patchCount, 1);
+}
