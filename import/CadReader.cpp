@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -165,8 +166,10 @@ bool readIntoDocument(Reader& reader, ReadFile readFile, CadFormat format, std::
     return true;
 }
 
-bool convertParts(const std::vector<NamedShape>& parts, CadFormat format, ImportedScene& scene,
-                  std::string& reason)
+}  // namespace
+
+bool convertCadParts(const std::vector<NamedShape>& parts, CadFormat format, ImportedScene& scene,
+                     std::string& reason)
 {
     int faces = 0;
     for (const NamedShape& part : parts)
@@ -199,11 +202,12 @@ bool convertParts(const std::vector<NamedShape>& parts, CadFormat format, Import
     return true;
 }
 
-bool readCad(CadFormat format, const std::string* path, const char* data, size_t size, ImportedScene& scene,
-             std::string& reason)
+namespace {
+
+bool readParts(CadFormat format, const std::string* path, const char* data, size_t size,
+               std::vector<NamedShape>& parts, std::string& reason)
 {
     quietenOpenCascade();
-    std::vector<NamedShape> parts;
     std::istringstream memory;
     if (!path)
         memory.str(std::string(data, size));
@@ -244,7 +248,7 @@ bool readCad(CadFormat format, const std::string* path, const char* data, size_t
         break;
     }
     }
-    return convertParts(parts, format, scene, reason);
+    return true;
 }
 
 // Runs a read, turning Open CASCADE's exceptions into a reason.
@@ -263,17 +267,28 @@ bool guarded(Read read, CadFormat format, std::string& reason)
 
 }  // namespace
 
+bool readCadParts(const std::string& path, CadFormat format, std::vector<NamedShape>& parts, std::string& reason)
+{
+    return guarded([&] { return readParts(format, &path, nullptr, 0, parts, reason); }, format, reason);
+}
+
 bool readCadFile(const std::string& path, CadFormat format, ImportedScene& scene, std::string& reason)
 {
-    return guarded([&] { return readCad(format, &path, nullptr, 0, scene, reason); }, format, reason);
+    std::vector<NamedShape> parts;
+    return readCadParts(path, format, parts, reason) &&
+           guarded([&] { return convertCadParts(parts, format, scene, reason); }, format, reason);
 }
 
 bool readCadMemory(const char* data, size_t size, CadFormat format, ImportedScene& scene, std::string& reason)
 {
-    if (format != CadFormat::Iges)
-        return guarded([&] { return readCad(format, nullptr, data, size, scene, reason); }, format, reason);
+    if (format != CadFormat::Iges) {
+        std::vector<NamedShape> parts;
+        return guarded([&] { return readParts(format, nullptr, data, size, parts, reason); }, format, reason) &&
+               guarded([&] { return convertCadParts(parts, format, scene, reason); }, format, reason);
+    }
     // The IGES reader takes only files.
-    char name[] = "/tmp/ondrix-iges-XXXXXX";
+    std::string pattern = (std::filesystem::temp_directory_path() / "ondrix-iges-XXXXXX").string();
+    char* name = &pattern[0];
     const int fd = mkstemp(name);
     if (fd < 0) {
         reason = "No temporary file for the IGES data.";

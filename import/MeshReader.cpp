@@ -4,79 +4,86 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <fstream>
-#include <iterator>
-#include <string_view>
 #include <map>
 #include <sstream>
+#include <string_view>
 
 #include "objects/Polygon/PolygonMesh.h"
 
 namespace {
 
-// Welds positions by their exact value: an open-addressing table of vertex
-// indices keyed by the bits of the three coordinates (-0 taken as 0).
+// Welds positions by their exact value: an open-addressing table keyed by the
+// bits of the three coordinates (-0 taken as 0), each slot holding the
+// position itself beside its index, so that a probe reads one cache line.
 class PositionWelder {
 public:
-    explicit PositionWelder(size_t expected)
-    {
-        size_t capacity = 16;
-        while (capacity < 2 * expected)
-            capacity *= 2;
-        slots.assign(capacity, -1);
-    }
     // The welded index of the position, appending it to `positions` when new.
     int indexOf(const double* p, std::vector<double>& positions)
     {
         const double c[3] = {p[0] == 0.0 ? 0.0 : p[0], p[1] == 0.0 ? 0.0 : p[1], p[2] == 0.0 ? 0.0 : p[2]};
         const size_t mask = slots.size() - 1;
         for (size_t i = hash(c) & mask;; i = (i + 1) & mask) {
-            const int v = slots[i];
-            if (v < 0) {
+            Slot& slot = slots[i];
+            if (slot.index < 0) {
                 const int index = int(positions.size() / 3);
-                slots[i] = index;
+                slot = Slot{{c[0], c[1], c[2]}, index};
                 positions.insert(positions.end(), c, c + 3);
                 if (2 * size_t(index + 1) > slots.size())
-                    grow(positions);
+                    grow();
                 return index;
             }
-            if (std::memcmp(&positions[size_t(v) * 3], c, sizeof c) == 0)
-                return v;
+            if (std::memcmp(slot.position, c, sizeof c) == 0)
+                return slot.index;
         }
     }
 
 private:
+    struct Slot {
+        double position[3];
+        int index = -1;
+    };
+    // splitmix64's finaliser on each coordinate's bits: coordinates that came
+    // from floats have their low 29 bits zero, which a plain product keeps.
+    static uint64_t mix(uint64_t x)
+    {
+        x ^= x >> 30;
+        x *= 0xBF58476D1CE4E5B9ull;
+        x ^= x >> 27;
+        x *= 0x94D049BB133111EBull;
+        return x ^ (x >> 31);
+    }
     static size_t hash(const double* c)
     {
         uint64_t key[3];
         std::memcpy(key, c, sizeof key);
-        uint64_t h = key[0] * 0x9E3779B97F4A7C15ull;
-        h ^= (h >> 29) ^ (key[1] * 0xBF58476D1CE4E5B9ull);
-        h ^= (h >> 31) ^ (key[2] * 0x94D049BB133111EBull);
-        return size_t(h ^ (h >> 32));
+        return size_t(mix(key[0] ^ mix(key[1] ^ mix(key[2]))));
     }
     // Twice the slots, every welded position entered again.
-    void grow(const std::vector<double>& positions)
+    void grow()
     {
-        slots.assign(slots.size() * 2, -1);
+        std::vector<Slot> old(slots.size() * 2);
+        old.swap(slots);
         const size_t mask = slots.size() - 1;
-        const int count = int(positions.size() / 3);
-        for (int v = 0; v < count; ++v) {
-            size_t i = hash(&positions[size_t(v) * 3]) & mask;
-            while (slots[i] >= 0)
+        for (const Slot& slot : old) {
+            if (slot.index < 0)
+                continue;
+            size_t i = hash(slot.position) & mask;
+            while (slots[i].index >= 0)
                 i = (i + 1) & mask;
-            slots[i] = v;
+            slots[i] = slot;
         }
     }
-    std::vector<int> slots;
+    std::vector<Slot> slots = std::vector<Slot>(1024);
 };
 
 // Whether the polygon's area (Newell's vector) is more than rounding against
@@ -109,7 +116,7 @@ ImportedMesh cleanMesh(const ImportedMesh& raw)
     ImportedMesh mesh;
     const int rawCount = raw.vertexCount();
     std::vector<int> welded(size_t(rawCount), -1);
-    PositionWelder welder{size_t(rawCount)};
+    PositionWelder welder;
     mesh.positions.reserve(raw.positions.size());
     mesh.faceSizes.reserve(raw.faceSizes.size());
     mesh.corners.reserve(raw.corners.size());
@@ -308,15 +315,19 @@ bool plyComplete(const char* data, size_t size, std::string& reason)
     return true;
 }
 
-bool stlComplete(const char* data, size_t size, std::string& reason)
+namespace {
+
+// stlComplete on the file's first 84 bytes and its last bytes (`ends`, the
+// two one after the other, or the whole file when it is that small).
+bool stlEndsComplete(const std::string& ends, size_t size, std::string& reason)
 {
     if (size >= 84) {
         uint32_t count;
-        std::memcpy(&count, data + 80, 4);
+        std::memcpy(&count, ends.data() + 80, 4);
         if (84 + 50 * uint64_t(count) == size)
             return true;  // binary, of the size its count gives
     }
-    const std::string_view text(data, size);
+    const std::string_view text(ends);
     const size_t first = text.find_first_not_of(" \t\r\n");
     const size_t last = text.find_last_not_of(" \t\r\n");
     if (first == std::string_view::npos || text.substr(first, 5) != "solid") {
@@ -325,11 +336,21 @@ bool stlComplete(const char* data, size_t size, std::string& reason)
     }
     const size_t line = text.find_last_of('\n', last);
     const std::string_view tail = text.substr(line == std::string_view::npos ? 0 : line + 1);
-    if (tail.substr(tail.find_first_not_of(" \t"), 8) != "endsolid") {
+    const size_t start = tail.find_first_not_of(" \t");
+    if (start == std::string_view::npos || tail.substr(start, 8) != "endsolid") {
         reason = "The STL file is cut short: it does not end with \"endsolid\".";
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool stlComplete(const char* data, size_t size, std::string& reason)
+{
+    const size_t head = std::min(size, size_t(84)), tail = std::min(size - head, size_t(512));
+    const std::string ends = std::string(data, head) + std::string(data + size - tail, tail);
+    return stlEndsComplete(ends, size, reason);
 }
 
 namespace {
@@ -381,18 +402,24 @@ void collectMeshes(const aiScene* scene, const aiNode* node, const aiMatrix4x4& 
             continue;
         const aiMesh* m = scene->mMeshes[node->mMeshes[k]];
         ImportedMesh raw;
-        raw.positions.reserve(size_t(m->mNumVertices) * 3);
+        raw.positions.resize(size_t(m->mNumVertices) * 3);
+        const bool placed = !place.IsIdentity();
         for (unsigned v = 0; v < m->mNumVertices; ++v) {
-            const aiVector3D p = place * m->mVertices[v];
-            raw.positions.insert(raw.positions.end(), {double(p.x), double(p.y), double(p.z)});
+            const aiVector3D p = placed ? place * m->mVertices[v] : m->mVertices[v];
+            double* out = &raw.positions[size_t(v) * 3];
+            out[0] = p.x, out[1] = p.y, out[2] = p.z;
         }
-        raw.faceSizes.reserve(m->mNumFaces);
-        raw.corners.reserve(size_t(m->mNumFaces) * 3);
+        size_t corners = 0;
+        for (unsigned f = 0; f < m->mNumFaces; ++f)
+            corners += m->mFaces[f].mNumIndices;
+        raw.faceSizes.resize(m->mNumFaces);
+        raw.corners.resize(corners);
+        size_t next = 0;
         for (unsigned f = 0; f < m->mNumFaces; ++f) {
             const aiFace& face = m->mFaces[f];
-            raw.faceSizes.push_back(int(face.mNumIndices));
+            raw.faceSizes[f] = int(face.mNumIndices);
             for (unsigned c = 0; c < face.mNumIndices; ++c)
-                raw.corners.push_back(int(face.mIndices[c]));
+                raw.corners[next++] = int(face.mIndices[c]);
         }
         ImportedMesh mesh = cleanMesh(raw);
         if (mesh.faceCount() == 0)
@@ -435,18 +462,71 @@ constexpr unsigned MeshReadFlags = aiProcess_ValidateDataStructure;
 
 }  // namespace
 
+namespace {
+
+// The whole file, or false when it cannot be read.
+bool readWhole(const std::string& path, std::string& data)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    struct stat info;
+    bool ok = fstat(fileno(f), &info) == 0;
+    if (ok) {
+        data.resize(size_t(info.st_size));
+        ok = std::fread(&data[0], 1, data.size(), f) == data.size();
+    }
+    std::fclose(f);
+    return ok;
+}
+
+// An STL file's first 84 bytes and last few hundred, with its size: all that
+// stlComplete looks at.
+bool readEnds(const std::string& path, std::string& ends, size_t& size)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    struct stat info;
+    bool ok = fstat(fileno(f), &info) == 0;
+    if (ok) {
+        size = size_t(info.st_size);
+        const size_t head = std::min(size, size_t(84)), tail = std::min(size - head, size_t(512));
+        ends.resize(head + tail);
+        ok = std::fread(&ends[0], 1, head, f) == head && std::fseek(f, long(size - tail), SEEK_SET) == 0 &&
+             std::fread(&ends[head], 1, tail, f) == tail;
+    }
+    std::fclose(f);
+    return ok;
+}
+
+}  // namespace
+
 bool readMeshFile(const std::string& path, MeshFormat format, ImportedScene& scene, std::string& reason)
 {
     try {
-        if (format == MeshFormat::Ply || format == MeshFormat::Stl) {
+        if (format == MeshFormat::Ply) {
             // Checked whole before assimp sees it, then read from memory.
-            std::ifstream file(path, std::ios::binary);
-            if (!file) {
-                reason = "The mesh file cannot be opened.";
+            std::string data;
+            if (!readWhole(path, data)) {
+                reason = "The PLY file cannot be read.";
                 return false;
             }
-            const std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
             return readMeshMemory(data.data(), data.size(), format, scene, reason);
+        }
+        if (format == MeshFormat::Stl) {
+            std::string ends;
+            size_t size = 0;
+            if (!readEnds(path, ends, size)) {
+                reason = "The STL file cannot be read.";
+                return false;
+            }
+            if (size == 0) {
+                reason = "The mesh file is empty.";
+                return false;
+            }
+            if (!stlEndsComplete(ends, size, reason))
+                return false;
         }
         Assimp::Importer importer;
         const aiScene* s = importer.ReadFile(path, MeshReadFlags);
