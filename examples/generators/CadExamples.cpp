@@ -6,7 +6,7 @@
 //   cad_torus.step                 a torus, R = 5, r = 1.5
 //   cad_sphere.step                a sphere, r = 4
 //   mesh_torus.obj / .stl          the torus as a mesh of quadrilaterals
-//                                  (OBJ) and triangles (STL)
+//                                  (OBJ) and triangles (binary STL)
 // The solids are turned so that the default view sees them at an angle.
 #include <BRepBuilderAPI_Transform.hxx>
 #include <gp_Ax1.hxx>
@@ -60,10 +60,10 @@ int main(int argc, char** argv)
                  dir + "cad_trimmed_disc.step");
     ok &= report(writeStepFile({{"Torus", tilted(makeTorus(5, 1.5))}}, dir + "cad_torus.step"), dir + "cad_torus.step");
     ok &= report(writeStepFile({{"Sphere", makeSphere(4)}}, dir + "cad_sphere.step"), dir + "cad_sphere.step");
-    ImportedMesh quads = torusMesh(5, 1.5, 48, 24, false), triangles = torusMesh(5, 1.5, 48, 24, true);
+    ImportedMesh quads = torusMesh(5, 1.5, 40, 20, false), triangles = torusMesh(5, 1.5, 40, 20, true);
     tiltMesh(quads);
     tiltMesh(triangles);
     ok &= report(writeObjFile(quads, dir + "mesh_torus.obj"), dir + "mesh_torus.obj");
-    ok &= report(writeStlFile(triangles, dir + "mesh_torus.stl", false), dir + "mesh_torus.stl");
+    ok &= report(writeStlFile(triangles, dir + "mesh_torus.stl", true), dir + "mesh_torus.stl");
     return ok ? 0 : 1;
 }
