@@ -300,7 +300,8 @@ ContinuityReport measureContinuity(const PatchEntry* entries, int count)
     const double tolerance = BoundaryMatchTolerance * report.sceneSize;
 
     // Every boundary curve with its two end points; collapsed ones (every
-    // control point within the tolerance of the first) take no part.
+    // control point within the tolerance of the first) and sides that lie
+    // partly outside a trimmed face take no part.
     std::vector<Edge> edges;
     for (int i = 1; i <= count; ++i) {
         const Patch p = patchOf(entries[i]);
@@ -314,7 +315,9 @@ ContinuityReport measureContinuity(const PatchEntry* entries, int count)
             bool finite = true;
             for (const Vec4& q : net)
                 finite = finite && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
-            if (collapsed || !finite)
+            // A side that a trimmed face cuts is not where the surface ends.
+            const bool shown = !p.quad || p.quad->sideKept(side);
+            if (collapsed || !finite || !shown)
                 continue;
             edges.push_back(Edge{BoundaryEdge{i, side}, {net.front(), net.back()}});
         }

@@ -80,16 +80,19 @@ bool meetsBox(const Ray& ray, const Object& o)
     return enter <= leave;
 }
 
-// One triangle of samples with their parameters.
+// One triangle of samples with their parameters; with `trim` (the corners'
+// distances from a trimmed face's boundary) only a hit inside the face counts.
 void tryTriangle(const Ray& ray, int patch, const Vec4& p0, const Vec4& p1, const Vec4& p2, const double uv0[2],
-                 const double uv1[2], const double uv2[2], Hit* hit)
+                 const double uv1[2], const double uv2[2], Hit* hit, const double* trim = nullptr)
 {
     double t, b1, b2;
     if (!meetTriangle(ray, p0, p1, p2, &t, &b1, &b2) || !(t < hit->t))
         return;
+    const double b0 = 1 - b1 - b2;
+    if (trim && b0 * trim[0] + b1 * trim[1] + b2 * trim[2] < 0)
+        return;
     hit->t = t;
     hit->patch = patch;
-    const double b0 = 1 - b1 - b2;
     hit->u = b0 * uv0[0] + b1 * uv1[0] + b2 * uv2[0];
     hit->v = b0 * uv0[1] + b1 * uv1[1] + b2 * uv2[1];
 }
@@ -101,8 +104,17 @@ void meetQuad(const Ray& ray, int patch, const QuadBezier& q, Hit* hit)
         for (int t = 0; t < N; ++t) {
             const double a[2] = {double(s) / N, double(t) / N}, b[2] = {double(s + 1) / N, double(t) / N},
                          c[2] = {double(s + 1) / N, double(t + 1) / N}, d[2] = {double(s) / N, double(t + 1) / N};
-            const Vec4 &pa = q.samplePoints[q.sampleIndex(s, t)], &pb = q.samplePoints[q.sampleIndex(s + 1, t)],
-                       &pc = q.samplePoints[q.sampleIndex(s + 1, t + 1)], &pd = q.samplePoints[q.sampleIndex(s, t + 1)];
+            const size_t ia = q.sampleIndex(s, t), ib = q.sampleIndex(s + 1, t), ic = q.sampleIndex(s + 1, t + 1),
+                         id = q.sampleIndex(s, t + 1);
+            const Vec4 &pa = q.samplePoints[ia], &pb = q.samplePoints[ib], &pc = q.samplePoints[ic],
+                       &pd = q.samplePoints[id];
+            if (q.sampleTrim) {
+                const double first[3] = {q.sampleTrim[ia], q.sampleTrim[ib], q.sampleTrim[ic]},
+                             second[3] = {q.sampleTrim[ia], q.sampleTrim[ic], q.sampleTrim[id]};
+                tryTriangle(ray, patch, pa, pb, pc, a, b, c, hit, first);
+                tryTriangle(ray, patch, pa, pc, pd, a, c, d, hit, second);
+                continue;
+            }
             tryTriangle(ray, patch, pa, pb, pc, a, b, c, hit);
             tryTriangle(ray, patch, pa, pc, pd, a, c, d, hit);
         }

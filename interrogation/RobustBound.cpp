@@ -16,12 +16,15 @@ void shownCurvatureValues(int kind, std::vector<double>& out)
         if (!patch || !patch->evaluated || !patch->sampleCurvatures)
             continue;
         size_t count = 0;
-        if (auto* quad = dynamic_cast<const QuadBezier*>(patch))
+        const QuadBezier* quad = dynamic_cast<const QuadBezier*>(patch);
+        if (quad)
             count = quad->sampleCount();
         else if (dynamic_cast<const TriBezier*>(patch))
             count = TriBezier::sampleCount(patch->resolution);
         const bool negate = patch->normalFlipped && changesSignWithNormal(kind);
         for (size_t s = 0; s < count; ++s) {
+            if (quad && !quad->sampleKept(s))
+                continue;  // outside its trimmed face
             const double v = curvatureValue(patch->sampleCurvatures, int(s), kind);
             if (std::isfinite(v))
                 out.push_back(negate ? -v : v);

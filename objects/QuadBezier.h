@@ -85,6 +85,9 @@ public:
     size_t sampleIndex(int s, int t) const { return size_t(s) * (size_t(resolution) + 1) + size_t(t); }
     // The sample is drawn: inside the face, or the patch is not trimmed.
     bool sampleKept(size_t i) const { return !sampleTrim || sampleTrim[i] >= 0.0; }
+    // Every sample of a side (0 v = 0, 1 u = 1, 2 v = 1, 3 u = 0) is kept:
+    // the side is an edge of the surface shown, not one cut away by a trim.
+    bool sideKept(int side) const;
 
 private:
     // QuadBezierTrimmed.cpp: the trimmed variants.

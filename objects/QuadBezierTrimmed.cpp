@@ -24,6 +24,19 @@ void QuadBezier::trimSamples(const CurvatureRangeState& rangeBefore)
             recordCurvatureSample(sampleCurvatures[i]);
 }
 
+bool QuadBezier::sideKept(int side) const
+{
+    if (!sampleTrim)
+        return true;
+    const int N = resolution;
+    for (int k = 0; k <= N; ++k) {
+        const int s = side == 1 ? N : side == 3 ? 0 : k, t = side == 0 ? 0 : side == 2 ? N : k;
+        if (!sampleKept(sampleIndex(s, t)))
+            return false;
+    }
+    return true;
+}
+
 void QuadBezier::release()
 {
     freeArray(sampleTrim);
