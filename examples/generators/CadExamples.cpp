@@ -5,8 +5,9 @@
 //   cad_trimmed_disc.step          a B-spline dome trimmed to a disc
 //   cad_torus.step                 a torus, R = 5, r = 1.5
 //   cad_sphere.step                a sphere, r = 4
-//   mesh_torus.obj / .stl          the torus as a mesh of quadrilaterals
-//                                  (OBJ) and triangles (binary STL)
+//   mesh_lumpy_ball.obj / .stl     a lumpy ball as a mesh of quadrilaterals
+//                                  (OBJ) and triangles (binary STL); the
+//                                  corners repeated at its poles are merged
 // The solids are turned so that the default view sees them at an angle.
 #include <BRepBuilderAPI_Transform.hxx>
 #include <gp_Ax1.hxx>
@@ -60,10 +61,9 @@ int main(int argc, char** argv)
                  dir + "cad_trimmed_disc.step");
     ok &= report(writeStepFile({{"Torus", tilted(makeTorus(5, 1.5))}}, dir + "cad_torus.step"), dir + "cad_torus.step");
     ok &= report(writeStepFile({{"Sphere", makeSphere(4)}}, dir + "cad_sphere.step"), dir + "cad_sphere.step");
-    ImportedMesh quads = torusMesh(5, 1.5, 40, 20, false), triangles = torusMesh(5, 1.5, 40, 20, true);
-    tiltMesh(quads);
-    tiltMesh(triangles);
-    ok &= report(writeObjFile(quads, dir + "mesh_torus.obj"), dir + "mesh_torus.obj");
-    ok &= report(writeStlFile(triangles, dir + "mesh_torus.stl", true), dir + "mesh_torus.stl");
+    ImportedMesh ball = lumpyBallMesh(4, 48, 24);
+    tiltMesh(ball);
+    ok &= report(writeObjFile(ball, dir + "mesh_lumpy_ball.obj"), dir + "mesh_lumpy_ball.obj");
+    ok &= report(writeStlFile(ball, dir + "mesh_lumpy_ball.stl", true), dir + "mesh_lumpy_ball.stl");
     return ok ? 0 : 1;
 }

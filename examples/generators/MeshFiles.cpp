@@ -172,3 +172,22 @@ ImportedMesh torusMesh(double R, double r, int nu, int nv, bool triangles)
         }
     return m;
 }
+
+ImportedMesh lumpyBallMesh(double r, int nu, int nv)
+{
+    ImportedMesh m;
+    for (int j = 0; j <= nv; ++j)
+        for (int i = 0; i < nu; ++i) {
+            const double a = 2 * M_PI * i / nu, b = M_PI * j / nv - M_PI / 2;
+            const double radius = j == 0 || j == nv ? r : r * (1 + 0.12 * std::sin(3 * a) * std::sin(2 * b));
+            m.positions.insert(m.positions.end(),
+                               {radius * std::cos(b) * std::cos(a), radius * std::cos(b) * std::sin(a), radius * std::sin(b)});
+        }
+    for (int j = 0; j < nv; ++j)
+        for (int i = 0; i < nu; ++i) {
+            const int i1 = (i + 1) % nu;
+            m.faceSizes.push_back(4);
+            m.corners.insert(m.corners.end(), {j * nu + i, j * nu + i1, (j + 1) * nu + i1, (j + 1) * nu + i});
+        }
+    return m;
+}

@@ -328,8 +328,9 @@ TEST(MainWindowMenus, SaveEntryIsNotShown)
     file->close();
 }
 
-// Both file dialogs carry their titles and the scene filter; Save, reached only
-// through its hidden action, saves nothing and says so on the debug output.
+// Both file dialogs carry their titles and the scene filter, Open's followed by
+// the formats of the importer; Save, reached only through its hidden action,
+// saves nothing and says so on the debug output.
 TEST(MainWindowDialogs, OpenAndSaveTitlesFilterAndTheSaveLine)
 {
     static std::vector<std::string> debugLines;
@@ -337,13 +338,15 @@ TEST(MainWindowDialogs, OpenAndSaveTitlesFilterAndTheSaveLine)
     WindowFixture w;
     w.openScene(squareScene, "square.ox");
     const QStringList filters = {"Ondrix Files(*.ox)", "Text Files(*.txt)", "All Files(*.*)"};
+    const QStringList openFilters = filters + QStringList{"STEP Files(*.step *.stp)", "IGES Files(*.iges *.igs)",
+                                                          "BREP Files(*.brep)", "Mesh Files(*.obj *.stl *.ply)"};
     const std::string target = w.dir + "/saved.ox";
     std::vector<std::string> titles;
     w.modals.setHandler([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
         titles.push_back(dialog->windowTitle().toStdString());
-        EXPECT_EQ(dialog->nameFilters(), filters);
+        EXPECT_EQ(dialog->nameFilters(), dialog->acceptMode() == QFileDialog::AcceptSave ? filters : openFilters);
         if (dialog->acceptMode() == QFileDialog::AcceptSave) {
             typeIntoFileDialog(dialog, target);
             static_cast<QDialog*>(dialog)->accept();  // QFileDialog's own accept is protected

@@ -14,6 +14,7 @@ namespace {
 const char* const Programs[] = {
     "bin/ondrix",
     "bin/ondrix-snapshot",
+    "bin/ondrix-convert",
 };
 
 const char* const DataFiles[] = {

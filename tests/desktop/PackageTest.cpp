@@ -35,7 +35,8 @@ TEST(DebianPackage, BuildsWithComputedDependenciesAndTheInstalledFiles)
     // The libraries the program links, each by its Debian 12 package.
     std::string depends = runTool({"dpkg-deb", "-f", deb, "Depends"}).out;
     for (const char* package : {"libc6 ", "libstdc++6 ", "libqt5core5a ", "libqt5gui5 ", "libqt5widgets5 ",
-                                "libqt5opengl5 ", "libgl1", "libglu1", "libglut"})
+                                "libqt5opengl5 ", "libgl1", "libglu1", "libglut", "libocct-data-exchange-7.6 ",
+                                "libocct-modeling-data-7.6 ", "libassimp5 "})
         EXPECT_NE(depends.find(package), std::string::npos) << package << " in " << depends;
 
     ProgramRun list = runTool({"dpkg-deb", "--contents", deb});
