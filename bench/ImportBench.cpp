@@ -86,16 +86,19 @@ void BM_StepConvert(benchmark::State& state)
     state.counters["patches"] = patches;
 }
 
-void BM_StepHandOverAndEvaluate(benchmark::State& state)
+// The hand-over of the file's data to the store, with the post-load steps.
+void handOverEachTime(benchmark::State& state, const std::string& name)
 {
     ImportedScene scene;
     std::string reason;
-    readCadFile(modelDir() + "/blocks.step", CadFormat::Step, scene, reason);
+    readImportedFile(modelDir() + "/" + name, importFormatOf(name), scene, reason);
     for (auto _ : state) {
         Quiet quiet;
         handOverScene(scene, 0);
     }
 }
+
+void BM_StepHandOverAndEvaluate(benchmark::State& state) { handOverEachTime(state, "blocks.step"); }
 
 void BM_MeshAssimpAlone(benchmark::State& state)
 {
@@ -133,16 +136,7 @@ void BM_MeshClean(benchmark::State& state)
         benchmark::DoNotOptimize(cleanMesh(raw).vertexCount());
 }
 
-void BM_MeshHandOver(benchmark::State& state)
-{
-    ImportedScene scene;
-    std::string reason;
-    readMeshFile(modelDir() + "/torus.stl", MeshFormat::Stl, scene, reason);
-    for (auto _ : state) {
-        Quiet quiet;
-        handOverScene(scene, 0);
-    }
-}
+void BM_MeshHandOver(benchmark::State& state) { handOverEachTime(state, "torus.stl"); }
 
 }  // namespace
 

@@ -355,30 +355,21 @@ bool stlComplete(const char* data, size_t size, std::string& reason)
 
 namespace {
 
-const char* formatHint(MeshFormat format)
+// assimp's hint and the name in messages, by format.
+struct FormatNames {
+    const char *hint, *name;
+};
+FormatNames namesOf(MeshFormat format)
 {
     switch (format) {
     case MeshFormat::Obj:
-        return "obj";
+        return {"obj", "OBJ"};
     case MeshFormat::Stl:
-        return "stl";
+        return {"stl", "STL"};
     case MeshFormat::Ply:
-        return "ply";
+        return {"ply", "PLY"};
     }
-    return "";
-}
-
-const char* formatName(MeshFormat format)
-{
-    switch (format) {
-    case MeshFormat::Obj:
-        return "OBJ";
-    case MeshFormat::Stl:
-        return "STL";
-    case MeshFormat::Ply:
-        return "PLY";
-    }
-    return "mesh";
+    return {"", "mesh"};
 }
 
 std::string meshName(const aiMesh* mesh, const aiNode* node)
@@ -444,7 +435,7 @@ bool convertMeshes(const aiScene* scene, Assimp::Importer& importer, MeshFormat 
                    std::string& reason)
 {
     if (!scene || !scene->mRootNode) {
-        reason = std::string("Not a readable ") + formatName(format) + " file: " + importer.GetErrorString();
+        reason = std::string("Not a readable ") + namesOf(format).name + " file: " + importer.GetErrorString();
         return false;
     }
     ImportedScene converted;
@@ -464,25 +455,10 @@ constexpr unsigned MeshReadFlags = aiProcess_ValidateDataStructure;
 
 namespace {
 
-// The whole file, or false when it cannot be read.
-bool readWhole(const std::string& path, std::string& data)
-{
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    struct stat info;
-    bool ok = fstat(fileno(f), &info) == 0;
-    if (ok) {
-        data.resize(size_t(info.st_size));
-        ok = std::fread(&data[0], 1, data.size(), f) == data.size();
-    }
-    std::fclose(f);
-    return ok;
-}
-
-// An STL file's first 84 bytes and last few hundred, with its size: all that
-// stlComplete looks at.
-bool readEnds(const std::string& path, std::string& ends, size_t& size)
+// The file's first `head` bytes and its last `tail` ones, one after the other
+// (the whole file when it is no longer), and its size; false when it cannot be
+// read.
+bool readEnds(const std::string& path, size_t head, size_t tail, std::string& ends, size_t& size)
 {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f)
@@ -491,7 +467,8 @@ bool readEnds(const std::string& path, std::string& ends, size_t& size)
     bool ok = fstat(fileno(f), &info) == 0;
     if (ok) {
         size = size_t(info.st_size);
-        const size_t head = std::min(size, size_t(84)), tail = std::min(size - head, size_t(512));
+        head = std::min(size, head);
+        tail = std::min(size - head, tail);
         ends.resize(head + tail);
         ok = std::fread(&ends[0], 1, head, f) == head && std::fseek(f, long(size - tail), SEEK_SET) == 0 &&
              std::fread(&ends[head], 1, tail, f) == tail;
@@ -508,16 +485,18 @@ bool readMeshFile(const std::string& path, MeshFormat format, ImportedScene& sce
         if (format == MeshFormat::Ply) {
             // Checked whole before assimp sees it, then read from memory.
             std::string data;
-            if (!readWhole(path, data)) {
+            size_t size = 0;
+            if (!readEnds(path, SIZE_MAX, 0, data, size)) {
                 reason = "The PLY file cannot be read.";
                 return false;
             }
             return readMeshMemory(data.data(), data.size(), format, scene, reason);
         }
         if (format == MeshFormat::Stl) {
+            // All that stlComplete looks at: the binary header and the end.
             std::string ends;
             size_t size = 0;
-            if (!readEnds(path, ends, size)) {
+            if (!readEnds(path, 84, 512, ends, size)) {
                 reason = "The STL file cannot be read.";
                 return false;
             }
@@ -549,7 +528,7 @@ bool readMeshMemory(const char* data, size_t size, MeshFormat format, ImportedSc
         if (format == MeshFormat::Stl && !stlComplete(data, size, reason))
             return false;
         Assimp::Importer importer;
-        const aiScene* s = importer.ReadFileFromMemory(data, size, MeshReadFlags, formatHint(format));
+        const aiScene* s = importer.ReadFileFromMemory(data, size, MeshReadFlags, namesOf(format).hint);
         return convertMeshes(s, importer, format, scene, reason);
     } catch (const std::exception& e) {
         reason = std::string("The mesh file could not be read: ") + e.what();

@@ -39,26 +39,45 @@ ImportFormat importFormatOf(const std::string& path)
 
 namespace {
 
-bool readUnguarded(const std::string& path, ImportFormat format, ImportedScene& scene, std::string& reason)
+// The format's reader on the file at `path`, or on `data` when path is null.
+bool readWith(ImportFormat format, const std::string* path, const char* data, size_t size, ImportedScene& scene,
+              std::string& reason)
 {
+    auto cad = [&](CadFormat f) {
+        return path ? readCadFile(*path, f, scene, reason) : readCadMemory(data, size, f, scene, reason);
+    };
+    auto mesh = [&](MeshFormat f) {
+        return path ? readMeshFile(*path, f, scene, reason) : readMeshMemory(data, size, f, scene, reason);
+    };
     switch (format) {
     case ImportFormat::Step:
-        return readCadFile(path, CadFormat::Step, scene, reason);
+        return cad(CadFormat::Step);
     case ImportFormat::Iges:
-        return readCadFile(path, CadFormat::Iges, scene, reason);
+        return cad(CadFormat::Iges);
     case ImportFormat::Brep:
-        return readCadFile(path, CadFormat::Brep, scene, reason);
+        return cad(CadFormat::Brep);
     case ImportFormat::Obj:
-        return readMeshFile(path, MeshFormat::Obj, scene, reason);
+        return mesh(MeshFormat::Obj);
     case ImportFormat::Stl:
-        return readMeshFile(path, MeshFormat::Stl, scene, reason);
+        return mesh(MeshFormat::Stl);
     case ImportFormat::Ply:
-        return readMeshFile(path, MeshFormat::Ply, scene, reason);
+        return mesh(MeshFormat::Ply);
     case ImportFormat::None:
         break;
     }
     reason = "Not a format the importer reads.";
     return false;
+}
+
+// readWith under the guard; `scene` changes only when the read succeeds.
+bool guardedReadWith(ImportFormat format, const std::string* path, const char* data, size_t size,
+                     ImportedScene& scene, std::string& reason)
+{
+    ImportedScene read;
+    if (!guardedRead([&](std::string& why) { return readWith(format, path, data, size, read, why); }, reason))
+        return false;
+    scene = std::move(read);
+    return true;
 }
 
 }  // namespace
@@ -70,41 +89,13 @@ bool readImportedFile(const std::string& path, ImportFormat format, ImportedScen
         reason = "The file is empty.";
         return false;
     }
-    ImportedScene read;
-    if (!guardedRead([&](std::string& why) { return readUnguarded(path, format, read, why); }, reason))
-        return false;
-    scene = std::move(read);
-    return true;
+    return guardedReadWith(format, &path, nullptr, 0, scene, reason);
 }
 
 bool readImportedMemory(const char* data, size_t size, ImportFormat format, ImportedScene& scene,
                         std::string& reason)
 {
-    ImportedScene read;
-    auto readIt = [&](std::string& why) {
-        switch (format) {
-        case ImportFormat::Step:
-            return readCadMemory(data, size, CadFormat::Step, read, why);
-        case ImportFormat::Iges:
-            return readCadMemory(data, size, CadFormat::Iges, read, why);
-        case ImportFormat::Brep:
-            return readCadMemory(data, size, CadFormat::Brep, read, why);
-        case ImportFormat::Obj:
-            return readMeshMemory(data, size, MeshFormat::Obj, read, why);
-        case ImportFormat::Stl:
-            return readMeshMemory(data, size, MeshFormat::Stl, read, why);
-        case ImportFormat::Ply:
-            return readMeshMemory(data, size, MeshFormat::Ply, read, why);
-        case ImportFormat::None:
-            break;
-        }
-        why = "Not a format the importer reads.";
-        return false;
-    };
-    if (!guardedRead(readIt, reason))
-        return false;
-    scene = std::move(read);
-    return true;
+    return guardedReadWith(format, nullptr, data, size, scene, reason);
 }
 
 namespace {
