@@ -180,6 +180,8 @@ struct ModelCase {
 };
 
 TopoDS_Shape sphereAway() { return makeSphere(3, 40, -25, 12); }
+// Thousands of units out, where CAD data sits: the blocks of a large assembly.
+TopoDS_Shape blockFarOut() { return makeFilletedBox(20, 14, 10, 2, 3, 4.2e3, -3.1e3); }
 TopoDS_Shape torus() { return makeTorus(5, 1.5); }
 TopoDS_Shape filletedBox() { return makeFilletedBox(20, 14, 10, 2, 3); }
 TopoDS_Shape trimmedDisc() { return makeTrimmedDisc(10, 3.5); }
@@ -196,6 +198,7 @@ TEST(CadImportAccuracy, EverySampleMatchesOpenCascadesEvaluation)
         {"filleted box", CadFormat::Step, filletedBox, 26},  {"filleted box", CadFormat::Iges, filletedBox, 26},
         {"trimmed disc", CadFormat::Step, trimmedDisc, 10},  {"trimmed disc", CadFormat::Iges, trimmedDisc, 10},
         {"plate with hole", CadFormat::Step, plateWithHole, 10},
+        {"filleted box far out", CadFormat::Step, blockFarOut, 26},
     };
     const std::string dir = makeTempDir();
     for (const ModelCase& c : cases) {
@@ -329,4 +332,55 @@ TEST(CadImportApproximation, OffsetSurfacesAreApproximatedAndSaidOnce)
         }
     EXPECT_LT(worst, 1e-6 * 8);  // the faces are about 8 wide
     EXPECT_GT(worst, 0.0);
+}
+// Every sample of a sphere, its poles included (where a patch's net edge
+// collapses): K = 1/r^2 and the outward normal, far from the origin too.
+TEST(CadImportCurvature, SphereReadsOneOverRSquaredEverywhere)
+{
+    const double r = 3;
+    for (const gp_Pnt centre : {gp_Pnt(0, 0, 0), gp_Pnt(4e4, -3e4, 2e4)}) {
+        SCOPED_TRACE(centre.X());
+        const std::string dir = makeTempDir();
+        writeModel({{"", makeSphere(r, centre.X(), centre.Y(), centre.Z())}}, dir + "/sphere.step", CadFormat::Step);
+        importAndEvaluate(dir + "/sphere.step", CadFormat::Step);
+        int poles = 0;
+        double worstK = 0, worstNormal = 0, worstRadius = 0;
+        for (int p = 1; p <= patchCount; ++p) {
+            auto* q = dynamic_cast<QuadBezier*>(patches[p].object);
+            ASSERT_NE(q, nullptr);
+            for (size_t i = 0; i < q->sampleCount(); ++i) {
+                const Vec4& P = q->samplePoints[i];
+                const Vec4& n = q->sampleNormals[i];
+                const gp_Vec radial(centre, gp_Pnt(P.x, P.y, P.z));
+                poles += std::abs(radial.Z()) > r * (1 - 1e-12);
+                worstRadius = std::max(worstRadius, std::abs(radial.Magnitude() - r));
+                worstK = std::max(worstK, std::abs(q->sampleCurvatures[i].gauss * r * r - 1));
+                const gp_Vec mine(n.x, n.y, n.z);
+                worstNormal = std::max(worstNormal, std::atan2(mine.Crossed(radial).Magnitude(), mine.Dot(radial)));
+            }
+        }
+        EXPECT_GE(poles, 2 * 3 * 33);  // two rows of 33 samples in each of three patches
+        // Within 1e-12 of the size and the rounding of coordinates that far out.
+        EXPECT_LT(worstRadius, 1e-12 * r + 4e-16 * centre.Distance(gp_Pnt(0, 0, 0)));
+        EXPECT_LT(worstK, 1e-9);
+        EXPECT_LT(worstNormal, 1e-9);
+        EXPECT_NEAR(curvatureMin[GaussCurvature] * r * r, 1, 1e-9);
+        EXPECT_NEAR(curvatureMax[GaussCurvature] * r * r, 1, 1e-9);
+    }
+}
+
+// A box with every edge filleted at radius rho: planes and cylinders read K = 0,
+// the sphere corners (each with its pole) 1/rho^2; the automatic bound is
+// [0, 1/rho^2].
+TEST(CadImportCurvature, FilletedBoxBoundIsZeroToOneOverRhoSquared)
+{
+    const double rho = 2;
+    const std::string dir = makeTempDir();
+    for (CadFormat format : {CadFormat::Step, CadFormat::Iges}) {
+        const std::string path = dir + (format == CadFormat::Step ? "/box.step" : "/box.igs");
+        writeModel({{"", makeFilletedBox(20, 14, 10, rho, 0)}}, path, format);
+        importAndEvaluate(path, format);
+        EXPECT_NEAR(curvatureMin[GaussCurvature], 0, 1e-9 / (rho * rho));
+        EXPECT_NEAR(curvatureMax[GaussCurvature], 1 / (rho * rho), 1e-9 / (rho * rho));
+    }
 }
