@@ -77,11 +77,16 @@ bool keepsParameters(const Handle(Geom_Surface)& s)
 }
 
 // Keeps a bound range inside the surface's own domain: within one period in a
-// periodic direction, within the bounds otherwise.
+// periodic direction, within the bounds otherwise. A start a rounding error
+// off a whole period is put on it: GeomConvert fails on a full turn from
+// -4e-13 (as a cone from a STEP file has it), not on one from 0.
 void fitRange(double& a, double& b, double first, double last, bool periodic, double period)
 {
     if (periodic) {
-        if (b - a > period)
+        const double near = 1e-9 * period, turns = std::round(a / period);
+        if (std::abs(a - turns * period) < near)
+            a = turns * period;
+        if (b - a > period - near)
             b = a + period;
         return;
     }

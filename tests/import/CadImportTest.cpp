@@ -6,9 +6,13 @@
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepPrimAPI_MakeCone.hxx>
+#include <BRepPrimAPI_MakeRevol.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
+#include <GeomAPI_PointsToBSpline.hxx>
 #include <GeomLProp_SLProps.hxx>
+#include <Geom_BSplineCurve.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <Geom_OffsetSurface.hxx>
 #include <IGESControl_Reader.hxx>
@@ -16,6 +20,7 @@
 #include <ShapeAnalysis_Surface.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array1OfPnt.hxx>
 #include <TColgp_Array2OfPnt.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
@@ -180,6 +185,18 @@ struct ModelCase {
 };
 
 TopoDS_Shape sphereAway() { return makeSphere(3, 40, -25, 12); }
+TopoDS_Shape cone() { return BRepPrimAPI_MakeCone(3, 0, 5).Shape(); }  // with its apex
+// A vase: a B-spline profile turned about z, a surface of revolution.
+TopoDS_Shape vase()
+{
+    TColgp_Array1OfPnt profile(1, 5);
+    const double xz[5][2] = {{2, 0}, {3.5, 1.5}, {1.5, 3}, {1.2, 4.5}, {2, 6}};
+    for (int k = 0; k < 5; ++k)
+        profile(k + 1) = gp_Pnt(xz[k][0], 0, xz[k][1]);
+    Handle(Geom_BSplineCurve) curve = GeomAPI_PointsToBSpline(profile).Curve();
+    return BRepPrimAPI_MakeRevol(BRepBuilderAPI_MakeEdge(curve).Edge(), gp_Ax1(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)))
+        .Shape();
+}
 // Thousands of units out, where CAD data sits: the blocks of a large assembly.
 TopoDS_Shape blockFarOut() { return makeFilletedBox(20, 14, 10, 2, 3, 4.2e3, -3.1e3); }
 TopoDS_Shape torus() { return makeTorus(5, 1.5); }
@@ -199,6 +216,7 @@ TEST(CadImportAccuracy, EverySampleMatchesOpenCascadesEvaluation)
         {"trimmed disc", CadFormat::Step, trimmedDisc, 10},  {"trimmed disc", CadFormat::Iges, trimmedDisc, 10},
         {"plate with hole", CadFormat::Step, plateWithHole, 10},
         {"filleted box far out", CadFormat::Step, blockFarOut, 26},
+        {"cone", CadFormat::Step, cone, 7},                  {"vase", CadFormat::Iges, vase, 8},
     };
     const std::string dir = makeTempDir();
     for (const ModelCase& c : cases) {
