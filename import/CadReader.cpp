@@ -25,6 +25,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <type_traits>
 
 #include "import/CadConversion.h"
 #include "import/FaceSurface.h"
@@ -153,6 +154,14 @@ bool readIntoDocument(Reader& reader, ReadFile readFile, CadFormat format, std::
     reader.SetNameMode(true);
     reader.SetColorMode(false);
     reader.SetLayerMode(false);
+    if constexpr (std::is_same_v<Reader, STEPCAFControl_Reader>) {
+        // Only shapes and names are used: the rest would only cost reading time.
+        reader.SetPropsMode(false);
+        reader.SetSHUOMode(false);
+        reader.SetGDTMode(false);
+        reader.SetMatMode(false);
+        reader.SetViewMode(false);
+    }
     if (readFile(reader) != IFSelect_RetDone) {
         reason = std::string("Not a readable ") + formatName(format) + " file.";
         return false;
