@@ -47,10 +47,6 @@ picture highlight -- --mode highlight "${hull[@]}"
 # Needles only in thin slabs around four section planes of the paraboloid.
 picture needles "IN.Clipping=# four sections\n4\n1 0 0 -0.5 0.02\n1 0 0 0 0.02\n1 0 0 0.5 0.02\n0 1 0 0 0.02\n" -- \
   --mode shaded,needles --turn z:30 --turn x:-60 "$examples/quad_paraboloid.ox"
-# An imported STEP model, once the viewer reads STEP files: the first in examples/.
-step="$(ls "$examples"/*.step "$examples"/*.stp 2>/dev/null | head -n 1 || true)"
-if [ -n "$step" ]; then
-  picture step -- --mode curvature --turn x:-60 --turn z:30 "$step"
-elif [ "$wanted" == "  " ] || [[ "$wanted" == *" step "* ]]; then
-  echo "no STEP model in examples/: step.png not made" >&2
-fi
+# An imported STEP model: the torus, whose Gaussian curvature runs from
+# -1/(r(R - r)) inside to 1/(r(R + r)) outside.
+picture step -- --mode curvature --turn x:-60 --turn z:30 --zoom 1.8 "$examples/cad_torus.step"
