@@ -90,67 +90,76 @@ std::vector<Vec4> sideNet(const Patch& p, int side)
     return points;
 }
 
-// The exact surface at edge parameter t: the point, the tangent along the
-// edge (d/dt), the cross direction pointing into the patch, and the jet.
+// The exact surface at edge parameter t: the derivatives and the jet there,
+// the first and second derivatives of the boundary curve (d/dt), and which way
+// is into the patch: sigma n x along, for the unit normal n along Su x Sv.
 struct EdgeFrame {
+    double u, v;
+    PatchDerivatives derivatives;
     SurfaceJet jet;
-    Vec4 along;
-    Vec4 inward;
+    Vec4 along, bend;
+    double inwardSign;
 };
 
 bool edgeFrame(const PatchEntry& entry, const Patch& p, int side, double t, EdgeFrame* out)
 {
-    double u, v;
-    sideParameter(p, side, t, &u, &v);
-    PatchDerivatives d;
-    if (!bezierDerivatives(entry.object, u, v, &d) || !euclideanJet(d, &out->jet))
+    sideParameter(p, side, t, &out->u, &out->v);
+    if (!bezierDerivatives(entry.object, out->u, out->v, &out->derivatives) ||
+        !euclideanJet(out->derivatives, &out->jet))
         return false;
-    const Vec4 &Su = out->jet.Su, &Sv = out->jet.Sv;
+    const SurfaceJet& j = out->jet;
+    // Across the curve Su or Sv lies on the side of n x along that the sign
+    // says (n . (Su x Sv) > 0); the inward direction follows from the side.
     if (p.quad) {
         const bool alongU = side == 0 || side == 2;
-        out->along = alongU ? Su : Sv;
-        const Vec4 cross = alongU ? Sv : Su;
-        out->inward = side == 0 || side == 3 ? cross : scaled(-1, cross);
-    } else {
-        // Su is along e1 - e3, Sv along e2 - e3 (barycentric). Into the
-        // triangle from side a: towards e_a from the middle of the other two.
-        if (side == 0) {
-            out->along = Sv;
-            out->inward = sum(Su, scaled(-0.5, Sv));
-        } else if (side == 1) {
-            out->along = Su;
-            out->inward = sum(Sv, scaled(-0.5, Su));
-        } else {
-            out->along = minus(Su, Sv);
-            out->inward = scaled(-0.5, sum(Su, Sv));
-        }
+        out->along = alongU ? j.Su : j.Sv;
+        out->bend = alongU ? j.Suu : j.Svv;
+        out->inwardSign = side == 0 || side == 1 ? 1.0 : -1.0;
+    } else if (side == 0) {  // t = u2; into the triangle towards e1, along Su - Sv/2
+        out->along = j.Sv;
+        out->bend = j.Svv;
+        out->inwardSign = -1.0;
+    } else if (side == 1) {  // t = u1; towards e2, along Sv - Su/2
+        out->along = j.Su;
+        out->bend = j.Suu;
+        out->inwardSign = 1.0;
+    } else {  // t = u1, u2 = 1 - t; towards e3, along -(Su + Sv)
+        out->along = minus(j.Su, j.Sv);
+        out->bend = sum(minus(j.Suu, scaled(2, j.Suv)), j.Svv);
+        out->inwardSign = -1.0;
     }
     return true;
 }
 
-// Normal curvature of the jet's surface in the tangent direction w, with
-// respect to the unit normal n; NaN where the first form is singular.
-double normalCurvature(const SurfaceJet& j, const Vec4& w, const Vec4& n)
-{
-    const double E = dot3(j.Su, j.Su), F = dot3(j.Su, j.Sv), G = dot3(j.Sv, j.Sv);
-    const double det = E * G - F * F;
-    if (!(det > 0))
-        return NAN;
-    const double wu = dot3(w, j.Su), wv = dot3(w, j.Sv);
-    const double a = (G * wu - F * wv) / det, b = (E * wv - F * wu) / det;
-    const Vec4 first = sum(scaled(a, j.Su), scaled(b, j.Sv));
-    const Vec4 second = sum(sum(scaled(a * a, j.Suu), scaled(2 * a * b, j.Suv)), scaled(b * b, j.Svv));
-    return dot3(n, second) / dot3(first, first);
-}
+// One patch's side of a boundary sample: the unit direction into the patch
+// across the curve and the normal curvature in it, with respect to the
+// patch's normal n. Both from the patch's normal and mean curvature at the
+// point (their limits where its tangent plane is lost, as at a pole) and the
+// curve itself, which stays regular there: across = sigma n x T, and the
+// normal curvatures in two perpendicular directions add up to twice the mean
+// curvature, the one along the curve being n . C'' / |C'|^2.
+struct CrossSection {
+    Vec4 normal, across;
+    double curvature;  // NaN where the surface has none
+};
 
-// The unit part of v across the unit tangent T; false when v lies along T.
-bool acrossTangent(const Vec4& v, const Vec4& T, Vec4* out)
+// T is the curve's unit tangent in the patch's own direction of t; `curve`
+// the frame whose along and bend are nonzero (this patch's, or the partner's
+// where this one's speed vanishes).
+bool crossSection(const PatchEntry& entry, const EdgeFrame& f, const Vec4& T, const EdgeFrame& curve,
+                  CrossSection* out)
 {
-    Vec4 d = minus(v, scaled(dot3(v, T), T));
-    const double l = length3(d);
-    if (!(l > 1e-12 * std::max(1.0, length3(v))))
+    const PatchCurvature c = bezierCurvature(entry.object, f.u, f.v, f.derivatives);
+    const Vec4& n = c.normal;
+    Vec4 across = scaled(f.inwardSign, cross3(n, T));
+    const double l = length3(across);
+    if (!(l > 0.5))  // no normal, or one along the curve
         return false;
-    *out = scaled(1 / l, d);
+    out->normal = n;
+    out->across = scaled(1 / l, across);
+    const double kAlong = dot3(n, curve.bend) / dot3(curve.along, curve.along);
+    // The record's H is taken about -n.
+    out->curvature = -2 * c.curvature.mean - kAlong;
     return true;
 }
 
@@ -206,7 +215,7 @@ bool measurePair(const PatchEntry* entries, const Edge& a, const Edge& b, bool r
 {
     const PatchEntry &ea = entries[a.id.patch], &eb = entries[b.id.patch];
     const Patch pa = patchOf(ea), pb = patchOf(eb);
-    *out = SharedBoundary{a.id, b.id, reversed, 0.0, 0.0, 0.0};
+    *out = SharedBoundary{a.id, b.id, reversed, 0.0, 0.0, 0.0, 0};
     for (int i = 0; i < BoundarySamples; ++i) {
         const double t = double(i) / (BoundarySamples - 1);
         EdgeFrame fa, fb;
@@ -218,31 +227,36 @@ bool measurePair(const PatchEntry* entries, const Edge& a, const Edge& b, bool r
             return false;
         out->maxGap = std::max(out->maxGap, gap);
 
-        // The tangent of the curve, from whichever side has one (a collapsed end has none).
-        Vec4 T = fa.along;
-        if (!(length3(T) > 0))
-            T = fb.along;
-        const double l = length3(T);
-        if (!(l > 0))
+        // The tangent of the curve in each patch's direction of t, from the
+        // other side where one side's speed vanishes.
+        const double toB = reversed ? -1.0 : 1.0;
+        const bool aMoves = length3(fa.along) > 0, bMoves = length3(fb.along) > 0;
+        if (!aMoves && !bMoves) {
+            ++out->undefinedSamples;
             continue;
-        T = scaled(1 / l, T);
+        }
+        const Vec4 Ta = aMoves ? fa.along : scaled(toB, fb.along), Tb = bMoves ? fb.along : scaled(toB, fa.along);
+        const Vec4 T = scaled(1 / length3(Ta), Ta);
+        CrossSection ca, cb;
+        if (!crossSection(ea, fa, T, aMoves ? fa : fb, &ca) ||
+            !crossSection(eb, fb, scaled(1 / length3(Tb), Tb), bMoves ? fb : fa, &cb)) {
+            ++out->undefinedSamples;
+            continue;
+        }
         // Into each patch across the curve; when they meet smoothly these are
         // opposite. Measured this way the angle needs no agreement of the two
         // patches' normal directions.
-        Vec4 da, db;
-        if (!acrossTangent(fa.inward, T, &da) || !acrossTangent(fb.inward, T, &db))
-            continue;
-        const Vec4 continued = scaled(-1, db);
-        const double angle = std::atan2(length3(cross3(da, continued)), dot3(da, continued)) * Degrees;
-        if (std::isfinite(angle))
-            out->maxAngle = std::max(out->maxAngle, angle);
+        const Vec4 continued = scaled(-1, cb.across);
+        const double angle = std::atan2(length3(cross3(ca.across, continued)), dot3(ca.across, continued)) * Degrees;
+        out->maxAngle = std::max(out->maxAngle, angle);
         // Normal curvatures across the curve about one common normal side.
-        const Vec4 na = cross3(T, da), nb = cross3(T, continued);
-        const double ka = normalCurvature(fa.jet, da, scaled(1 / length3(na), na));
-        const double kb = normalCurvature(fb.jet, db, scaled(1 / length3(nb), nb));
+        const double ka = dot3(ca.normal, cross3(T, ca.across)) > 0 ? ca.curvature : -ca.curvature;
+        const double kb = dot3(cb.normal, cross3(T, continued)) > 0 ? cb.curvature : -cb.curvature;
         const double jump = std::fabs(ka - kb) / std::max({std::fabs(ka), std::fabs(kb), 1 / sceneSize});
         if (std::isfinite(jump))
             out->maxCurvatureJump = std::max(out->maxCurvatureJump, jump);
+        else
+            ++out->undefinedSamples;
     }
     return true;
 }
@@ -382,8 +396,11 @@ void printContinuityReport(const ContinuityReport& report, const ContinuityThres
     for (const SharedBoundary& b : report.shared) {
         const int c = classifyBoundary(b, thresholds, report.sceneSize);
         ++classes[c];
-        std::fprintf(out, "Boundary %d %d: gap %.6g, angle %.6g deg, curvature jump %.6g, %s \n", b.a.patch,
-                     b.b.patch, b.maxGap, b.maxAngle, b.maxCurvatureJump, continuityClassName(c));
+        std::fprintf(out, "Boundary %d %d: gap %.6g, angle %.6g deg, curvature jump %.6g, %s", b.a.patch, b.b.patch,
+                     b.maxGap, b.maxAngle, b.maxCurvatureJump, continuityClassName(c));
+        if (b.undefinedSamples > 0)
+            std::fprintf(out, ", undefined at %d of %d samples", b.undefinedSamples, BoundarySamples);
+        std::fprintf(out, " \n");
     }
     std::fprintf(out, "Boundary continuity: %d shared (%d G2, %d G2 broken, %d G1 broken, %d G0 broken), %d open \n",
                  int(report.shared.size()), classes[ContinuousG2], classes[BrokenG2], classes[BrokenG1],

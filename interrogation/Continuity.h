@@ -33,6 +33,7 @@ struct SharedBoundary {
     double maxGap;            // largest distance between the two curves, scene units
     double maxAngle;          // largest angle between the two tangent planes across the curve, degrees
     double maxCurvatureJump;  // largest relative jump of the normal curvature across the curve
+    int undefinedSamples;     // samples where the angle or the jump has no value (a cone's apex): not in the above
 };
 
 // The classes, worst first by value: a broken G0 outranks a broken G1.
@@ -76,7 +77,8 @@ int classifyBoundary(const SharedBoundary& boundary, const ContinuityThresholds&
 bool boundaryPoint(const PatchEntry* entries, const BoundaryEdge& edge, double t, Vec4* point);
 
 // One line per shared boundary: the two patch numbers, the worst gap, angle
-// and curvature jump, and the class; then one line of totals.
+// and curvature jump, and the class, and how many samples had no values where
+// there are any; then one line of totals.
 void printContinuityReport(const ContinuityReport& report, const ContinuityThresholds& thresholds,
                            std::FILE* out);
 // The thresholds, in one line.

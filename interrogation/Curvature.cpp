@@ -190,10 +190,14 @@ __attribute__((always_inline)) static inline void finishSample(double K, double 
     trackRecord(out);
 }
 
-void finishCurvature(double K, double H, CurvatureRecord& out)
+void finishCurvature(double K, double H, CurvatureRecord& out, RangeUse use)
 {
     double d = H * H - K;
-    finishSample(K, H, d, d >= 0.0 ? std::sqrt(d) : 0.0, out);
+    double root = d >= 0.0 ? std::sqrt(d) : 0.0;
+    if (use == RangeUse::Track)
+        finishSample(K, H, d, root, out);
+    else
+        out = CurvatureRecord{K, H, H + root, H - root};
 }
 
 void trackCurvature(const CurvatureRecord& record) { trackRecord(record); }
@@ -202,7 +206,7 @@ double evaluateCurvature(const Vec4& point, const DerivativeTable& table, Curvat
 {
     GaussMean<double> r = gaussMean(&point.x, &table[0][1].x, &table[1][0].x, &table[0][2].x, &table[1][1].x,
                                     &table[2][0].x);
-    finishCurvature(r.K, r.H, out);
+    finishCurvature(r.K, r.H, out, RangeUse::Track);
     return r.K;
 }
 
@@ -210,9 +214,9 @@ CurvatureRecord curvatureAt(const Vec4& point, const DerivativeTable& table)
 {
     GaussMean<double> r = gaussMean(&point.x, &table[0][1].x, &table[1][0].x, &table[0][2].x, &table[1][1].x,
                                     &table[2][0].x);
-    double d = r.H * r.H - r.K;
-    double root = d >= 0.0 ? std::sqrt(d) : 0.0;
-    return CurvatureRecord{r.K, r.H, r.H + root, r.H - root};
+    CurvatureRecord out;
+    finishCurvature(r.K, r.H, out, RangeUse::Leave);
+    return out;
 }
 
 #if defined(__SSE2__)

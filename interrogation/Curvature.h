@@ -43,9 +43,15 @@ CurvatureRecord curvatureAt(const Vec4& point, const DerivativeTable& table);
 // calls of evaluateCurvature would give them).
 void evaluateCurvaturePair(const Vec4* const points[2], const DerivativeTable* const tables[2],
                            CurvatureRecord* const out[2]);
-// The principal curvatures from K and H, the record and the tracked range, as
-// evaluateCurvature finishes a sample (with its message where H^2 - K < -1e-7).
-void finishCurvature(double K, double H, CurvatureRecord& out);
+// Whether finishing a record widens the tracked range and reports an
+// inconsistent sample, as sampling does at load time, or only computes it, as
+// reading a point and measuring continuity do afterwards: those must not move
+// the automatic bound.
+enum class RangeUse { Track, Leave };
+// The principal curvatures from K and H and the record; with RangeUse::Track
+// also the tracked range and the message where H^2 - K < -1e-7, as
+// evaluateCurvature finishes a sample.
+void finishCurvature(double K, double H, CurvatureRecord& out, RangeUse use);
 // Widens the tracked range of every kind by a record as it stands.
 void trackCurvature(const CurvatureRecord& record);
 #if defined(__SSE2__)

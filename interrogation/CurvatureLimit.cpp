@@ -132,17 +132,25 @@ Leading leadingAt(const Series<Order>& q, int at)
     return Leading{q.v[at], 0};
 }
 
-void undefinedSample(Vec4* normal, CurvatureRecord& out)
+// The record as it stands, into the tracked range where the caller asks.
+void finish(const CurvatureRecord& record, RangeUse use, CurvatureRecord& out)
+{
+    out = record;
+    if (use == RangeUse::Track)
+        trackCurvature(out);
+}
+
+void undefinedSample(RangeUse use, Vec4* normal, CurvatureRecord& out)
 {
     const double nan = std::nan("");
     *normal = Vec4{0, 0, 0, 0};
-    out = CurvatureRecord{nan, nan, nan, nan};
-    trackCurvature(out);
+    finish(CurvatureRecord{nan, nan, nan, nan}, use, out);
 }
 
 // The limits from the series to Order; false where they need more terms.
 template <int Order>
-bool limitsToOrder(const PartialDerivatives& D, double du, double dv, Vec4* normal, CurvatureRecord& out)
+bool limitsToOrder(const PartialDerivatives& D, double du, double dv, RangeUse use, Vec4* normal,
+                   CurvatureRecord& out)
 {
     // Along the ray (u, v) = sample + d (du, dv).
     Series<Order> P[4], Pu[4], Pv[4], Puu[4], Puv[4], Pvv[4];
@@ -155,7 +163,7 @@ bool limitsToOrder(const PartialDerivatives& D, double du, double dv, Vec4* norm
 
     const double w0 = P[3].v[0];
     if (!(std::fabs(w0) > Margin * P[3].e[0])) {
-        undefinedSample(normal, out);  // a point at infinity
+        undefinedSample(use, normal, out);  // a point at infinity
         return true;
     }
     // The first three minors of (Pv, Pu, P) are w^3 times the Euclidean
@@ -175,7 +183,7 @@ bool limitsToOrder(const PartialDerivatives& D, double du, double dv, Vec4* norm
     if ((m < 0 || top > Order) && Order < LimitOrder)
         return false;
     if (m < 0) {
-        undefinedSample(normal, out);  // no tangent plane to this order
+        undefinedSample(use, normal, out);  // no tangent plane to this order
         return true;
     }
     // S_u x S_v has the direction of w (-noX, noY, -noZ), at order m.
@@ -186,8 +194,7 @@ bool limitsToOrder(const PartialDerivatives& D, double du, double dv, Vec4* norm
     *normal = n;
     const double nan = std::nan("");
     if (top > Order) {
-        out = CurvatureRecord{nan, nan, nan, nan};
-        trackCurvature(out);
+        finish(CurvatureRecord{nan, nan, nan, nan}, use, out);
         return true;
     }
 
@@ -211,35 +218,36 @@ bool limitsToOrder(const PartialDerivatives& D, double du, double dv, Vec4* norm
 
     const double gauss = K.value / (g * g), mean = H.value / (2 * g * std::sqrt(g));
     if (K.divergence == 0 && H.divergence == 0) {
-        finishCurvature(gauss, mean, out);
+        finishCurvature(gauss, mean, out, use);
         return true;
     }
     // Unbounded: the larger principal curvature follows H's growth, the other
     // one (K divided by the larger) tends to 0 while K stays finite.
-    out = CurvatureRecord{gauss, mean, nan, nan};
+    CurvatureRecord record{gauss, mean, nan, nan};
     if (K.divergence == 0) {
         if (H.divergence > 0)
-            out.minPrincipal = 0;
+            record.minPrincipal = 0;
         else
-            out.maxPrincipal = 0;
+            record.maxPrincipal = 0;
     }
-    trackCurvature(out);
+    finish(record, use, out);
     return true;
 }
 
 }  // namespace
 
-bool evaluateCurvatureLimit(const PartialDerivatives& D, double du, double dv, Vec4* normal, CurvatureRecord& out)
+bool evaluateCurvatureLimit(const PartialDerivatives& D, double du, double dv, RangeUse use, Vec4* normal,
+                            CurvatureRecord& out)
 {
     // A tangent plane lost to first order needs the terms up to order 4 (from
     // partials up to order 6); only where those find no plane or a higher
     // order are the series taken further.
     constexpr int First = FirstLimitPartialOrder - 2;
-    if (limitsToOrder<First>(D, du, dv, normal, out))
+    if (limitsToOrder<First>(D, du, dv, use, normal, out))
         return true;
     if (D.order < LimitPartialOrder)
         return false;
-    limitsToOrder<LimitOrder>(D, du, dv, normal, out);
+    limitsToOrder<LimitOrder>(D, du, dv, use, normal, out);
     return true;
 }
 

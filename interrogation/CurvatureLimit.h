@@ -55,12 +55,12 @@ inline double derivativeFactor(int d, int k)
 
 // Limits at the sample of D along the ray (du, dv) of the (u, v) domain: the
 // unit normal along P_u x P_v (zero where it has no limit) and the curvature
-// record (NaN for each value without a limit); the tracked range is widened
-// by the finite values, as evaluateCurvature does. Where the tangent plane is
-// not lost, these are the ordinary values of the sample. Returns false, with
-// nothing written, where it needs partials beyond D.order: the caller fills
-// D to LimitPartialOrder and calls again.
-bool evaluateCurvatureLimit(const PartialDerivatives& D, double du, double dv, Vec4* normal,
+// record (NaN for each value without a limit); with RangeUse::Track the
+// tracked range is widened by the finite values, as evaluateCurvature does.
+// Where the tangent plane is not lost, these are the ordinary values of the
+// sample. Returns false, with nothing written, where it needs partials beyond
+// D.order: the caller fills D to LimitPartialOrder and calls again.
+bool evaluateCurvatureLimit(const PartialDerivatives& D, double du, double dv, RangeUse use, Vec4* normal,
                             CurvatureRecord& out);
 
 // The test on the fast path of sampling, before the curvature: the tangent

@@ -257,7 +257,9 @@ bool readPointOnSegment(const Vec4& from, const Vec4& to, PointReading* out)
         if (bezierDerivatives(o, r.u, r.v, &d) && euclideanJet(d, &jet)) {
             r.bezier = true;
             r.point = jet.S;
-            CurvatureRecord c = curvatureOf(d);
+            const PatchCurvature exact = bezierCurvature(o, r.u, r.v, d);
+            r.limit = exact.limit;
+            CurvatureRecord c = exact.curvature;
             // As the map shows them: the kinds that change sign with the normal
             // follow a flipped patch, and the larger principal value becomes the
             // negated smaller one.
@@ -269,6 +271,25 @@ bool readPointOnSegment(const Vec4& from, const Vec4& to, PointReading* out)
     *out = r;
     return true;
 }
+
+namespace {
+
+// A curvature value as read, or "undefined" where it has none.
+struct Reading {
+    char text[24];  // "%.6g" takes at most 13
+    explicit Reading(double value, int digits, bool infinite = false)
+    {
+        if (std::isfinite(value) || infinite)
+            std::snprintf(text, sizeof text, "%.*g", digits, value);
+        else
+            std::snprintf(text, sizeof text, "undefined");
+    }
+};
+
+// The radius 1/|k| of a principal curvature: "inf" in a flat direction.
+Reading radiusOf(double k, int digits) { return Reading(1 / std::fabs(k), digits, std::isfinite(k)); }
+
+}  // namespace
 
 std::string describePointReading(const PointReading& r)
 {
@@ -285,10 +306,10 @@ std::string describePointReading(const PointReading& r)
         return text;
     }
     const CurvatureRecord& c = r.curvature;
-    std::snprintf(text + n, sizeof text - size_t(n),
-                  ", exact at %s %.6g %s %.6g: K %.6g, H %.6g, k1 %.6g, k2 %.6g, radii %.6g, %.6g",
-                  r.triangular ? "u1" : "u", r.u, r.triangular ? "u2" : "v", r.v, c.gauss, c.mean, c.maxPrincipal,
-                  c.minPrincipal, 1 / std::fabs(c.maxPrincipal), 1 / std::fabs(c.minPrincipal));
+    std::snprintf(text + n, sizeof text - size_t(n), ", %s at %s %.6g %s %.6g: K %s, H %s, k1 %s, k2 %s, radii %s, %s",
+                  r.limit ? "limit" : "exact", r.triangular ? "u1" : "u", r.u, r.triangular ? "u2" : "v", r.v,
+                  Reading(c.gauss, 6).text, Reading(c.mean, 6).text, Reading(c.maxPrincipal, 6).text,
+                  Reading(c.minPrincipal, 6).text, radiusOf(c.maxPrincipal, 6).text, radiusOf(c.minPrincipal, 6).text);
     return text;
 }
 
@@ -303,8 +324,8 @@ int pointLabel(const PointReading& r, char lines[PointLabelLines][64])
     if (!r.bezier)
         return 1;
     const CurvatureRecord& c = r.curvature;
-    std::snprintf(lines[1], 64, "K %.4g H %.4g", c.gauss, c.mean);
-    std::snprintf(lines[2], 64, "k1 %.4g k2 %.4g", c.maxPrincipal, c.minPrincipal);
-    std::snprintf(lines[3], 64, "r1 %.4g r2 %.4g", 1 / std::fabs(c.maxPrincipal), 1 / std::fabs(c.minPrincipal));
+    std::snprintf(lines[1], 64, "K %s H %s", Reading(c.gauss, 4).text, Reading(c.mean, 4).text);
+    std::snprintf(lines[2], 64, "k1 %s k2 %s", Reading(c.maxPrincipal, 4).text, Reading(c.minPrincipal, 4).text);
+    std::snprintf(lines[3], 64, "r1 %s r2 %s", radiusOf(c.maxPrincipal, 4).text, radiusOf(c.minPrincipal, 4).text);
     return 4;
 }

@@ -17,6 +17,7 @@ struct PointReading {
     double u = 0, v = 0;        // the parameter of the point
     Vec4 point{0, 0, 0, 1};     // Euclidean, on the exact surface
     CurvatureRecord curvature{};  // exact at (u, v), signs as the map shows them
+    bool limit = false;         // the values are limits from inside the patch (its tangent plane is lost at (u, v))
 };
 extern PointReading pointReading;  // the last reading; cleared by every load
 
@@ -27,7 +28,8 @@ extern PointReading pointReading;  // the last reading; cleared by every load
 // the segment's line. False when the segment meets no shown surface.
 bool readPointOnSegment(const Vec4& from, const Vec4& to, PointReading* out);
 
-// The status line: patch, group, point, parameter, K, H, k1, k2 and the radii.
+// The status line: patch, group, point, parameter, K, H, k1, k2 and the radii;
+// a value without a limit reads "undefined".
 std::string describePointReading(const PointReading& reading);
 // The short lines shown beside the marker (at most PointLabelLines of them).
 constexpr int PointLabelLines = 4;

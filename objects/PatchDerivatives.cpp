@@ -1,8 +1,10 @@
 #include "objects/PatchDerivatives.h"
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
+#include "interrogation/CurvatureLimit.h"
 #include "objects/PatchOrigin.h"
 #include "objects/QuadBezier.h"
 #include "objects/TriBezier.h"
@@ -23,13 +25,14 @@ inline void addScaled(Vec4* out, double f, const Vec4& p)
 class ShiftedNet {
 public:
     ShiftedNet(const Vec4* net, int count)
-        : origin(patchOrigin(net, count).centre),
+        : origin(patchOrigin(net, count)),
           points(size_t(count) <= sizeof small / sizeof *small ? small : (big.resize(size_t(count)), big.data()))
     {
-        shiftNet(net, count, origin, points);
+        shiftNet(net, count, origin.centre, points);
     }
     const Vec4& operator[](int i) const { return points[i]; }
-    Vec4 origin;
+    const Vec4* data() const { return points; }
+    PatchOrigin origin;
 
 private:
     Vec4 small[TriWorkingNetSize];
@@ -256,4 +259,42 @@ CurvatureRecord curvatureOf(const PatchDerivatives& d)
     table[1][1] = d.Puv;
     table[2][0] = d.Pvv;
     return curvatureAt(d.P, table);
+}
+
+PatchCurvature bezierCurvature(const Object* object, double u, double v, const PatchDerivatives& d)
+{
+    PatchCurvature out{Vec4{0, 0, 0, 0}, curvatureOf(d), false};
+    const auto* quad = dynamic_cast<const QuadBezier*>(object);
+    const auto* tri = quad ? nullptr : dynamic_cast<const TriBezier*>(object);
+    if (!quad && !tri)
+        return out;
+    // The sampling test on the first de Casteljau edges at the parameter,
+    // S_u and S_v over their degrees, and the error of their end points.
+    const double edgeU = quad ? quad->degreeU : tri->degree, edgeV = quad ? quad->degreeV : tri->degree;
+    const int steps = quad ? quad->degreeU + quad->degreeV : tri->degree;
+    SurfaceJet jet;
+    if (euclideanJet(d, &jet)) {
+        const Vec4 e1{jet.Su.x / edgeU, jet.Su.y / edgeU, jet.Su.z / edgeU, 0.0};
+        const Vec4 e2{jet.Sv.x / edgeV, jet.Sv.y / edgeV, jet.Sv.z / edgeV, 0.0};
+        Vec4 n;
+        cross(&e1, &e2, &n);
+        const double n2 = n.x * n.x + n.y * n.y + n.z * n.z;
+        if (!tangentPlaneLost(n2, e1.x * e1.x + e1.y * e1.y + e1.z * e1.z, e2.x * e2.x + e2.y * e2.y + e2.z * e2.z,
+                              tangentPlaneFactor(pointError(d.origin, steps)))) {
+            const double l = std::sqrt(n2);
+            out.normal = Vec4{n.x / l, n.y / l, n.z / l, 0.0};
+            return out;
+        }
+    }
+    out.limit = true;
+    if (quad) {
+        const ShiftedNet net(quad->controlPoints, (quad->degreeU + 1) * (quad->degreeV + 1));
+        quadLimitAt(net.data(), quad->degreeU, quad->degreeV, homogeneousPointError(net.origin, steps), u, v,
+                    RangeUse::Leave, &out.normal, out.curvature);
+    } else {
+        const ShiftedNet net(tri->controlPoints, triPointCount(tri->degree));
+        triLimitAt(net.data(), tri->degree, homogeneousPointError(net.origin, steps), u, v, 1.0 - u - v,
+                   RangeUse::Leave, &out.normal, out.curvature);
+    }
+    return out;
 }

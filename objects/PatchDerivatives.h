@@ -2,6 +2,7 @@
 
 #include "interrogation/Curvature.h"
 #include "objects/Geometry.h"
+#include "objects/PatchOrigin.h"
 
 class Object;
 class QuadBezier;
@@ -22,8 +23,8 @@ class TriBezier;
 // the plain sum of the net as it stands, which on an edge depends on that
 // edge's control points alone: patches sharing an edge give the same bits.
 struct PatchDerivatives {
-    Vec4 P, Pu, Pv, Puu, Puv, Pvv;  // relative to origin
-    Vec4 origin;                    // Euclidean, w = 1
+    Vec4 P, Pu, Pv, Puu, Puv, Pvv;  // relative to origin.centre
+    PatchOrigin origin;
     Vec4 point;                     // homogeneous, absolute
 };
 
@@ -40,5 +41,19 @@ struct SurfaceJet {
 };
 bool euclideanJet(const PatchDerivatives& d, SurfaceJet* out);
 
-// K, H and the principal curvatures there, by the formulas of the samples.
+// K, H and the principal curvatures there, by the formulas of the samples
+// (0/0 where the tangent plane is lost).
 CurvatureRecord curvatureOf(const PatchDerivatives& d);
+
+// The unit normal along Pu x Pv and the curvature record at the parameter of
+// `d` (taken from `object` at that parameter), as the samples take them: the
+// values there where the tangent plane is regular; where it is lost (a
+// collapsed edge, net edges along one line) the same test as the samples'
+// finds it, and the values are their limits from inside the patch, each NaN
+// (the normal zero) where no limit exists. The tracked range is left alone.
+struct PatchCurvature {
+    Vec4 normal;
+    CurvatureRecord curvature;
+    bool limit;  // taken as limits
+};
+PatchCurvature bezierCurvature(const Object* object, double u, double v, const PatchDerivatives& d);

@@ -248,10 +248,10 @@ static inline const Vec4* sampleDerivatives(const QuadSampling& q, int s, int t,
 // The partial derivatives of the shifted net at (u, v) up to `order`: for each b, the b-th v-derivative of every row (d2 - b
 // de Casteljau steps at v, then b differences), then the a-th u-derivative of
 // those. Each with its error bound: the factors times 2^(a+b) point errors.
-static void quadPartials(const QuadSampling& q, double u, double v, int order, PartialDerivatives& D)
+static void quadPartials(const Vec4* net, int d1, int d2, const Vec4& pointError, double u, double v, int order,
+                         PartialDerivatives& D)
 {
     D.order = order;
-    const int d1 = q.d1, d2 = q.d2;
     for (int a = 0; a <= order; ++a)
         for (int b = 0; a + b <= order; ++b)
             D.d[a][b] = D.error[a][b] = Vec4{0, 0, 0, 0};
@@ -274,7 +274,7 @@ static void quadPartials(const QuadSampling& q, double u, double v, int order, P
     for (int b = 0; b <= d2 && b <= order; ++b) {
         for (int i = 0; i <= d1; ++i) {
             for (int j = 0; j <= d2; ++j)
-                row[j] = q.net[i * (d2 + 1) + j];
+                row[j] = net[i * (d2 + 1) + j];
             derivative(row, d2, b, v);
             column[i] = row[0];
         }
@@ -285,8 +285,8 @@ static void quadPartials(const QuadSampling& q, double u, double v, int order, P
             const double f = derivativeFactor(d1, a) * derivativeFactor(d2, b);
             const double bound = f * std::ldexp(1.0, a + b);
             D.d[a][b] = Vec4{f * work[0].x, f * work[0].y, f * work[0].z, f * work[0].w};
-            D.error[a][b] = Vec4{bound * q.partialError.x, bound * q.partialError.y, bound * q.partialError.z,
-                                 bound * q.partialError.w};
+            D.error[a][b] =
+                Vec4{bound * pointError.x, bound * pointError.y, bound * pointError.z, bound * pointError.w};
         }
     }
     if (!onStack) {
@@ -296,22 +296,20 @@ static void quadPartials(const QuadSampling& q, double u, double v, int order, P
     }
 }
 
-// Normal and curvature of sample (s, t) as the limits along the ray from it
-// towards the middle of the domain.
-static void quadLimitFrame(const QuadSampling& q, int s, int t, Vec4* normal, CurvatureRecord& record)
+void quadLimitAt(const Vec4* net, int d1, int d2, const Vec4& pointError, double u, double v, RangeUse use,
+                 Vec4* normal, CurvatureRecord& record)
 {
-    const double u = double(s) / q.N, v = double(t) / q.N;
     PartialDerivatives D;
-    quadPartials(q, u, v, FirstLimitPartialOrder, D);
+    quadPartials(net, d1, d2, pointError, u, v, FirstLimitPartialOrder, D);
     double du = 0.5 - u, dv = 0.5 - v;
     const double longer = std::max(std::fabs(du), std::fabs(dv));
     if (longer == 0.0)
         du = dv = 1.0;
     else
         du /= longer, dv /= longer;
-    if (!evaluateCurvatureLimit(D, du, dv, normal, record)) {
-        quadPartials(q, u, v, LimitPartialOrder, D);
-        evaluateCurvatureLimit(D, du, dv, normal, record);
+    if (!evaluateCurvatureLimit(D, du, dv, use, normal, record)) {
+        quadPartials(net, d1, d2, pointError, u, v, LimitPartialOrder, D);
+        evaluateCurvatureLimit(D, du, dv, use, normal, record);
     }
 }
 
@@ -422,7 +420,8 @@ void quadSampleFrame(const QuadSampling& q, int s, int t, Vec4* point, Vec4* nor
     if (regular)
         evaluateCurvature(*P, D, *record);
     else
-        quadLimitFrame(q, s, t, normal, *record);
+        quadLimitAt(q.net, q.d1, q.d2, q.partialError, double(s) / q.N, double(t) / q.N, RangeUse::Track, normal,
+                    *record);
 }
 
 void quadDeCasteljau(const Vec4* net, int e1, int e2, double u, double v, Vec4* row, Vec4* column, Vec4* out)

@@ -49,6 +49,13 @@ void releaseQuadSampling(QuadSampling& sampling);
 void quadSampleFrame(const QuadSampling& sampling, int s, int t, Vec4* point, Vec4* normal,
                      CurvatureRecord* record);
 
+// Normal and curvature at (u, v) as their limits along the ray from there
+// towards the middle of the domain (evaluateCurvatureLimit), from the control
+// net relative to the patch's own origin (shiftNet) and the error bound of
+// the de Casteljau points formed from it (homogeneousPointError, d1 + d2 steps).
+void quadLimitAt(const Vec4* shiftedNet, int d1, int d2, const Vec4& pointError, double u, double v, RangeUse use,
+                 Vec4* normal, CurvatureRecord& record);
+
 // The (e1, e2) net evaluated at (u, v) by de Casteljau, rows (v) first, then the
 // column of their results (u). `row` and `column` hold e2 + 1 and e1 + 1 points.
 void quadDeCasteljau(const Vec4* net, int e1, int e2, double u, double v, Vec4* row, Vec4* column, Vec4* out);

@@ -76,15 +76,16 @@ void releaseTriSampling(TriSampling& q)
 // up to `order`, through the blossom: the net reduced at t to degree a + b,
 // then a difference steps along u and b along v, times n!/(n - a - b)!. Each
 // with its error bound (the factor times 2^(a+b) point errors).
-static void triPartials(const TriSampling& q, double t1, double t2, double t3, int order, PartialDerivatives& D)
+static void triPartials(const Vec4* net, int n, const Vec4& pointError, double t1, double t2, double t3, int order,
+                        PartialDerivatives& D)
 {
     D.order = order;
-    const int n = q.n, top = n < order ? n : order;
+    const int top = n < order ? n : order;
     for (int a = 0; a <= order; ++a)
         for (int b = 0; a + b <= order; ++b)
             D.d[a][b] = D.error[a][b] = Vec4{0, 0, 0, 0};
     Vec4 W[TriWorkingNetSize];
-    std::memcpy(W, q.net, size_t(triPointCount(n)) * sizeof(Vec4));
+    std::memcpy(W, net, size_t(triPointCount(n)) * sizeof(Vec4));
     for (int L = n - 1; L >= top; --L)
         triStep(W, L, t1, t2, t3);
     Vec4 V[(LimitPartialOrder + 1) * (LimitPartialOrder + 2) / 2];
@@ -100,18 +101,16 @@ static void triPartials(const TriSampling& q, double t1, double t2, double t3, i
                 triStep(V, L, 0.0, 1.0, -1.0);
             const double f = derivativeFactor(n, a + b), bound = f * std::ldexp(1.0, a + b);
             D.d[a][b] = Vec4{f * V[0].x, f * V[0].y, f * V[0].z, f * V[0].w};
-            const Vec4& e = q.partialError;
+            const Vec4& e = pointError;
             D.error[a][b] = Vec4{bound * e.x, bound * e.y, bound * e.z, bound * e.w};
         }
 }
 
-// Normal and curvature at the weights t as the limits along the ray from
-// there towards the middle of the domain.
-static void triLimitFrame(const TriSampling& q, double t1, double t2, double t3, Vec4* normal,
-                          CurvatureRecord& record)
+void triLimitAt(const Vec4* net, int n, const Vec4& pointError, double t1, double t2, double t3, RangeUse use,
+                Vec4* normal, CurvatureRecord& record)
 {
     PartialDerivatives D;
-    triPartials(q, t1, t2, t3, FirstLimitPartialOrder, D);
+    triPartials(net, n, pointError, t1, t2, t3, FirstLimitPartialOrder, D);
     // A domain direction (d1, d2, d3), d1 + d2 + d3 = 0, is d1 u + d2 v.
     double du = 1.0 / 3 - t1, dv = 1.0 / 3 - t2;
     const double longer = std::max({std::fabs(du), std::fabs(dv), std::fabs(du + dv)});
@@ -119,9 +118,9 @@ static void triLimitFrame(const TriSampling& q, double t1, double t2, double t3,
         du = dv = 1.0;
     else
         du /= longer, dv /= longer;
-    if (!evaluateCurvatureLimit(D, du, dv, normal, record)) {
-        triPartials(q, t1, t2, t3, LimitPartialOrder, D);
-        evaluateCurvatureLimit(D, du, dv, normal, record);
+    if (!evaluateCurvatureLimit(D, du, dv, use, normal, record)) {
+        triPartials(net, n, pointError, t1, t2, t3, LimitPartialOrder, D);
+        evaluateCurvatureLimit(D, du, dv, use, normal, record);
     }
 }
 
@@ -162,7 +161,7 @@ static void frameFromTop(const TriSampling& q, const Vec4* top, double t1, doubl
         *normal = Vec4{nx / l, ny / l, nz / l, 0.0};
     }
     if (!regular) {
-        triLimitFrame(q, t1, t2, t3, normal, *record);
+        triLimitAt(q.net, q.n, q.partialError, t1, t2, t3, RangeUse::Track, normal, *record);
         return;
     }
 

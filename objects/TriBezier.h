@@ -46,6 +46,14 @@ void releaseTriSampling(TriSampling& sampling);
 void triSampleFrame(const TriSampling& sampling, double t1, double t2, double t3, Vec4* point, Vec4* normal,
                     CurvatureRecord* record);
 
+// Normal and curvature at the weights t as their limits along the ray from
+// there towards the middle of the domain (evaluateCurvatureLimit), from the
+// control net relative to the patch's own origin (shiftNet) and the error
+// bound of the de Casteljau points formed from it (homogeneousPointError, n
+// steps). n = 1 ... MaxTriDegree.
+void triLimitAt(const Vec4* shiftedNet, int n, const Vec4& pointError, double t1, double t2, double t3, RangeUse use,
+                Vec4* normal, CurvatureRecord& record);
+
 class TriBezier : public Bezier {
 public:
     int degree = 0;        // n

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 
 #include "interrogation/Continuity.h"
+#include "interrogation/Curvature.h"
 #include "interrogation/ContinuityDrawing.h"
 #include "scene/SceneStore.h"
 #include "tests/support/BezierReference.h"
@@ -99,6 +101,7 @@ struct Expected {
     bool reversed;
     double gap, angle, jump;
     int continuityClass;
+    int undefined = 0;  // samples without an angle or a jump
 };
 
 }  // namespace
@@ -127,6 +130,13 @@ TEST(Continuity, SharedBoundariesOfKnownPairs)
         // P(0,0) = P(0,1): the side u = 0 is a point, neither shared nor open.
         {"collapsed side", bilinear({0, 0.5, 0}, {0, 0.5, 0}, {1, 0, 0}, {1, 1, 0}), {}, 3},
         {"too far apart to pair", flat(-1) + flat(0.1), {}, 8},
+        // Two quarters of one cone side by side: smooth across their common
+        // generator, which runs into the apex, where the normal along the
+        // generator is the limit and the mean curvature has none.
+        {"two quarters of a cone",
+         quadRecord(2, 1, coneQuarter({0.5, 0, 2}, 1.5, 2, 0), true) +
+             quadRecord(2, 1, coneQuarter({0.5, 0, 2}, 1.5, 2, 1), true),
+         {{1, 2, false, 0, 0, 0, ContinuousG2, 1}}, 4},
         // Three squares in a row and a fourth above the middle one.
         {"four squares", flat(-1) + flat(0) + flat(1) + flat(0, 1),
          {{1, 2, false, 0, 0, 0, ContinuousG2}, {2, 3, false, 0, 0, 0, ContinuousG2},
@@ -148,9 +158,109 @@ TEST(Continuity, SharedBoundariesOfKnownPairs)
             EXPECT_NEAR(got.maxGap, want.gap, 1e-12);
             EXPECT_NEAR(got.maxAngle, want.angle, 1e-9);
             EXPECT_NEAR(got.maxCurvatureJump, want.jump, 1e-9);
+            EXPECT_EQ(got.undefinedSamples, want.undefined);
             EXPECT_EQ(classifyBoundary(got, DefaultContinuityThresholds, report.sceneSize), want.continuityClass);
         }
     }
+}
+
+namespace {
+
+// The lines that printContinuityReport prints for a report.
+std::vector<std::string> reportLines(const ContinuityReport& report)
+{
+    testing::internal::CaptureStdout();
+    printContinuityReport(report, DefaultContinuityThresholds, stdout);
+    return splitLines(capturedStdout());
+}
+
+struct PrintedBoundary {
+    int a = 0, b = 0;
+    double gap = -1, angle = -1, jump = -1;
+    std::string rest;  // the class and what follows it
+};
+
+PrintedBoundary parseBoundary(const std::string& line)
+{
+    PrintedBoundary p;
+    char rest[96] = "";
+    EXPECT_EQ(std::sscanf(line.c_str(), "Boundary %d %d: gap %lf, angle %lf deg, curvature jump %lf, %95[^\n]", &p.a,
+                          &p.b, &p.gap, &p.angle, &p.jump, rest),
+              6)
+        << line;
+    p.rest = rest;
+    return p;
+}
+
+}  // namespace
+
+// A whole sphere of eight rational octants, each with its pole on another
+// side of its domain: every shared boundary is G2, along its whole length,
+// the samples at the poles included, where the tangent plane of the octants
+// is lost and the pass takes the limits. Measuring leaves the tracked range
+// of the automatic bound alone.
+TEST(Continuity, SphereOfOctantsIsG2UpToThePoles)
+{
+    const struct {
+        double r;
+        Point3 centre;
+        int raise;
+    } cases[] = {
+        {2, {0, 0, 0}, 0},
+        {2, {3000, -1000, 2000}, 1},
+        {0.5, {1e5, 3e4, -2e4}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("radius " + std::to_string(c.r) + " centre x " + std::to_string(c.centre.x));
+        std::string scene;
+        for (int octant = 0; octant < 8; ++octant) {
+            const int signs[3] = {octant & 1 ? -1 : 1, octant & 2 ? -1 : 1, octant & 4 ? -1 : 1};
+            int d = 0;
+            const std::vector<Vec4> net = sphereOctant(c.r, c.centre, signs, octant % 4, c.raise, &d);
+            scene += quadRecord(d, d, net, true);
+        }
+        loadSceneText(scene, 2);
+        beginCurvatureRange();
+        const ContinuityReport report = measureContinuity(patches, patchCount);
+        EXPECT_EQ(rangeFresh, 1);
+        EXPECT_EQ(report.open.size(), 0u);  // the pole sides are collapsed: neither shared nor open
+        ASSERT_EQ(report.shared.size(), 12u);
+        const std::vector<std::string> lines = reportLines(report);
+        ASSERT_EQ(lines.size(), 13u);
+        const double far = std::hypot(std::hypot(c.centre.x, c.centre.y), c.centre.z) + c.r;
+        for (size_t k = 0; k < 12; ++k) {
+            const PrintedBoundary p = parseBoundary(lines[k]);
+            EXPECT_LE(p.gap, 1e-12 * c.r + 8 * DBL_EPSILON * far) << lines[k];
+            EXPECT_LE(p.angle, 1e-6) << lines[k];
+            EXPECT_LE(p.jump, 1e-8) << lines[k];
+            EXPECT_EQ(p.rest, "G2 ") << lines[k];  // and no sample undefined
+        }
+        EXPECT_EQ(lines[12], "Boundary continuity: 12 shared (12 G2, 0 G2 broken, 0 G1 broken, 0 G0 broken), 0 open ");
+    }
+}
+
+// The filleted box far from the origin: its faces meet the fillets and the
+// fillets meet the corner octants tangentially, with the normal curvature
+// across jumping between 0 and 1/rho; at each corner two of those boundaries
+// run into the octant's pole, where the three fillets meet.
+TEST(Continuity, FilletedBoxCornersMeetTheirFilletsTangentially)
+{
+    loadSceneText(filletedBoxScene(Point3{2500, -1200, 800}, 0.5), 2);
+    beginCurvatureRange();
+    const ContinuityReport report = measureContinuity(patches, patchCount);
+    EXPECT_EQ(rangeFresh, 1);
+    EXPECT_EQ(report.open.size(), 0u);
+    ASSERT_EQ(report.shared.size(), 48u);  // each fillet with two faces and two corners
+    int corners = 0;
+    for (const SharedBoundary& b : report.shared) {
+        SCOPED_TRACE(std::to_string(b.a.patch) + " " + std::to_string(b.b.patch));
+        corners += b.b.patch >= 19;  // the octants come last
+        EXPECT_LE(b.maxAngle, 1e-6);
+        EXPECT_NEAR(b.maxCurvatureJump, 1, 1e-9);
+        EXPECT_EQ(b.undefinedSamples, 0);
+        EXPECT_EQ(classifyBoundary(b, DefaultContinuityThresholds, report.sceneSize), BrokenG2);
+    }
+    EXPECT_EQ(corners, 24);
 }
 
 // The example scene shows what its description says: one boundary of each class.
@@ -169,7 +279,7 @@ TEST(Continuity, ExampleSceneHasOneBoundaryOfEachClass)
 // The thresholds decide the class; each measure is compared with its own.
 TEST(Continuity, ThresholdsDecideTheClass)
 {
-    const SharedBoundary b{{1, 0}, {2, 0}, false, 1e-4, 2.0, 0.3};
+    const SharedBoundary b{{1, 0}, {2, 0}, false, 1e-4, 2.0, 0.3, 0};
     struct Case {
         ContinuityThresholds thresholds;
         int continuityClass;
@@ -282,3 +392,4 @@ TEST(ContinuityWindow, ShowsTheClassesAndPrintsTheWorstValues)
     EXPECT_FALSE(continuityShown);
     EXPECT_FALSE(w.action("actionContinuity")->isChecked());
 }
+

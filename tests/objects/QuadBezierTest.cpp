@@ -155,62 +155,6 @@ struct SampleErrors {
     }
 };
 
-// Raises the degree of a (d1, d2) net by one in u and one in v (homogeneous,
-// so rational nets keep their surface).
-std::vector<Vec4> raiseDegrees(const std::vector<Vec4>& net, int d1, int d2)
-{
-    auto mix = [](double a, const Vec4& p, double b, const Vec4& q) {
-        return Vec4{a * p.x + b * q.x, a * p.y + b * q.y, a * p.z + b * q.z, a * p.w + b * q.w};
-    };
-    std::vector<Vec4> inU((d1 + 2) * (d2 + 1)), out((d1 + 2) * (d2 + 2));
-    for (int j = 0; j <= d2; ++j)
-        for (int i = 0; i <= d1 + 1; ++i) {
-            const double a = double(i) / (d1 + 1);
-            const Vec4& lower = net[(i > 0 ? i - 1 : 0) * (d2 + 1) + j];
-            const Vec4& upper = net[(i <= d1 ? i : d1) * (d2 + 1) + j];
-            inU[i * (d2 + 1) + j] = mix(a, lower, 1 - a, upper);
-        }
-    for (int i = 0; i <= d1 + 1; ++i)
-        for (int j = 0; j <= d2 + 1; ++j) {
-            const double b = double(j) / (d2 + 1);
-            const Vec4& lower = inU[i * (d2 + 1) + (j > 0 ? j - 1 : 0)];
-            const Vec4& upper = inU[i * (d2 + 1) + (j <= d2 ? j : d2)];
-            out[i * (d2 + 2) + j] = mix(b, lower, 1 - b, upper);
-        }
-    return out;
-}
-
-// The rational quarter circle (x, y, weight) from (1, 0) to (0, 1).
-const double QuarterCircle[3][3] = {{1, 0, 1}, {1, 1, HalfRoot2}, {0, 1, 1}};
-
-// An octant of the sphere of radius r about `centre` in the octant of the
-// signs: a rational biquadratic whose row i = 2 collapses into the pole, laid
-// out so that the pole is the domain edge u = 1, u = 0, v = 1 or v = 0 for
-// `pole` 0 ... 3; its degrees raised `raise` times.
-std::vector<Vec4> sphereOctant(double r, Point3 centre, const int signs[3], int pole, int raise, int* degree)
-{
-    std::vector<Vec4> net(9);
-    for (int i = 0; i < 3; ++i)      // along the meridian, equator to pole
-        for (int j = 0; j < 3; ++j) {  // along the parallel
-            const double rho = r * QuarterCircle[i][0], z = r * QuarterCircle[i][1];
-            const double w = QuarterCircle[i][2] * QuarterCircle[j][2];
-            const Point3 e{centre.x + signs[0] * rho * QuarterCircle[j][0],
-                           centre.y + signs[1] * rho * QuarterCircle[j][1], centre.z + signs[2] * z};
-            net[i * 3 + j] = Vec4{w * e.x, w * e.y, w * e.z, w};
-        }
-    int d = 2;
-    for (int k = 0; k < raise; ++k, ++d)
-        net = raiseDegrees(net, d, d);
-    *degree = d;
-    std::vector<Vec4> laid(net.size());
-    for (int i = 0; i <= d; ++i)
-        for (int j = 0; j <= d; ++j) {
-            const int from[4][2] = {{i, j}, {d - i, j}, {j, i}, {d - j, i}};
-            laid[i * (d + 1) + j] = net[from[pole][0] * (d + 1) + from[pole][1]];
-        }
-    return laid;
-}
-
 int fatalStatusOf(void (*run)(), std::string& out)
 {
     FatalCatcher catcher;
@@ -657,12 +601,7 @@ TEST(QuadBezier, ConeApexKeepsTheGeneratorNormalAndHasNoMeanCurvature)
     // the inverse distance from the apex and has no limit there.
     const double R = 1.5, h = 2;
     const Point3 apex{400, 250, -300 + h};
-    std::vector<Vec4> net;
-    for (const auto& q : QuarterCircle) {
-        const double w = q[2];
-        net.push_back(Vec4{w * apex.x, w * apex.y, w * apex.z, w});
-        net.push_back(Vec4{w * (apex.x + R * q[0]), w * (apex.y + R * q[1]), w * (apex.z - h), w});
-    }
+    const std::vector<Vec4> net = coneQuarter(apex, R, h, 0);
     for (int level = 0; level <= 4; ++level) {
         SCOPED_TRACE("level " + std::to_string(level));
         beginCurvatureRange();
@@ -1178,63 +1117,6 @@ TEST(QuadBezierWindow, SphereBandCurvatureMapIsOneColour)
         }
     EXPECT_GT(green, 5000);
     EXPECT_EQ(other, 0);
-}
-
-// A box of half sides (3, 2, 1.5) about `centre` with edges rounded to radius
-// rho: six flat faces (bilinear), twelve quarter cylinders (rational, degrees
-// 2 1) and eight sphere octants at the corners, each with a pole where the
-// three fillets meet, as a scene file.
-std::string filletedBoxScene(Point3 centre, double rho)
-{
-    const double half[3] = {3, 2, 1.5};
-    const double c[3] = {centre.x, centre.y, centre.z};
-    std::string text;
-    char line[200];
-    auto point = [&](const double* e, double w) {
-        std::snprintf(line, sizeof line, "%.17g %.17g %.17g %.17g\n", w * e[0], w * e[1], w * e[2], w);
-        text += line;
-    };
-    for (int a = 0; a < 3; ++a) {
-        const int b = (a + 1) % 3, d = (a + 2) % 3;
-        for (int sign = -1; sign <= 1; sign += 2) {
-            // The face a = sign half[a].
-            text += "5 1 1\n";
-            for (int i = 0; i < 2; ++i)
-                for (int j = 0; j < 2; ++j) {
-                    double e[3];
-                    e[a] = c[a] + sign * half[a];
-                    e[b] = c[b] + (2 * i - 1) * (half[b] - rho);
-                    e[d] = c[d] + (2 * j - 1) * (half[d] - rho);
-                    std::snprintf(line, sizeof line, "%.17g %.17g %.17g\n", e[0], e[1], e[2]);
-                    text += line;
-                }
-        }
-        // The edges along axis a, at the signs of the other two.
-        for (int sb = -1; sb <= 1; sb += 2)
-            for (int sd = -1; sd <= 1; sd += 2) {
-                text += "8 2 1\n";
-                for (const auto& q : QuarterCircle)
-                    for (int j = 0; j < 2; ++j) {
-                        double e[3];
-                        e[a] = c[a] + (2 * j - 1) * (half[a] - rho);
-                        e[b] = c[b] + sb * (half[b] - rho + rho * q[0]);
-                        e[d] = c[d] + sd * (half[d] - rho + rho * q[1]);
-                        point(e, q[2]);
-                    }
-            }
-    }
-    for (int corner = 0; corner < 8; ++corner) {
-        const int signs[3] = {corner & 1 ? -1 : 1, corner & 2 ? -1 : 1, corner & 4 ? -1 : 1};
-        const Point3 middle{c[0] + signs[0] * (half[0] - rho), c[1] + signs[1] * (half[1] - rho),
-                            c[2] + signs[2] * (half[2] - rho)};
-        int d = 0;
-        text += "8 2 2\n";
-        for (const Vec4& p : sphereOctant(rho, middle, signs, corner % 4, 0, &d)) {
-            const double e[3] = {p.x / p.w, p.y / p.w, p.z / p.w};
-            point(e, p.w);
-        }
-    }
-    return text;
 }
 
 TEST(QuadBezierWindow, FilletedBoxBoundStaysWithinItsCurvature)

@@ -170,3 +170,121 @@ std::vector<Vec4> exactTranslate(const std::vector<Vec4>& net, Point3 offset)
     }
     return moved;
 }
+
+std::vector<Vec4> raiseDegrees(const std::vector<Vec4>& net, int d1, int d2)
+{
+    auto mix = [](double a, const Vec4& p, double b, const Vec4& q) {
+        return Vec4{a * p.x + b * q.x, a * p.y + b * q.y, a * p.z + b * q.z, a * p.w + b * q.w};
+    };
+    std::vector<Vec4> inU((d1 + 2) * (d2 + 1)), out((d1 + 2) * (d2 + 2));
+    for (int j = 0; j <= d2; ++j)
+        for (int i = 0; i <= d1 + 1; ++i) {
+            const double a = double(i) / (d1 + 1);
+            const Vec4& lower = net[(i > 0 ? i - 1 : 0) * (d2 + 1) + j];
+            const Vec4& upper = net[(i <= d1 ? i : d1) * (d2 + 1) + j];
+            inU[i * (d2 + 1) + j] = mix(a, lower, 1 - a, upper);
+        }
+    for (int i = 0; i <= d1 + 1; ++i)
+        for (int j = 0; j <= d2 + 1; ++j) {
+            const double b = double(j) / (d2 + 1);
+            const Vec4& lower = inU[i * (d2 + 1) + (j > 0 ? j - 1 : 0)];
+            const Vec4& upper = inU[i * (d2 + 1) + (j <= d2 ? j : d2)];
+            out[i * (d2 + 2) + j] = mix(b, lower, 1 - b, upper);
+        }
+    return out;
+}
+
+std::vector<Vec4> sphereOctant(double r, Point3 centre, const int signs[3], int pole, int raise, int* degree)
+{
+    std::vector<Vec4> net(9);
+    for (int i = 0; i < 3; ++i)      // along the meridian, equator to pole
+        for (int j = 0; j < 3; ++j) {  // along the parallel
+            const double rho = r * QuarterCircle[i][0], z = r * QuarterCircle[i][1];
+            const double w = QuarterCircle[i][2] * QuarterCircle[j][2];
+            const Point3 e{centre.x + signs[0] * rho * QuarterCircle[j][0],
+                           centre.y + signs[1] * rho * QuarterCircle[j][1], centre.z + signs[2] * z};
+            net[i * 3 + j] = Vec4{w * e.x, w * e.y, w * e.z, w};
+        }
+    int d = 2;
+    for (int k = 0; k < raise; ++k, ++d)
+        net = raiseDegrees(net, d, d);
+    *degree = d;
+    std::vector<Vec4> laid(net.size());
+    for (int i = 0; i <= d; ++i)
+        for (int j = 0; j <= d; ++j) {
+            const int from[4][2] = {{i, j}, {d - i, j}, {j, i}, {d - j, i}};
+            laid[i * (d + 1) + j] = net[from[pole][0] * (d + 1) + from[pole][1]];
+        }
+    return laid;
+}
+
+std::vector<Vec4> coneQuarter(Point3 apex, double R, double h, int k)
+{
+    std::vector<Vec4> net;
+    for (const auto& q : QuarterCircle) {
+        // (x, y) turned by k quarter turns.
+        double x = q[0], y = q[1];
+        for (int turn = 0; turn < (k & 3); ++turn) {
+            const double t = x;
+            x = -y;
+            y = t;
+        }
+        const double w = q[2];
+        net.push_back(Vec4{w * apex.x, w * apex.y, w * apex.z, w});
+        net.push_back(Vec4{w * (apex.x + R * x), w * (apex.y + R * y), w * (apex.z - h), w});
+    }
+    return net;
+}
+
+std::string filletedBoxScene(Point3 centre, double rho)
+{
+    const double half[3] = {3, 2, 1.5};
+    const double c[3] = {centre.x, centre.y, centre.z};
+    std::string text;
+    char line[200];
+    auto point = [&](const double* e, double w) {
+        std::snprintf(line, sizeof line, "%.17g %.17g %.17g %.17g\n", w * e[0], w * e[1], w * e[2], w);
+        text += line;
+    };
+    for (int a = 0; a < 3; ++a) {
+        const int b = (a + 1) % 3, d = (a + 2) % 3;
+        for (int sign = -1; sign <= 1; sign += 2) {
+            // The face a = sign half[a].
+            text += "5 1 1\n";
+            for (int i = 0; i < 2; ++i)
+                for (int j = 0; j < 2; ++j) {
+                    double e[3];
+                    e[a] = c[a] + sign * half[a];
+                    e[b] = c[b] + (2 * i - 1) * (half[b] - rho);
+                    e[d] = c[d] + (2 * j - 1) * (half[d] - rho);
+                    std::snprintf(line, sizeof line, "%.17g %.17g %.17g\n", e[0], e[1], e[2]);
+                    text += line;
+                }
+        }
+        // The edges along axis a, at the signs of the other two.
+        for (int sb = -1; sb <= 1; sb += 2)
+            for (int sd = -1; sd <= 1; sd += 2) {
+                text += "8 2 1\n";
+                for (const auto& q : QuarterCircle)
+                    for (int j = 0; j < 2; ++j) {
+                        double e[3];
+                        e[a] = c[a] + (2 * j - 1) * (half[a] - rho);
+                        e[b] = c[b] + sb * (half[b] - rho + rho * q[0]);
+                        e[d] = c[d] + sd * (half[d] - rho + rho * q[1]);
+                        point(e, q[2]);
+                    }
+            }
+    }
+    for (int corner = 0; corner < 8; ++corner) {
+        const int signs[3] = {corner & 1 ? -1 : 1, corner & 2 ? -1 : 1, corner & 4 ? -1 : 1};
+        const Point3 middle{c[0] + signs[0] * (half[0] - rho), c[1] + signs[1] * (half[1] - rho),
+                            c[2] + signs[2] * (half[2] - rho)};
+        int d = 0;
+        text += "8 2 2\n";
+        for (const Vec4& p : sphereOctant(rho, middle, signs, corner % 4, 0, &d)) {
+            const double e[3] = {p.x / p.w, p.y / p.w, p.z / p.w};
+            point(e, p.w);
+        }
+    }
+    return text;
+}

@@ -132,6 +132,31 @@ inline std::string quadRecord(int d1, int d2, const std::vector<Vec4>& net, bool
     return text;
 }
 
+// Raises the degree of a (d1, d2) net by one in u and one in v (homogeneous,
+// so rational nets keep their surface).
+std::vector<Vec4> raiseDegrees(const std::vector<Vec4>& net, int d1, int d2);
+
+// The rational quarter circle (x, y, weight) from (1, 0) to (0, 1).
+const double QuarterCircle[3][3] = {{1, 0, 1}, {1, 1, HalfRoot2}, {0, 1, 1}};
+
+// An octant of the sphere of radius r about `centre` in the octant of the
+// signs: a rational biquadratic whose row i = 2 collapses into the pole, laid
+// out so that the pole is the domain edge u = 1, u = 0, v = 1 or v = 0 for
+// `pole` 0 ... 3; its degrees raised `raise` times.
+std::vector<Vec4> sphereOctant(double r, Point3 centre, const int signs[3], int pole, int raise, int* degree);
+
+// Quarter k (0 ... 3) of the circular cone with its apex at `apex` that opens
+// downwards to a circle of radius R at h below it: rational, degrees (2, 1),
+// u along the arc from the angle k 90 degrees to (k + 1) 90 degrees, v from
+// the apex (the collapsed edge v = 0) down to the base.
+std::vector<Vec4> coneQuarter(Point3 apex, double R, double h, int k);
+
+// A box of half sides (3, 2, 1.5) about `centre` with edges rounded to radius
+// rho: six flat faces (bilinear), twelve quarter cylinders (rational, degrees
+// 2 1) and eight sphere octants at the corners, each with a pole where the
+// three fillets meet, as a scene file.
+std::string filletedBoxScene(Point3 centre, double rho);
+
 // A cylinder of radius 1 (axis along x, x in [-3.5, -1.5]) and a sphere of
 // radius 2 (centre (1.5, 0, 0)), each a rational patch facing the viewer with
 // its normals towards its axis or centre, so that both bend towards their
