@@ -13,7 +13,9 @@
 
 #include "app/MainWindow.h"
 #include "app/OXGLWidget.h"
+#include "interrogation/Curvature.h"
 #include "interrogation/PointReading.h"
+#include "render/Navigation.h"
 #include "render/ViewState.h"
 #include "tests/support/BezierReference.h"
 #include "tests/support/TestSupport.h"
@@ -177,4 +179,95 @@ TEST(PointReading, FlippedNormalsReadAsTheMapShows)
     EXPECT_NEAR(pointReading.curvature.mean, 0.5, 1e-9);
     EXPECT_NEAR(pointReading.curvature.maxPrincipal, 1, 1e-6);
     EXPECT_NEAR(pointReading.curvature.minPrincipal, 0, 1e-6);
+}
+
+namespace {
+
+// The upper half of the sphere of radius r about `centre` as four octants with
+// outward normals, their poles on different sides of their domains.
+std::string upperHemisphere(double r, Point3 centre)
+{
+    std::string scene;
+    for (int octant = 0; octant < 4; ++octant) {
+        const int signs[3] = {octant & 1 ? -1 : 1, octant & 2 ? -1 : 1, 1};
+        // Layouts 0 and 2 (1 and 3) are each other's transposes: one of them
+        // has its normals outwards.
+        for (int pole : {octant % 2, octant % 2 + 2}) {
+            int d = 0;
+            const std::vector<Vec4> net = sphereOctant(r, centre, signs, pole, 0, &d);
+            const ReferenceSample middle = tensorReference(net, d, d, 0.5, 0.5);
+            const Point3& p = middle.point;
+            if (middle.normal.x * (p.x - centre.x) + middle.normal.y * (p.y - centre.y) +
+                    middle.normal.z * (p.z - centre.z) >
+                0) {
+                scene += quadRecord(d, d, net, true);
+                break;
+            }
+        }
+    }
+    return scene;
+}
+
+}  // namespace
+
+// A click exactly on a sphere's pole, where the octants' tangent plane is
+// lost, reads the sphere's values there as their limits; a click exactly on
+// a cone's apex reads K = 0 and says that H and the larger principal
+// curvature have none. Neither moves the tracked range of the automatic bound.
+TEST(PointReading, ClicksOnAPoleAndAnApexReadTheLimits)
+{
+    WindowFixture w;
+    // Two small triangles far out fix the scene box, and so the view, while
+    // the surfaces move to where the clicked pixels' lines run.
+    const std::string frame = "1 6 2\n-8 -8 -8\n-7.9 -8 -8\n-8 -7.9 -8\n8 8 8\n7.9 8 8\n8 7.9 8\n3 0 1 2\n3 3 4 5\n";
+    writeFile(w.dir, "ViewSize.in", "4\n");
+    testing::internal::CaptureStdout();
+    w.openScene(frame);
+    const QPoint polePixel = w.unturnedPixel(-2, 0.3), apexPixel = w.unturnedPixel(2.2, -0.5);
+    const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    Vec4 from, to, apexFrom, apexTo;
+    pickSegment(polePixel.x(), polePixel.y(), identity, &from, &to);
+    pickSegment(apexPixel.x(), apexPixel.y(), identity, &apexFrom, &apexTo);
+    const Point3 pole{from.x, from.y, 2}, apex{apexFrom.x, apexFrom.y, 1};
+    std::string scene = frame + upperHemisphere(2, Point3{pole.x, pole.y, 0});
+    for (int k = 0; k < 4; ++k)
+        scene += quadRecord(2, 1, coneQuarter(apex, 1.5, 2, k), true);
+    writeFile(w.dir, "scene.ox", scene);
+    w.load(w.dir + "/scene.ox");
+    capturedStdout();
+    beginCurvatureRange();
+
+    rightClick(w, polePixel);
+    ASSERT_TRUE(pointReading.shown);
+    EXPECT_TRUE(pointReading.bezier);
+    EXPECT_GE(pointReading.patch, 2);
+    EXPECT_LE(pointReading.patch, 5);
+    EXPECT_NEAR(distanceTo(pointReading.point, pole), 0, 1e-12);
+    std::string status = statusText(w);
+    const size_t at = status.find(", limit at u ");
+    ASSERT_NE(at, std::string::npos) << status;
+    double values[6] = {0};
+    ASSERT_EQ(std::sscanf(status.c_str() + status.find(": K "), ": K %lf, H %lf, k1 %lf, k2 %lf, radii %lf, %lf",
+                          &values[0], &values[1], &values[2], &values[3], &values[4], &values[5]),
+              6)
+        << status;
+    // Outward normals: the sphere bends away from them, H = +1/r.
+    const double want[6] = {0.25, 0.5, 0.5, 0.5, 2, 2};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_NEAR(values[k], want[k], 2e-6 * want[k]) << status;
+
+    rightClick(w, apexPixel);
+    ASSERT_TRUE(pointReading.shown);
+    EXPECT_GE(pointReading.patch, 6);
+    EXPECT_NEAR(distanceTo(pointReading.point, apex), 0, 1e-12);
+    status = statusText(w);
+    EXPECT_NE(status.find(", limit at u "), std::string::npos) << status;
+    double K = 1;
+    ASSERT_EQ(std::sscanf(status.c_str() + status.find(": K "), ": K %lf", &K), 1) << status;
+    EXPECT_NEAR(K, 0, 1e-12);
+    // The normals point to the axis, so the cone bends towards them.
+    EXPECT_NE(status.find(", H undefined, k1 0, k2 undefined, radii inf, undefined"), std::string::npos) << status;
+    EXPECT_EQ(status.find("nan"), std::string::npos) << status;
+
+    EXPECT_EQ(rangeFresh, 1);
 }

@@ -18,6 +18,7 @@
 #include "interrogation/ColourScale.h"
 #include "interrogation/Curvature.h"
 #include "objects/Allocation.h"
+#include "objects/PatchDerivatives.h"
 #include "objects/QuadBezier.h"
 #include "scene/SceneStore.h"
 #include "tests/support/BezierReference.h"
@@ -656,6 +657,28 @@ TEST(QuadBezier, CornerWithEdgesAlongOneLineTakesTheLimit)
                         e[c] += t.c * binomial(i, t.a) / binomial(4, t.a) * binomial(j, t.b) / binomial(4, t.b);
                 net.push_back(Vec4{e[0], e[1], e[2], 1});
             }
+        {
+            // Read at the exact parameter, as a click or the continuity pass
+            // reads: the corner's values are the limits, a parameter near it
+            // has its own, and neither touches the tracked range.
+            QuadBezier patch;
+            setNet(patch, net, 4, 4);
+            beginCurvatureRange();
+            for (double t : {0.0, 0.25}) {
+                PatchDerivatives d;
+                ASSERT_TRUE(bezierDerivatives(&patch, t, t, &d));
+                const PatchCurvature c = bezierCurvature(&patch, t, t, d);
+                const double px = 2 * t, q = 1 + px * px;  // x = 2t, y = 0
+                EXPECT_EQ(c.limit, t == 0) << t;
+                EXPECT_NEAR(c.curvature.gauss, 1 / (q * q), 1e-9) << t;
+                EXPECT_NEAR(c.curvature.mean, (1 + q) / (2 * std::pow(q, 1.5)), 1e-9) << t;
+                EXPECT_NEAR(c.normal.x, px / std::sqrt(q), 1e-9) << t;
+                EXPECT_NEAR(c.normal.y, 0, 1e-9) << t;
+                EXPECT_NEAR(c.normal.z, -1 / std::sqrt(q), 1e-9) << t;
+            }
+            EXPECT_EQ(rangeFresh, 1);
+            patch.release();
+        }
         for (int level = 0; level <= 5; ++level) {
             SCOPED_TRACE("offset " + std::to_string(offset.x) + " level " + std::to_string(level));
             beginCurvatureRange();

@@ -21,6 +21,7 @@
 #include "interrogation/Curvature.h"
 #include "interrogation/ColourScale.h"
 #include "objects/Allocation.h"
+#include "objects/PatchDerivatives.h"
 #include "objects/TriBezier.h"
 #include "scene/SceneStore.h"
 #include "tests/support/BezierReference.h"
@@ -493,6 +494,26 @@ TEST(TriBezier, CornerWithEdgesAlongOneLineTakesTheLimit)
     const Polynomial xyz[3] = {x, y, z};
     for (Point3 offset : {Point3{0, 0, 0}, Point3{-7000, 4000, 1500}}) {
         const std::vector<Vec4> net = quarticNet(xyz, offset);
+        {
+            // Read at the exact parameter, as a click or the continuity pass
+            // reads: the corner's values are the limits, a parameter near it
+            // has its own, and neither touches the tracked range.
+            TriBezier patch;
+            setNets(patch, net, 4);
+            beginCurvatureRange();
+            for (double t : {0.0, 0.25}) {
+                PatchDerivatives d;
+                ASSERT_TRUE(bezierDerivatives(&patch, t, t, &d));
+                const PatchCurvature c = bezierCurvature(&patch, t, t, d);
+                const double px = 2 * t, q = 1 + px * px;  // x = 2t, y = 0
+                EXPECT_EQ(c.limit, t == 0) << t;
+                EXPECT_NEAR(c.curvature.gauss, 1 / (q * q), 1e-9) << t;
+                EXPECT_NEAR(c.curvature.mean, (1 + q) / (2 * std::pow(q, 1.5)), 1e-9) << t;
+                EXPECT_LE(distance(c.normal, Point3{px / std::sqrt(q), 0, -1 / std::sqrt(q)}), 1e-9) << t;
+            }
+            EXPECT_EQ(rangeFresh, 1);
+            patch.release();
+        }
         for (int level = 0; level <= 5; ++level) {
             SCOPED_TRACE(testing::Message() << "offset " << offset.x << " level " << level);
             beginCurvatureRange();
