@@ -149,7 +149,7 @@ struct CrossSection {
 bool crossSection(const PatchEntry& entry, const EdgeFrame& f, const Vec4& T, const EdgeFrame& curve,
                   CrossSection* out)
 {
-    const PatchCurvature c = bezierCurvature(entry.object, f.u, f.v, f.derivatives);
+    const PatchCurvature c = bezierCurvature(entry.object, f.u, f.v, f.derivatives, f.jet);
     const Vec4& n = c.normal;
     Vec4 across = scaled(f.inwardSign, cross3(n, T));
     const double l = length3(across);

@@ -257,7 +257,7 @@ bool readPointOnSegment(const Vec4& from, const Vec4& to, PointReading* out)
         if (bezierDerivatives(o, r.u, r.v, &d) && euclideanJet(d, &jet)) {
             r.bezier = true;
             r.point = jet.S;
-            const PatchCurvature exact = bezierCurvature(o, r.u, r.v, d);
+            const PatchCurvature exact = bezierCurvature(o, r.u, r.v, d, jet);
             r.limit = exact.limit;
             CurvatureRecord c = exact.curvature;
             // As the map shows them: the kinds that change sign with the normal

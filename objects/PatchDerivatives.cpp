@@ -261,7 +261,8 @@ CurvatureRecord curvatureOf(const PatchDerivatives& d)
     return curvatureAt(d.P, table);
 }
 
-PatchCurvature bezierCurvature(const Object* object, double u, double v, const PatchDerivatives& d)
+PatchCurvature bezierCurvature(const Object* object, double u, double v, const PatchDerivatives& d,
+                               const SurfaceJet& jet)
 {
     PatchCurvature out{Vec4{0, 0, 0, 0}, curvatureOf(d), false};
     const auto* quad = dynamic_cast<const QuadBezier*>(object);
@@ -272,19 +273,16 @@ PatchCurvature bezierCurvature(const Object* object, double u, double v, const P
     // S_u and S_v over their degrees, and the error of their end points.
     const double edgeU = quad ? quad->degreeU : tri->degree, edgeV = quad ? quad->degreeV : tri->degree;
     const int steps = quad ? quad->degreeU + quad->degreeV : tri->degree;
-    SurfaceJet jet;
-    if (euclideanJet(d, &jet)) {
-        const Vec4 e1{jet.Su.x / edgeU, jet.Su.y / edgeU, jet.Su.z / edgeU, 0.0};
-        const Vec4 e2{jet.Sv.x / edgeV, jet.Sv.y / edgeV, jet.Sv.z / edgeV, 0.0};
-        Vec4 n;
-        cross(&e1, &e2, &n);
-        const double n2 = n.x * n.x + n.y * n.y + n.z * n.z;
-        if (!tangentPlaneLost(n2, e1.x * e1.x + e1.y * e1.y + e1.z * e1.z, e2.x * e2.x + e2.y * e2.y + e2.z * e2.z,
-                              tangentPlaneFactor(pointError(d.origin, steps)))) {
-            const double l = std::sqrt(n2);
-            out.normal = Vec4{n.x / l, n.y / l, n.z / l, 0.0};
-            return out;
-        }
+    const Vec4 e1{jet.Su.x / edgeU, jet.Su.y / edgeU, jet.Su.z / edgeU, 0.0};
+    const Vec4 e2{jet.Sv.x / edgeV, jet.Sv.y / edgeV, jet.Sv.z / edgeV, 0.0};
+    Vec4 n;
+    cross(&e1, &e2, &n);
+    const double n2 = n.x * n.x + n.y * n.y + n.z * n.z;
+    if (!tangentPlaneLost(n2, e1.x * e1.x + e1.y * e1.y + e1.z * e1.z, e2.x * e2.x + e2.y * e2.y + e2.z * e2.z,
+                          tangentPlaneFactor(pointError(d.origin, steps)))) {
+        const double l = std::sqrt(n2);
+        out.normal = Vec4{n.x / l, n.y / l, n.z / l, 0.0};
+        return out;
     }
     out.limit = true;
     if (quad) {

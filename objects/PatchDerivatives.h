@@ -45,15 +45,16 @@ bool euclideanJet(const PatchDerivatives& d, SurfaceJet* out);
 // (0/0 where the tangent plane is lost).
 CurvatureRecord curvatureOf(const PatchDerivatives& d);
 
-// The unit normal along Pu x Pv and the curvature record at the parameter of
-// `d` (taken from `object` at that parameter), as the samples take them: the
-// values there where the tangent plane is regular; where it is lost (a
-// collapsed edge, net edges along one line) the same test as the samples'
-// finds it, and the values are their limits from inside the patch, each NaN
-// (the normal zero) where no limit exists. The tracked range is left alone.
+// The unit normal along Pu x Pv and the curvature record of `object` at
+// (u, v), where `d` and `jet` were taken, as the samples take them: the values
+// there where the tangent plane is regular; where it is lost (a collapsed
+// edge, net edges along one line), by the same test as the samples', their
+// limits from inside the patch, each NaN (the normal zero) where no limit
+// exists. The tracked range is left alone.
 struct PatchCurvature {
     Vec4 normal;
     CurvatureRecord curvature;
     bool limit;  // taken as limits
 };
-PatchCurvature bezierCurvature(const Object* object, double u, double v, const PatchDerivatives& d);
+PatchCurvature bezierCurvature(const Object* object, double u, double v, const PatchDerivatives& d,
+                               const SurfaceJet& jet);

@@ -666,8 +666,9 @@ TEST(QuadBezier, CornerWithEdgesAlongOneLineTakesTheLimit)
             beginCurvatureRange();
             for (double t : {0.0, 0.25}) {
                 PatchDerivatives d;
-                ASSERT_TRUE(bezierDerivatives(&patch, t, t, &d));
-                const PatchCurvature c = bezierCurvature(&patch, t, t, d);
+                SurfaceJet jet;
+                ASSERT_TRUE(bezierDerivatives(&patch, t, t, &d) && euclideanJet(d, &jet));
+                const PatchCurvature c = bezierCurvature(&patch, t, t, d, jet);
                 const double px = 2 * t, q = 1 + px * px;  // x = 2t, y = 0
                 EXPECT_EQ(c.limit, t == 0) << t;
                 EXPECT_NEAR(c.curvature.gauss, 1 / (q * q), 1e-9) << t;
