@@ -108,8 +108,8 @@ bool edgeFrame(const PatchEntry& entry, const Patch& p, int side, double t, Edge
         !euclideanJet(out->derivatives, &out->jet))
         return false;
     const SurfaceJet& j = out->jet;
-    // Across the curve Su or Sv lies on the side of n x along that the sign
-    // says (n . (Su x Sv) > 0); the inward direction follows from the side.
+    // Into the patch across the curve is inwardSign n x along: on v = 0, say,
+    // along is Su and the inside lies towards Sv, and Sv . (n x Su) = |Su x Sv|.
     if (p.quad) {
         const bool alongU = side == 0 || side == 2;
         out->along = alongU ? j.Su : j.Sv;
