@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "interrogation/Determinants.h"
+#include "objects/Report.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -29,8 +30,20 @@ void setCurvatureWeights(double wGauss, double wMean)
     weightMean = wMean;
 }
 
-// Widens the range of kinds first ... first + count - 1 by values[0 ... count - 1].
-static inline void widenRange(const double* values, int first, int count)
+namespace {
+
+// The range that recorded samples widen: the scene's, or a worker's own.
+struct RangeRef {
+    double* min;
+    double* max;
+    bool* empty;
+    int* emptyKinds;
+};
+
+thread_local CurvatureRange* rangeTarget = nullptr;
+
+// The scene's range, started anew first when it is fresh.
+RangeRef sceneRange()
 {
     if (rangeFresh) {
         // Kinds that never get a finite value in this range show an empty bound.
@@ -41,6 +54,39 @@ static inline void widenRange(const double* values, int first, int count)
         emptyKinds = CurvatureKindCount;
         rangeFresh = 0;
     }
+    return RangeRef{curvatureMin, curvatureMax, kindEmpty, &emptyKinds};
+}
+
+inline RangeRef activeRange()
+{
+    if (!rangeTarget)
+        return sceneRange();
+    rangeTarget->recorded = true;
+    return RangeRef{rangeTarget->min, rangeTarget->max, rangeTarget->empty, &rangeTarget->emptyKinds};
+}
+
+// Widens kind k by the finite values low <= high (one value: low = high).
+inline void widenKind(const RangeRef& r, int k, double low, double high)
+{
+    if (r.empty[k]) {
+        r.empty[k] = false;
+        --*r.emptyKinds;
+        r.min[k] = low;
+        r.max[k] = high;
+        return;
+    }
+    if (r.min[k] > low)
+        r.min[k] = low;
+    if (r.max[k] < high)
+        r.max[k] = high;
+}
+
+}  // namespace
+
+// Widens the range of kinds first ... first + count - 1 by values[0 ... count - 1].
+static inline void widenRange(const double* values, int first, int count)
+{
+    const RangeRef r = activeRange();
     for (int j = 0; j < count; ++j) {
         int k = first + j;
         if (k < 0 || k >= CurvatureKindCount)
@@ -50,17 +96,23 @@ static inline void widenRange(const double* values, int first, int count)
         // other sample, just as a NaN would.
         if (!std::isfinite(v))
             continue;
-        if (kindEmpty[k]) {
-            kindEmpty[k] = false;
-            --emptyKinds;
-            curvatureMin[k] = curvatureMax[k] = v;
-            continue;
-        }
-        if (curvatureMin[k] > v)
-            curvatureMin[k] = v;
-        if (curvatureMax[k] < v)
-            curvatureMax[k] = v;
+        widenKind(r, k, v, v);
     }
+}
+
+void recordCurvatureRangeInto(CurvatureRange* range) { rangeTarget = range; }
+
+// A kind's minimum is the first of its smallest values in recording order, and
+// so is the first of the patches' minima in patch order: merging the patches'
+// ranges in order gives the serial result bit for bit (signed zeros included).
+void mergeCurvatureRange(const CurvatureRange& range)
+{
+    if (!range.recorded)
+        return;
+    const RangeRef r = sceneRange();
+    for (int k = 0; k < CurvatureKindCount; ++k)
+        if (!range.empty[k])
+            widenKind(r, k, range.min[k], range.max[k]);
 }
 
 void recordCurvatureRange(const double* values, int first, int count) { widenRange(values, first, count); }
@@ -93,7 +145,6 @@ void recordCurvatureSample(const CurvatureRecord& r)
 {
     const double V = weightGauss * r.gauss + weightMean * (r.mean * r.mean);
     const double values[4] = {r.gauss, r.mean, r.maxPrincipal, r.minPrincipal};
-    // Kind 4 first, as in the evaluation, so that a fresh range starts with it.
     widenRange(&V, WeightedCurvature, 1);
     widenRange(values, GaussCurvature, 4);
 }
@@ -161,17 +212,16 @@ __attribute__((always_inline)) static inline void trackRecord(const CurvatureRec
     // The common case, once every kind has its first value: five finite values
     // only widen the range.
     const double values[CurvatureKindCount] = {K, H, r.maxPrincipal, r.minPrincipal, V};
-    if (!rangeFresh && emptyKinds == 0 && std::isfinite(K) && std::isfinite(H) && std::isfinite(r.maxPrincipal) &&
+    const RangeRef range = activeRange();
+    if (*range.emptyKinds == 0 && std::isfinite(K) && std::isfinite(H) && std::isfinite(r.maxPrincipal) &&
         std::isfinite(r.minPrincipal) && std::isfinite(V)) {
         for (int k = 0; k < CurvatureKindCount; ++k) {
-            curvatureMin[k] = curvatureMin[k] > values[k] ? values[k] : curvatureMin[k];
-            curvatureMax[k] = curvatureMax[k] < values[k] ? values[k] : curvatureMax[k];
+            range.min[k] = range.min[k] > values[k] ? values[k] : range.min[k];
+            range.max[k] = range.max[k] < values[k] ? values[k] : range.max[k];
         }
         return;
     }
-    // Kind 4 first, so that a fresh range is started before either call widens it.
-    widenRange(&V, WeightedCurvature, 1);
-    widenRange(values, GaussCurvature, 4);
+    widenRange(values, GaussCurvature, CurvatureKindCount);
 }
 
 // The principal curvatures, the record and the tracked range of one sample;
@@ -184,7 +234,7 @@ __attribute__((always_inline)) static inline void finishSample(double K, double 
         kMax = H + root;
         kMin = H - root;
     } else if (d < -1e-7) {
-        std::printf("[krv] disc %f H %f \n", d, H);
+        report("[krv] disc %f H %f \n", d, H);
     }
     out = CurvatureRecord{K, H, kMax, kMin};
     trackRecord(out);

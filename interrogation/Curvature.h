@@ -70,6 +70,21 @@ double det3(double a11, double a12, double a13, double a21, double a22, double a
             double a33);
 double det4(const double m[16]);  // rows of four, row after row
 void recordCurvatureRange(const double* values, int first, int count);
+
+// A range of its own, for the samples of one patch evaluated on a worker
+// thread; the loader merges the patches' ranges in patch order.
+struct CurvatureRange {
+    double min[CurvatureKindCount] = {};
+    double max[CurvatureKindCount] = {};
+    bool empty[CurvatureKindCount] = {true, true, true, true, true};
+    int emptyKinds = CurvatureKindCount;
+    bool recorded = false;  // some sample was recorded, finite or not
+};
+// Where this thread records from now on: `range`, or the scene's range when null.
+void recordCurvatureRangeInto(CurvatureRange* range);
+// Widens the scene's range (starting it when fresh) as recording the range's
+// samples one by one would have.
+void mergeCurvatureRange(const CurvatureRange& range);
 void beginCurvatureRange();
 
 // The tracked range as it stands, for evaluating samples that must not count

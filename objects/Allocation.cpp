@@ -6,10 +6,11 @@
 #include <cstring>
 
 #include "objects/Fatal.h"
+#include "objects/Report.h"
 
 void outOfMemory()
 {
-    std::printf("not enough memory\n");
+    report("not enough memory\n");
     fatalExit(1);
 }
 

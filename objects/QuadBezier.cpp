@@ -17,6 +17,7 @@
 #include "interrogation/Needles.h"
 #include "interrogation/Stripes.h"
 #include "objects/Allocation.h"
+#include "objects/Report.h"
 
 // Points of a (d1, d2) net, (d1 + 1)(d2 + 1); 0 when a degree is negative (no
 // count can be read from such a record). Ends the program as out of memory when
@@ -487,7 +488,7 @@ void QuadBezier::evaluate(int level)
 {
     if (degreeU < 1 || degreeV < 1) {
         // No tangent plane to sample: the patch stays unevaluated and is not drawn.
-        std::printf("Warning: tensor-product patch of degree %d %d not evaluated \n", degreeU, degreeV);
+        report("Warning: tensor-product patch of degree %d %d not evaluated \n", degreeU, degreeV);
         return;
     }
     if (level < 0)
@@ -512,9 +513,9 @@ void QuadBezier::evaluate(int level)
 
     if (hasNormalPatch) {
         if (normalDegreeU < 0 || normalDegreeV < 0) {
-            std::printf("Warning: normal patch of degree %d %d ignored \n", normalDegreeU, normalDegreeV);
+            report("Warning: normal patch of degree %d %d ignored \n", normalDegreeU, normalDegreeV);
         } else {
-            std::printf("using artificial normals\n");
+            report("using artificial normals\n");
             // One pair of work rows for the whole patch rather than per sample.
             Vec4* row = allocVec4s(size_t(normalDegreeV) + 1);
             Vec4* column = allocVec4s(size_t(normalDegreeU) + 1);

@@ -13,6 +13,7 @@
 #include "interrogation/Needles.h"
 #include "interrogation/Stripes.h"
 #include "objects/Allocation.h"
+#include "objects/Report.h"
 #include "objects/Fatal.h"
 
 #if defined(__SSE2__)
@@ -420,13 +421,13 @@ int TriBezier::read(std::FILE* stream, bool withNormalPatch)
 void TriBezier::evaluate(int level)
 {
     // The working net below has room for degree 40; the normal patch shares it.
-    if (degree > MaxTriDegree || (hasNormalPatch && normalDegree > MaxTriDegree)) {
-        std::printf("Maximum degree %d reached, please increase the number.\n", MaxTriDegree);
+    if (degreeTooHigh()) {
+        report("Maximum degree %d reached, please increase the number.\n", MaxTriDegree);
         fatalExit(0);
     }
     if (degree < 1) {
         // No tangent plane to sample: the patch stays unevaluated and is not drawn.
-        std::printf("Warning: triangular patch of degree %d not evaluated \n", degree);
+        report("Warning: triangular patch of degree %d not evaluated \n", degree);
         return;
     }
     int N = 1 << level;
@@ -452,7 +453,7 @@ void TriBezier::evaluate(int level)
 
     if (hasNormalPatch) {
         if (normalDegree < 0) {
-            std::printf("Warning: normal patch of degree %d ignored \n", normalDegree);
+            report("Warning: normal patch of degree %d ignored \n", normalDegree);
         } else {
             Vec4 W[TriWorkingNetSize];
             size_t s = 0;

@@ -61,6 +61,8 @@ public:
 
     // Degree, control net (and for kind 9 the normal patch) from the record body.
     int read(std::FILE* stream, bool withNormalPatch);
+    // A degree beyond the working net: evaluate ends the program.
+    bool degreeTooHigh() const { return degree > MaxTriDegree || (hasNormalPatch && normalDegree > MaxTriDegree); }
 
     void drawSurface(bool smooth) override;
     void drawMesh() override;

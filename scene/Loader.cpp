@@ -12,6 +12,7 @@
 #include "objects/TriBezier.h"
 #include "render/DisplayCommands.h"
 #include "scene/DataPaths.h"
+#include "scene/ParallelEvaluation.h"
 #include "scene/RunOptions.h"
 #include "scene/SceneStore.h"
 #include "scene/SideFiles.h"
@@ -184,11 +185,7 @@ void finishSceneLoad(long long t0)
 
     beginCurvatureRange();
     chooseLevels();
-    for (int p = 1; p <= patchCount; ++p) {
-        loadGroup = patches[p].group;
-        if (patches[p].kind != 1)
-            patches[p].object->evaluate(groupLevel[patches[p].group]);
-    }
+    evaluatePatches(evaluationThreads());
     applySettingsFile();
     readViewSize();
     long long t2 = clockMilliseconds();

@@ -12,6 +12,8 @@ packages=(
   libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev libocct-data-exchange-dev
   libtbb-dev libassimp-dev  # libtbb-dev: Debian's Open CASCADE CMake targets link libtbb.so
   xvfb xauth x11-utils fonts-dejavu-core
+  # the whole-program measurements drive the window through XTest
+  libxtst-dev
   # checks of the desktop entry, the MIME type and the Debian package (dpkg-shlibdeps, file)
   desktop-file-utils shared-mime-info libglib2.0-bin dpkg-dev file
   # the comma locale below

@@ -1,0 +1,397 @@
+// Times a viewer from the outside, as a user sees it, on the X display it is
+// given (Xvfb): the program is started, its window is watched through the X
+// server, and the mouse and menus are driven through the XTest extension. So a
+// build before a change, a build after it and another viewer are measured the
+// same way, without anything of their own.
+//
+//   screen_probe [options] -- PROGRAM [ARG ...]
+//     --title TEXT      the window whose name contains TEXT (default "Ondrix")
+//     --menu X,Y,DY     a view change: click the menu title at window (X, Y),
+//                       then the entry DY pixels below it (omit: not measured)
+//     --moves N         moves of the drag (default 40), --gap MS between them (10)
+//     --timeout S       give up after S seconds (default 300)
+//
+// Prints one line of figures (seconds, KiB):
+//   first=… drag_frames=… drag_frame=… drag_catchup=… move_frame=… view=… peak_kib=…
+// first: start to the surface on screen (a twentieth of the window's middle
+// neither background nor black); drag_frames: pictures painted during the drag;
+// drag_frame: their median interval; drag_catchup: from the last move to the
+// last picture; move_frame: median time from a single move to its picture
+// (ten moves, each awaited); view: menu click to the changed picture; peak_kib:
+// the program's peak resident memory (VmHWM) before it is ended.
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+Display* display = nullptr;
+pid_t child = 0;
+double deadline = 300;
+
+double now()
+{
+    using namespace std::chrono;
+    static const auto start = steady_clock::now();
+    return duration<double>(steady_clock::now() - start).count();
+}
+
+void sleepMs(int ms) { usleep(useconds_t(ms) * 1000); }
+
+[[noreturn]] void giveUp(const char* why)
+{
+    std::fprintf(stderr, "screen_probe: %s\n", why);
+    if (child > 0)
+        kill(child, SIGKILL);
+    std::printf("failed=%s\n", why);
+    std::exit(1);
+}
+
+void checkTime()
+{
+    if (now() > deadline)
+        giveUp("timeout");
+    int status;
+    if (child > 0 && waitpid(child, &status, WNOHANG) == child) {
+        child = 0;
+        giveUp("program ended");
+    }
+}
+
+std::string windowName(Window w)
+{
+    std::string name;
+    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, w, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
+            Success &&
+        data) {
+        name.assign(reinterpret_cast<char*>(data), count);
+        XFree(data);
+    }
+    if (name.empty()) {
+        char* plain = nullptr;
+        if (XFetchName(display, w, &plain) && plain) {
+            name = plain;
+            XFree(plain);
+        }
+    }
+    return name;
+}
+
+// The largest mapped window whose name holds `title`, at any depth below the root.
+Window findWindow(Window parent, const std::string& title, int& bestArea)
+{
+    Window root, up, *children = nullptr, best = 0;
+    unsigned count = 0;
+    if (!XQueryTree(display, parent, &root, &up, &children, &count))
+        return 0;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable)
+            continue;
+        if (windowName(children[i]).find(title) != std::string::npos && a.width * a.height > bestArea) {
+            bestArea = a.width * a.height;
+            best = children[i];
+        }
+        if (Window inner = findWindow(children[i], title, bestArea))
+            best = inner;
+    }
+    if (children)
+        XFree(children);
+    return best;
+}
+
+struct Box {
+    int x, y, w, h;
+};
+
+// The middle of the window: half its width and height.
+std::vector<unsigned> capture(Window w, const Box& box)
+{
+    std::vector<unsigned> pixels;
+    XImage* image = XGetImage(display, w, box.x, box.y, unsigned(box.w), unsigned(box.h), AllPlanes, ZPixmap);
+    if (!image)
+        return pixels;
+    pixels.resize(size_t(box.w) * size_t(box.h));
+    for (int y = 0; y < box.h; ++y)
+        for (int x = 0; x < box.w; ++x)
+            pixels[size_t(y) * box.w + x] = unsigned(XGetPixel(image, x, y)) & 0xffffff;
+    XDestroyImage(image);
+    return pixels;
+}
+
+int channelDistance(unsigned a, unsigned b)
+{
+    int d = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        d = std::max(d, std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)));
+    return d;
+}
+
+// Share of pixels that differ from the picture before by more than 2 levels.
+double changedShare(const std::vector<unsigned>& now, const std::vector<unsigned>& before)
+{
+    if (now.size() != before.size() || now.empty())
+        return 1.0;
+    size_t changed = 0;
+    for (size_t i = 0; i < now.size(); ++i)
+        changed += channelDistance(now[i], before[i]) > 2;
+    return double(changed) / double(now.size());
+}
+
+double surfaceShare(const std::vector<unsigned>& now, unsigned background)
+{
+    if (now.empty())
+        return 0;
+    size_t surface = 0;
+    for (unsigned p : now)
+        surface += channelDistance(p, background) > 8 && channelDistance(p, 0) > 8;
+    return double(surface) / double(now.size());
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+long peakKib()
+{
+    std::ifstream status("/proc/" + std::to_string(child) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+void movePointer(Window w, int x, int y)
+{
+    int rx, ry;
+    Window unused;
+    XTranslateCoordinates(display, w, DefaultRootWindow(display), x, y, &rx, &ry, &unused);
+    XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
+    XFlush(display);
+}
+
+void button(bool down)
+{
+    XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
+    XFlush(display);
+}
+
+// Waits until the picture has not changed for `quietSeconds`; returns the time of the last change.
+double waitStill(Window w, const Box& box, double quietSeconds, std::vector<unsigned>& picture)
+{
+    double lastChange = now();
+    picture = capture(w, box);
+    while (now() - lastChange < quietSeconds) {
+        checkTime();
+        sleepMs(5);
+        std::vector<unsigned> next = capture(w, box);
+        if (changedShare(next, picture) > 0.0003) {
+            lastChange = now();
+            picture = next;
+        }
+    }
+    return lastChange;
+}
+
+// Waits for a picture different from `picture` (at most `limit` seconds); the time it came, or -1.
+double waitChange(Window w, const Box& box, std::vector<unsigned>& picture, double limit)
+{
+    const double start = now();
+    while (now() - start < limit) {
+        checkTime();
+        std::vector<unsigned> next = capture(w, box);
+        if (changedShare(next, picture) > 0.0003) {
+            picture = next;
+            return now();
+        }
+        sleepMs(2);
+    }
+    return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string title = "Ondrix";
+    int menuX = -1, menuY = -1, menuDy = 0;
+    int moves = 40, gap = 10;
+    int a = 1;
+    for (; a < argc; ++a) {
+        std::string o = argv[a];
+        if (o == "--") {
+            ++a;
+            break;
+        }
+        if (a + 1 >= argc)
+            giveUp("option without value");
+        if (o == "--title")
+            title = argv[++a];
+        else if (o == "--menu")
+            std::sscanf(argv[++a], "%d,%d,%d", &menuX, &menuY, &menuDy);
+        else if (o == "--moves")
+            moves = std::atoi(argv[++a]);
+        else if (o == "--gap")
+            gap = std::atoi(argv[++a]);
+        else if (o == "--timeout")
+            deadline = std::atof(argv[++a]);
+        else
+            giveUp("unknown option");
+    }
+    if (a >= argc)
+        giveUp("no program");
+    display = XOpenDisplay(nullptr);
+    if (!display)
+        giveUp("no display");
+    int event, error, major, minor;
+    if (!XTestQueryExtension(display, &event, &error, &major, &minor))
+        giveUp("no XTest");
+
+    const double start = now();
+    child = fork();
+    if (child == 0) {
+        int devNull = open("/dev/null", O_WRONLY);
+        dup2(devNull, 1);
+        execvp(argv[a], argv + a);
+        _exit(127);
+    }
+
+    // The window, then the surface in its middle.
+    Window w = 0;
+    while (!w) {
+        checkTime();
+        int area = 0;
+        w = findWindow(DefaultRootWindow(display), title, area);
+        if (!w)
+            sleepMs(5);
+    }
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, w, &attributes);
+    const Box middle{attributes.width / 4, attributes.height / 4, attributes.width / 2, attributes.height / 2};
+    // Changes are looked for in the whole window below the menu bar: a small
+    // turn of a surface that fills the middle changes little but its outline.
+    const Box box{0, 30, attributes.width, attributes.height - 30};
+    const Box corner{2, attributes.height - 6, 4, 4};
+    // For the view change: below the open menu and left of the legend.
+    const Box lower{attributes.width * 3 / 10, attributes.height * 45 / 100, attributes.width * 3 / 10,
+                    attributes.height * 3 / 10};
+    double first = -1;
+    while (first < 0) {
+        checkTime();
+        std::vector<unsigned> bg = capture(w, corner);
+        if (!bg.empty() && surfaceShare(capture(w, middle), bg[0]) > 0.05)
+            first = now() - start;
+        else
+            sleepMs(2);
+    }
+
+    // A viewer may paint more than once after its first picture: wait for the
+    // last, and take that frame's cost as the scale of the quiet periods below.
+    std::vector<unsigned> picture;
+    const double settled = waitStill(w, box, 2.0, picture) - start;
+    const double quiet = std::max(2.0, 3 * (settled - first) + 1.0);
+
+    // The drag: press in the middle, `moves` moves to the right `gap` ms apart, release.
+    const int cx = attributes.width / 2, cy = attributes.height / 2;
+    movePointer(w, cx, cy);
+    sleepMs(50);
+    button(true);
+    sleepMs(50);
+    std::vector<double> changes;
+    double lastMove = 0;
+    for (int m = 1; m <= moves; ++m) {
+        movePointer(w, cx + 6 * m, cy + m / 4);
+        lastMove = now();
+        const double until = lastMove + gap / 1000.0;
+        while (now() < until) {
+            std::vector<unsigned> next = capture(w, box);
+            if (changedShare(next, picture) > 0.0003) {
+                changes.push_back(now());
+                picture = next;
+            }
+        }
+    }
+    const double dragStart = lastMove - (moves - 1) * gap / 1000.0;
+    button(false);
+    double lastPicture = waitStill(w, box, quiet, picture);
+    // Pictures of the drag: those up to the last move's picture (after the
+    // release a viewer may draw once more at full detail).
+    std::vector<double> intervals;
+    double previous = dragStart;
+    for (double c : changes) {
+        intervals.push_back(c - previous);
+        previous = c;
+    }
+    const double catchup = lastPicture > lastMove ? lastPicture - lastMove : 0;
+
+    // Single moves, each awaited: the time one move takes to reach the screen.
+    std::vector<double> single;
+    movePointer(w, cx, cy);
+    sleepMs(50);
+    button(true);
+    sleepMs(50);
+    for (int m = 1; m <= 10; ++m) {
+        const double sent = now();
+        movePointer(w, cx + 8 * m, cy);
+        double came = waitChange(w, box, picture, 30);
+        if (came > 0)
+            single.push_back(came - sent);
+    }
+    button(false);
+    waitStill(w, box, quiet, picture);
+
+    double view = -1;
+    if (menuX >= 0) {
+        movePointer(w, menuX, menuY);
+        button(true);
+        button(false);
+        sleepMs(300);
+        std::vector<unsigned> before = capture(w, lower);
+        movePointer(w, menuX, menuY + menuDy);
+        sleepMs(100);
+        const double clicked = now();
+        button(true);
+        button(false);
+        double came = waitChange(w, lower, before, 120);
+        if (came > 0) {
+            // The last picture of the change: the map may come in more than one paint.
+            picture = before;
+            view = waitStill(w, lower, quiet, picture) - clicked;
+        }
+    }
+
+    const long peak = peakKib();
+    std::printf("first=%.3f drag_frames=%zu drag_frame=%.3f drag_catchup=%.3f move_frame=%.3f view=%.3f "
+                "peak_kib=%ld\n",
+                first, changes.size(), median(intervals), catchup, median(single), view, peak);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return 0;
+}

@@ -1,0 +1,165 @@
+#include "scene/ParallelEvaluation.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "interrogation/Curvature.h"
+#include "objects/Fatal.h"
+#include "objects/Object.h"
+#include "objects/Report.h"
+#include "objects/TriBezier.h"
+#include "scene/SceneStore.h"
+
+namespace {
+
+// What evaluating one patch left for the loading thread.
+struct PatchResult {
+    std::string output;
+    CurvatureRange range;
+    int fatalStatus = -1;  // 0 or more: evaluating the patch ended the program
+    bool done = false;
+};
+
+// What a worker is doing; changed under resultMutex.
+enum WorkerState { Idle, Evaluating, Parked };
+
+std::mutex resultMutex;
+std::condition_variable resultReady;
+thread_local PatchResult* currentResult = nullptr;
+thread_local WorkerState* currentState = nullptr;
+
+void evaluateEntry(int p)
+{
+    if (patches[p].kind != 1)
+        patches[p].object->evaluate(groupLevel[patches[p].group]);
+}
+
+// A worker whose patch ends the program hands the status over and stops for
+// good, in the middle of that patch; the loading thread ends the program once
+// it has printed the output of the patches before.
+[[noreturn]] void parkWorker(int status)
+{
+    {
+        std::lock_guard<std::mutex> lock(resultMutex);
+        currentResult->fatalStatus = status;
+        currentResult->done = true;
+        *currentState = Parked;
+    }
+    resultReady.notify_all();
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+// The first patch whose evaluation ends the program before sampling anything
+// (a triangular degree beyond the working net); patchCount + 1 when none.
+int firstEndingPatch()
+{
+    for (int p = 1; p <= patchCount; ++p)
+        if (patches[p].kind == 3 || patches[p].kind == 9)
+            if (static_cast<TriBezier*>(patches[p].object)->degreeTooHigh())
+                return p;
+    return patchCount + 1;
+}
+
+}  // namespace
+
+int evaluationThreads()
+{
+    if (const char* given = std::getenv("ONDRIX_THREADS")) {
+        int n = std::atoi(given);
+        if (n >= 1 && n <= 256)
+            return n;
+    }
+    unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : int(n);
+}
+
+void evaluatePatches(int threads)
+{
+    // The patches before the first one that ends the program go to the
+    // workers; from that one on, this thread evaluates in order (and ends).
+    const int last = firstEndingPatch() - 1;
+    if (threads > last)
+        threads = last;
+    int serialFrom = 1;
+    if (threads > 1) {
+        std::vector<PatchResult> results(size_t(last) + 1);
+        std::vector<WorkerState> states(size_t(threads), Idle);
+        int next = 1;
+        bool stop = false;
+        std::vector<std::thread> workers;
+        for (int w = 0; w < threads; ++w)
+            workers.emplace_back([&, w] {
+                setWorkerFatalHandler(parkWorker);
+                currentState = &states[size_t(w)];
+                for (;;) {
+                    int p;
+                    {
+                        // Once stop is set, no patch is started.
+                        std::lock_guard<std::mutex> lock(resultMutex);
+                        if (stop || next > last)
+                            break;
+                        p = next++;
+                        *currentState = Evaluating;
+                    }
+                    PatchResult& result = results[size_t(p)];
+                    currentResult = &result;
+                    captureReports(&result.output);
+                    recordCurvatureRangeInto(&result.range);
+                    evaluateEntry(p);
+                    captureReports(nullptr);
+                    recordCurvatureRangeInto(nullptr);
+                    {
+                        std::lock_guard<std::mutex> lock(resultMutex);
+                        result.done = true;
+                        *currentState = Idle;
+                    }
+                    resultReady.notify_all();
+                }
+                setWorkerFatalHandler(nullptr);
+            });
+        for (int p = 1; p <= last; ++p) {
+            PatchResult& result = results[size_t(p)];
+            {
+                std::unique_lock<std::mutex> lock(resultMutex);
+                resultReady.wait(lock, [&] { return result.done; });
+            }
+            std::fputs(result.output.c_str(), stdout);
+            std::string().swap(result.output);
+            if (result.fatalStatus >= 0) {
+                // The workers finish the patches they have begun (or stop in
+                // them for good, which is not waited for); then this thread ends.
+                std::unique_lock<std::mutex> lock(resultMutex);
+                stop = true;
+                for (size_t w = 0; w < workers.size(); ++w) {
+                    resultReady.wait(lock, [&] { return states[w] != Evaluating; });
+                    if (states[w] == Parked) {
+                        workers[w].detach();
+                    } else {
+                        lock.unlock();
+                        workers[w].join();
+                        lock.lock();
+                    }
+                }
+                lock.unlock();
+                fatalExit(result.fatalStatus);
+            }
+            mergeCurvatureRange(result.range);
+        }
+        for (std::thread& worker : workers)
+            worker.join();
+        serialFrom = last + 1;
+    }
+    for (int p = serialFrom; p <= patchCount; ++p) {
+        loadGroup = patches[p].group;
+        evaluateEntry(p);
+    }
+    if (patchCount >= 1)
+        loadGroup = patches[patchCount].group;
+}

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "interrogation/Curvature.h"
+#include "objects/QuadBezier.h"
+#include "objects/TriBezier.h"
+#include "scene/Loader.h"
+#include "scene/ParallelEvaluation.h"
+#include "scene/SceneStore.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+std::string example(const char* name) { return readFile(std::string(ONDRIX_EXAMPLES_DIR) + "/" + name); }
+
+// Patches that print while they are evaluated, and one whose samples all have
+// undefined curvature (every point equal), first, so that the range is seeded
+// by a later patch; between them the bundled examples of every kind. The group
+// line first: a later load would put patches before it into the last group.
+std::string mixedScene()
+{
+    std::string collapsed = "group 0 first\n5 2 2\n";
+    for (int i = 0; i < 9; ++i)
+        collapsed += "1 2 3\n";
+    return collapsed + example("quad_normal_patch.ox") + "group 0 flat\n4 0\n0 0 0\n" +
+           example("quad_hull_flaw.ox") + example("tri_network.ox") + example("quad_sphere_band.ox") +
+           "3 0\n0 0 0\n" + example("tri_normal_patch.ox") + example("mesh_groups.ox") +
+           example("quad_normal_patch.ox") + example("quad_paraboloid.ox");
+}
+
+// Every byte of every patch's samples and of the tracked range.
+std::string sampleBytes()
+{
+    std::string bytes;
+    auto add = [&bytes](const void* p, size_t n) { bytes.append(static_cast<const char*>(p), n); };
+    for (int p = 1; p <= patchCount; ++p) {
+        auto* b = dynamic_cast<Bezier*>(patches[p].object);
+        if (!b || !b->evaluated)
+            continue;
+        size_t count = patches[p].kind == 3 || patches[p].kind == 9
+                           ? TriBezier::sampleCount(b->resolution)
+                           : static_cast<QuadBezier*>(b)->sampleCount();
+        add(b->samplePoints, count * sizeof(Vec4));
+        add(b->sampleNormals, count * sizeof(Vec4));
+        add(b->sampleCurvatures, count * sizeof(CurvatureRecord));
+    }
+    add(curvatureMin, sizeof curvatureMin);
+    add(curvatureMax, sizeof curvatureMax);
+    return bytes;
+}
+
+struct Load {
+    std::string out;
+    std::string bytes;
+};
+
+Load loadWith(const std::string& path, const char* threads)
+{
+    setenv("ONDRIX_THREADS", threads, 1);
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    testing::internal::CaptureStdout();
+    loadScene(f);
+    std::fflush(stdout);
+    std::fclose(f);
+    unsetenv("ONDRIX_THREADS");
+    // The load's own timings are the only lines that may differ.
+    std::string out = std::regex_replace(testing::internal::GetCapturedStdout(),
+                                         std::regex("time used: [0-9]+ milliseconds"), "time used");
+    return Load{out, sampleBytes()};
+}
+
+TEST(ParallelEvaluation, SameSamplesRangeAndLinesAsOneThread)
+{
+    const std::string path = writeFile(makeTempDir(), "mixed.ox", mixedScene());
+    const Load serial = loadWith(path, "1");
+    ASSERT_GT(patchCount, 80);
+    // The lines that evaluation prints, in patch order.
+    EXPECT_NE(serial.out.find("using artificial normals\nWarning: tensor-product patch of degree 0 0 not "
+                              "evaluated \n"),
+              std::string::npos)
+        << serial.out;
+    EXPECT_NE(serial.out.find("Warning: triangular patch of degree 0 not evaluated \nusing artificial normals\n"),
+              std::string::npos)
+        << serial.out;
+    for (const char* threads : {"2", "3", "8", "64"}) {
+        SCOPED_TRACE(threads);
+        const Load parallel = loadWith(path, threads);
+        EXPECT_EQ(parallel.out, serial.out);
+        EXPECT_TRUE(parallel.bytes == serial.bytes) << "samples or range differ";
+    }
+}
+
+// The lines before a fatal end and its status are those of one thread: the
+// patches before it print in order, nothing after it does.
+TEST(ParallelEvaluation, FatalEndAfterTheLinesOfTheEarlierPatches)
+{
+    std::string degree41 = "3 41\n";
+    for (int p = 0; p < 42 * 43 / 2; ++p)
+        degree41 += "0 0 " + std::to_string(p) + "\n";
+    const std::string tooHigh = example("quad_normal_patch.ox") + example("quad_hull_flaw.ox") +
+                                example("quad_normal_patch.ox") + degree41 + example("quad_normal_patch.ox");
+    // Level 15 leaves no room for the samples of any patch: the first one ends the load.
+    const std::string tooLarge = "4 0\n0 0 0\n" + example("quad_normal_patch.ox") + example("quad_hull_flaw.ox");
+    struct Case {
+        const char* name;
+        std::string scene;
+        std::vector<std::string> args;
+        int status;
+        const char* last;
+    } cases[] = {
+        {"degree 41", tooHigh, {}, 0, "using artificial normals\nusing artificial normals\nMaximum degree 40 "
+                                      "reached, please increase the number.\n"},
+        {"no memory", tooLarge, {"-subst", "15"}, 1, "Warning: tensor-product patch of degree 0 0 not "
+                                                     "evaluated \nnot enough memory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = makeTempDir();
+        writeFile(dir, "scene.ox", c.scene);
+        std::vector<std::string> args{"scene.ox"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProgramRun serial = runOndrix(args, dir, "", 120, {"ONDRIX_THREADS=1"});
+        const ProgramRun parallel = runOndrix(args, dir, "", 120, {"ONDRIX_THREADS=8"});
+        EXPECT_EQ(serial.status, c.status);
+        EXPECT_EQ(parallel.status, c.status);
+        const std::string tail = c.last;
+        ASSERT_GE(serial.out.size(), tail.size());
+        EXPECT_EQ(serial.out.substr(serial.out.size() - tail.size()), tail) << serial.out;
+        EXPECT_EQ(std::regex_replace(parallel.out, std::regex("time used: [0-9]+"), ""),
+                  std::regex_replace(serial.out, std::regex("time used: [0-9]+"), ""));
+    }
+}
+
+TEST(ParallelEvaluation, ThreadsFromTheEnvironmentOrTheMachine)
+{
+    const int machine = evaluationThreads();
+    EXPECT_GE(machine, 1);
+    const struct {
+        const char* value;
+        int threads;
+    } table[] = {{"1", 1}, {"8", 8}, {"256", 256}, {"0", machine}, {"257", machine}, {"many", machine}};
+    for (const auto& row : table) {
+        setenv("ONDRIX_THREADS", row.value, 1);
+        EXPECT_EQ(evaluationThreads(), row.threads) << row.value;
+    }
+    unsetenv("ONDRIX_THREADS");
+}
+
+}  // namespace
