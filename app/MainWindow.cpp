@@ -151,7 +151,9 @@ void MainWindow::tryLoadPath(const QByteArray& path)
     if (stat(path.constData(), &info) == 0) {  // a directory counts too
         setWindowFilePath(name);
         loadSceneFile(path.constData());
-        ui->centralWidget->updateGL();
+        // A paint, not a frame now: at start-up the window is not shown yet, and
+        // its first frame is drawn when it is.
+        ui->centralWidget->update();
         return;
     }
     QMessageBox box;

@@ -6,6 +6,7 @@
 #include <QColorDialog>
 #include <QGLFramebufferObject>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include "app/NumberDialog.h"
 #include "interrogation/ColourScale.h"
@@ -116,6 +117,22 @@ void OXGLWidget::initializeGL() { initRendering(); }
 void OXGLWidget::resizeGL(int width, int height) { setViewport(width, height); }
 
 void OXGLWidget::paintGL() { drawFrame(); }
+
+// Showing the window sends the view two paint events back to back (one for its
+// native window, one for the window's backing store); each would draw a whole
+// frame, the first being the costly one. Paint events only ask for a frame,
+// drawn once the events waiting now are handled: the first one shown is the
+// only one. Moves and commands still draw at once (updateGL).
+void OXGLWidget::paintEvent(QPaintEvent*)
+{
+    if (framePending)
+        return;
+    framePending = true;
+    QTimer::singleShot(0, this, [this] {
+        framePending = false;
+        updateGL();
+    });
+}
 
 void OXGLWidget::mousePressEvent(QMouseEvent* event)
 {

@@ -5,7 +5,7 @@
 #include <functional>
 
 // The one OpenGL view: forwards the GL callbacks to the renderer and the mouse
-// to navigation, and runs the View menu's display commands. No state of its own.
+// to navigation, and runs the View menu's display commands.
 class OXGLWidget : public QGLWidget {
     Q_OBJECT
 public:
@@ -51,6 +51,7 @@ protected:
     void initializeGL() override;
     void resizeGL(int width, int height) override;
     void paintGL() override;
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -58,4 +59,5 @@ protected:
 
 private:
     void runAndRepaint(int code);
+    bool framePending = false;  // a paint event has asked for a frame not yet drawn
 };

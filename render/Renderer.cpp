@@ -21,6 +21,7 @@ float needleScale = 1.0f;
 double lineSpacing = 1.0;
 int stripeTextureReady = 0;
 bool legendShown = false;
+long frameCount = 0;
 
 void setupLights()
 {
@@ -89,6 +90,7 @@ void setProjection()
 
 void drawFrame()
 {
+    ++frameCount;
     const float* bg = backgroundColours[backgroundColour].rgb;
     glClearColor(bg[0], bg[1], bg[2], 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

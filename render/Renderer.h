@@ -8,6 +8,7 @@ extern double lineSpacing;
 extern int stripeTextureReady;
 // The last rebuild drew a curvature map or needles: every frame draws the legend.
 extern bool legendShown;
+extern long frameCount;  // frames drawFrame has drawn since the program started
 
 void initRendering();
 void setupLights();

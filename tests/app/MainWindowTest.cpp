@@ -57,6 +57,25 @@ TEST(MainWindowTitle, FileNameWithFile)
     EXPECT_TRUE(showsSquare(w));
 }
 
+// The first frame, the costly one that builds the scene's drawing, is drawn
+// once the window is shown, and it is the one on screen: no frame before.
+TEST(MainWindowLoad, FirstFrameIsTheVisibleOne)
+{
+    WindowFixture w;
+    long framesBeforeShow = -1;
+    w.beforeShow = [&] {
+        QApplication::processEvents();
+        framesBeforeShow = frameCount;
+    };
+    w.openScene(squareScene);
+    w.wait(300);
+    EXPECT_EQ(framesBeforeShow, 0);
+    // Showing sends two paint events; a window of another test passing over
+    // this one may add more, but never a frame for each.
+    EXPECT_TRUE(frameCount == 1 || frameCount < w.paints()) << frameCount << " frames, " << w.paints() << " paints";
+    EXPECT_TRUE(showsSquare(w));
+}
+
 // The start-up load runs in the constructor: its box comes before the window is shown.
 TEST(MainWindowLoad, MissingFileAtStartShowsBoxBeforeTheWindow)
 {

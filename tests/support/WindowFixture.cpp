@@ -125,6 +125,8 @@ void WindowFixture::openWithArgs(const std::vector<std::string>& args)
     mainWindow = std::make_unique<MainWindow>();
     counter = std::make_unique<PaintCounter>(paintCount);
     view()->installEventFilter(counter.get());
+    if (beforeShow)
+        beforeShow();
     mainWindow->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(mainWindow.get(), 5000)) << "window not exposed";
     // Keyboard shortcuts need the window to be the active one, as for a user.

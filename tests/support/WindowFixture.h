@@ -93,8 +93,13 @@ public:
     // Title of the top-level window as the X server holds it (_NET_WM_NAME via xprop).
     std::string serverTitle() const;
 
+    // Paint events the view has had since the window was constructed.
+    int paints() const { return paintCount; }
+
     std::string dir;  // the temporary working directory
     ModalCloser modals;
+    // Called between the window's construction (the start-up load) and its show.
+    std::function<void()> beforeShow;
 
 private:
     void waitUntilPainted();
