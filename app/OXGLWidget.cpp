@@ -148,8 +148,10 @@ void OXGLWidget::mousePressEvent(QMouseEvent* event)
 void OXGLWidget::mouseReleaseEvent(QMouseEvent* event)
 {
     mouseReleased(int(event->button()), event->x(), event->y(), int(event->modifiers()));
-    // The release of a legend drag applies the bound: show it without waiting for the next click.
-    if (sceneDirty)
+    // The release of a legend drag applies the bound: show it without waiting
+    // for the next click. A drag may also have drawn coarser than the still
+    // picture: its detail returns now.
+    if (sceneDirty || stillPictureStale())
         update();
 }
 

@@ -35,3 +35,15 @@ void drawNeedle(const Vec4* point, const Vec4* normal, double value, double scal
     glVertex3dv(&point->x);
     glVertex3dv(&end.x);
 }
+
+bool needleEnds(const Vec4* point, const Vec4* normal, double value, double scale, float ends[6])
+{
+    if (outsideSections(point) || !std::isfinite(value))
+        return false;
+    Vec4 end;
+    combine(1.0, point, scale * value, normal, &end);
+    const double xyz[6] = {point->x, point->y, point->z, end.x, end.y, end.z};
+    for (int i = 0; i < 6; ++i)
+        ends[i] = float(xyz[i]);
+    return true;
+}

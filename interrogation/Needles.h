@@ -13,3 +13,5 @@ bool outsideSections(const Vec4* point);  // true: leave this sample's needle ou
 // normal by scale x value, in the value's colour. Left out when the point lies
 // outside every section slab or the value is not finite (no length to draw).
 void drawNeedle(const Vec4* point, const Vec4* normal, double value, double scale);
+// The two ends of that needle (x, y, z each) for a vertex array; false when it is left out.
+bool needleEnds(const Vec4* point, const Vec4* normal, double value, double scale, float ends[6]);

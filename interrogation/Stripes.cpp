@@ -70,6 +70,15 @@ double reflectionParameter(const Vec4* V, const Vec4* N, const Vec4* Q, const Ve
     return lineDistance(&R, &E, D);
 }
 
+bool stripeCoordinate(const Vec4* V, const Vec4* N, const Vec4* lightPoint, const Vec4* lightDirection,
+                      double spacing, int mode, float* coordinate)
+{
+    const double t = mode == 1 ? reflectionParameter(V, N, lightPoint, lightDirection)
+                               : highlightParameter(V, N, lightPoint, lightDirection);
+    *coordinate = float(t / spacing);
+    return !stripeDegenerate;
+}
+
 void makeStripeTexture(const unsigned char stripe[3], const unsigned char base[3])
 {
     unsigned char texels[StripeTexels][4];

@@ -11,6 +11,11 @@ extern int stripeDegenerate;  // 1 when the last corner could not be given a par
 void toObjectSpace(const double modelview[16], Vec4* v);  // v = M^-1 v, M column-major
 double highlightParameter(const Vec4* V, const Vec4* N, const Vec4* Q, const Vec4* D);
 double reflectionParameter(const Vec4* V, const Vec4* N, const Vec4* Q, const Vec4* D);
+// The texture coordinate t / spacing of one corner (point V, unit normal N) for
+// mode 0 (highlight) or 1 (reflection), as drawStripePolygon gives it; false
+// when the corner is degenerate (its polygon is not drawn).
+bool stripeCoordinate(const Vec4* V, const Vec4* N, const Vec4* lightPoint, const Vec4* lightDirection,
+                      double spacing, int mode, float* coordinate);
 // Defines the stripe texture on the default 1D texture (no texture object).
 void makeStripeTexture(const unsigned char stripe[3], const unsigned char base[3]);
 // Draws one lit polygon of at most MaxStripeCorners corners with stripe texture coordinates

@@ -41,5 +41,13 @@ public:
     Vec4* sampleNormals = nullptr;  // unit x, y, z
     CurvatureRecord* sampleCurvatures = nullptr;
 
+    // Level of detail: the longest cell edge at each stride 2^j (measured from
+    // the samples at the first drawing), and the stride of the last drawing.
+    float cellEdges[16] = {};
+    int cellsMeasured = 0;  // resolution the edges were measured at; 0: not yet
+    int drawnStride = 0;
+
     void release() override;
+    // The stride for the current frame (render/LevelOfDetail), 1 before evaluation.
+    int drawStride();
 };

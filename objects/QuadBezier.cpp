@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -18,6 +19,7 @@
 #include "interrogation/Stripes.h"
 #include "objects/Allocation.h"
 #include "objects/Report.h"
+#include "objects/SampleDrawing.h"
 
 // Points of a (d1, d2) net, (d1 + 1)(d2 + 1); 0 when a degree is negative (no
 // count can be read from such a record). Ends the program as out of memory when
@@ -542,47 +544,34 @@ void QuadBezier::drawSurface(bool smooth)
         drawTrimmedSurface(smooth);
         return;
     }
-    const int N = resolution;
     glPushAttrib(GL_LIGHTING_BIT);
     if (!smooth)
         glShadeModel(GL_FLAT);
-    auto emit = [this](int s, int t) {
-        size_t i = sampleIndex(s, t);
-        glNormal3dv(&sampleNormals[i].x);
-        glVertex4dv(&samplePoints[i].x);
-    };
-    for (int s = 0; s < N; ++s) {
-        glBegin(GL_QUAD_STRIP);
-        for (int t = 0; t <= N; ++t) {
-            if (normalFlipped) {
-                emit(s + 1, t);
-                emit(s, t);
-            } else {
-                emit(s, t);
-                emit(s + 1, t);
-            }
-        }
-        glEnd();
-    }
+    drawnStride = drawStride();
+    drawGridSurface(gridOfSamples(), drawnStride, normalFlipped);
     glPopAttrib();
 }
 
 void QuadBezier::drawMesh()
 {
+    if (pointCount <= 0 || degreeU < 1 || degreeV < 1)
+        return;
     glPushAttrib(GL_ENABLE_BIT | GL_POLYGON_BIT);
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     const int d2 = degreeV;
-    auto corner = [this, d2](int i, int j) { glVertex4dv(&controlPoints[i * (d2 + 1) + j].x); };
-    for (int i = 0; i < degreeU && pointCount > 0; ++i) {
-        glBegin(GL_QUADS);
+    static std::vector<unsigned> quads;  // reused by every net
+    quads.clear();
+    for (int i = 0; i < degreeU; ++i)
         for (int j = 0; j < d2; ++j) {
-            corner(i, j);
-            corner(i + 1, j);
-            corner(i + 1, j + 1);
-            corner(i, j + 1);
+            const unsigned corner[4] = {unsigned(i * (d2 + 1) + j), unsigned((i + 1) * (d2 + 1) + j),
+                                        unsigned((i + 1) * (d2 + 1) + j + 1), unsigned(i * (d2 + 1) + j + 1)};
+            quads.insert(quads.end(), corner, corner + 4);
         }
-        glEnd();
-    }
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(4, GL_DOUBLE, 0, controlPoints);
+    glDrawElements(GL_QUADS, GLsizei(quads.size()), GL_UNSIGNED_INT, quads.data());
+    glPopClientAttrib();
     glPopAttrib();
 }
 
@@ -594,26 +583,10 @@ void QuadBezier::drawCurvature(int kind)
         drawTrimmedCurvature(kind);
         return;
     }
-    const int N = resolution;
-    const bool negate = normalFlipped && changesSignWithNormal(kind);
     glPushAttrib(GL_ENABLE_BIT);
     glDisable(GL_LIGHTING);
-    auto emit = [this, kind, negate](int s, int t) {
-        size_t i = sampleIndex(s, t);
-        double v = curvatureValue(sampleCurvatures, int(i), kind);
-        if (negate)
-            v = -v;
-        glColor3fv(curvatureColour(v));
-        glVertex4dv(&samplePoints[i].x);
-    };
-    for (int s = 0; s < N; ++s) {
-        glBegin(GL_QUAD_STRIP);
-        for (int t = 0; t <= N; ++t) {
-            emit(s, t);
-            emit(s + 1, t);
-        }
-        glEnd();
-    }
+    drawnStride = drawStride();
+    drawGridCurvature(gridOfSamples(), drawnStride, kind, normalFlipped && changesSignWithNormal(kind));
     glPopAttrib();
 }
 
@@ -621,17 +594,24 @@ void QuadBezier::drawNeedles(int kind, double scale)
 {
     if (!evaluated)
         return;
-    const int N = resolution;
     // Left disabled on purpose: lighting is switched back on below, not restored.
     glDisable(GL_LIGHTING);
-    glBegin(GL_LINES);
-    for (int s = 0; s <= N; ++s)
-        for (int t = 0; t <= N; ++t) {
-            size_t i = sampleIndex(s, t);
-            if (sampleKept(i))
-                drawNeedle(samplePoints + i, sampleNormals + i, curvatureValue(sampleCurvatures, int(i), kind), scale);
-        }
-    glEnd();
+    if (sampleTrim) {
+        // Only the samples inside the face.
+        const int N = resolution;
+        glBegin(GL_LINES);
+        for (int s = 0; s <= N; ++s)
+            for (int t = 0; t <= N; ++t) {
+                size_t i = sampleIndex(s, t);
+                if (sampleKept(i))
+                    drawNeedle(samplePoints + i, sampleNormals + i, curvatureValue(sampleCurvatures, int(i), kind),
+                               scale);
+            }
+        glEnd();
+    } else {
+        drawnStride = drawStride();
+        drawGridNeedles(gridOfSamples(), drawnStride, kind, scale);
+    }
     glEnable(GL_LIGHTING);
 }
 
@@ -643,19 +623,8 @@ void QuadBezier::drawLines(const Vec4* lightPoint, const Vec4* lightDirection, d
         drawTrimmedLines(lightPoint, lightDirection, spacing, mode);
         return;
     }
-    const int N = resolution;
-    Vec4 points[4], normals[4];
-    for (int s = 0; s < N; ++s)
-        for (int t = 0; t < N; ++t) {
-            size_t corner[4] = {sampleIndex(s + 1, t), sampleIndex(s + 1, t + 1), sampleIndex(s, t + 1),
-                                sampleIndex(s, t)};
-            for (int c = 0; c < 4; ++c) {
-                size_t i = corner[normalFlipped ? 3 - c : c];
-                points[c] = samplePoints[i];
-                normals[c] = sampleNormals[i];
-            }
-            drawStripePolygon(4, points, normals, lightPoint, lightDirection, spacing, mode);
-        }
+    drawnStride = drawStride();
+    drawGridStripes(gridOfSamples(), drawnStride, normalFlipped, lightPoint, lightDirection, spacing, mode);
 }
 
 void QuadBezier::flipNormal()

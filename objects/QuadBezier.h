@@ -7,6 +7,7 @@
 #include "objects/Object.h"
 #include "objects/PatchOrigin.h"
 #include "objects/TrimRegion.h"
+#include "objects/SampleDrawing.h"
 
 // Tensor-product Bezier patch of degree (d1, d2) (kinds 4, 5, 8, 10), sampled by
 // repeated midpoint subdivision.
@@ -88,6 +89,7 @@ public:
     void prepare() override {}
     void release() override;
 
+    SampleGrid gridOfSamples() const { return SampleGrid{false, resolution, samplePoints, sampleNormals, sampleCurvatures}; }
     size_t sampleCount() const { return (size_t(resolution) + 1) * (size_t(resolution) + 1); }
     size_t sampleIndex(int s, int t) const { return size_t(s) * (size_t(resolution) + 1) + size_t(t); }
     // The sample is drawn: inside the face, or the patch is not trimmed.

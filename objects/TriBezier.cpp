@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "interrogation/ColourScale.h"
 #include "interrogation/Curvature.h"
@@ -14,6 +15,7 @@
 #include "interrogation/Stripes.h"
 #include "objects/Allocation.h"
 #include "objects/Report.h"
+#include "objects/SampleDrawing.h"
 #include "objects/Fatal.h"
 
 #if defined(__SSE2__)
@@ -479,77 +481,46 @@ void TriBezier::drawSurface(bool smooth)
 {
     if (!evaluated)
         return;
-    const int N = resolution;
     glPushAttrib(GL_LIGHTING_BIT);
     if (!smooth)
         glShadeModel(GL_FLAT);
-    auto emit = [this, N](int r, int c) {
-        int p = triIndex(r, c, N);
-        glNormal3dv(&sampleNormals[p].x);
-        glVertex4dv(&samplePoints[p].x);
-    };
-    for (int s = 0; s < N; ++s) {
-        glBegin(GL_TRIANGLE_STRIP);
-        for (int c = 0; c < N - s; ++c) {
-            int r = N - s - c;
-            if (normalFlipped) {
-                emit(r, c);
-                emit(r - 1, c);
-            } else {
-                emit(r - 1, c);
-                emit(r, c);
-            }
-        }
-        emit(0, N - s);
-        glEnd();
-    }
+    drawnStride = drawStride();
+    drawGridSurface(gridOfSamples(), drawnStride, normalFlipped);
     glPopAttrib();
 }
 
 void TriBezier::drawMesh()
 {
-    glBegin(GL_POINTS);
-    for (int p = 0; p < pointCount; ++p)
-        glVertex4dv(&controlPoints[p].x);
-    glEnd();
+    if (pointCount <= 0)
+        return;
     const int n = degree;
+    // The net's triangles as closed outlines: three lines each.
+    static std::vector<unsigned> lines;  // reused by every net
+    lines.clear();
     for (int t = n - 1; t >= 0; --t)
         for (int c = 0; c <= t; ++c) {
-            int q = t - c;
-            glBegin(GL_LINE_LOOP);
-            glVertex4dv(&controlPoints[triIndex(q, c, n)].x);
-            glVertex4dv(&controlPoints[triIndex(q, c + 1, n)].x);
-            glVertex4dv(&controlPoints[triIndex(q + 1, c, n)].x);
-            glEnd();
+            const int q = t - c;
+            const unsigned a = unsigned(triIndex(q, c, n)), b = unsigned(triIndex(q, c + 1, n)),
+                           d = unsigned(triIndex(q + 1, c, n));
+            const unsigned loop[6] = {a, b, b, d, d, a};
+            lines.insert(lines.end(), loop, loop + 6);
         }
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(4, GL_DOUBLE, 0, controlPoints);
+    glDrawArrays(GL_POINTS, 0, pointCount);
+    if (!lines.empty())
+        glDrawElements(GL_LINES, GLsizei(lines.size()), GL_UNSIGNED_INT, lines.data());
+    glPopClientAttrib();
 }
 
 void TriBezier::drawCurvature(int kind)
 {
     glPushAttrib(GL_ENABLE_BIT);
     glDisable(GL_LIGHTING);
-    if (!evaluated) {
-        glPopAttrib();
-        return;
-    }
-    const int N = resolution;
-    const bool negate = normalFlipped && changesSignWithNormal(kind);
-    auto emit = [this, N, kind, negate](int r, int c) {
-        int p = triIndex(r, c, N);
-        double v = curvatureValue(sampleCurvatures, p, kind);
-        if (negate)
-            v = -v;
-        glColor3fv(curvatureColour(v));
-        glVertex4dv(&samplePoints[p].x);
-    };
-    for (int s = 0; s < N; ++s) {
-        glBegin(GL_TRIANGLE_STRIP);
-        for (int c = 0; c < N - s; ++c) {
-            emit(N - s - c, c);
-            emit(N - s - c - 1, c);
-        }
-        emit(0, N - s);
-        glEnd();
+    if (evaluated) {
+        drawnStride = drawStride();
+        drawGridCurvature(gridOfSamples(), drawnStride, kind, normalFlipped && changesSignWithNormal(kind));
     }
     glPopAttrib();
 }
@@ -558,16 +529,10 @@ void TriBezier::drawNeedles(int kind, double scale)
 {
     if (!evaluated)
         return;
-    const int N = resolution;
     glPushAttrib(GL_ENABLE_BIT);
     glDisable(GL_LIGHTING);
-    glBegin(GL_LINES);
-    for (int r = 0; r <= N; ++r)
-        for (int c = 0; c <= N - r; ++c) {
-            int p = triIndex(r, c, N);
-            drawNeedle(samplePoints + p, sampleNormals + p, curvatureValue(sampleCurvatures, p, kind), scale);
-        }
-    glEnd();
+    drawnStride = drawStride();
+    drawGridNeedles(gridOfSamples(), drawnStride, kind, scale);
     glPopAttrib();
 }
 
@@ -575,29 +540,10 @@ void TriBezier::drawLines(const Vec4* lightPoint, const Vec4* lightDirection, do
 {
     if (!evaluated)
         return;
-    const int N = resolution;
     glPushAttrib(GL_ENABLE_BIT);
     glEnable(GL_LIGHTING);
-    auto triangle = [&](int r0, int c0, int r1, int c1, int r2, int c2) {
-        int corner[3] = {triIndex(r0, c0, N), triIndex(r1, c1, N), triIndex(r2, c2, N)};
-        Vec4 points[3], normals[3];
-        for (int q = 0; q < 3; ++q) {
-            int p = corner[normalFlipped ? 2 - q : q];
-            points[q] = samplePoints[p];
-            normals[q] = sampleNormals[p];
-        }
-        drawStripePolygon(3, points, normals, lightPoint, lightDirection, spacing, mode);
-    };
-    for (int s = 0; s < N; ++s)
-        for (int c = 0; c < N - s; ++c) {
-            int r = N - s - c;
-            triangle(r - 1, c + 1, r - 1, c, r, c);
-        }
-    for (int s = 0; s < N - 1; ++s)
-        for (int c = 0; c < N - s - 1; ++c) {
-            int r = N - s - c - 1;
-            triangle(r - 1, c + 1, r, c, r, c + 1);
-        }
+    drawnStride = drawStride();
+    drawGridStripes(gridOfSamples(), drawnStride, normalFlipped, lightPoint, lightDirection, spacing, mode);
     glPopAttrib();
 }
 

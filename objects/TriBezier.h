@@ -5,6 +5,7 @@
 
 #include "objects/Object.h"
 #include "objects/PatchOrigin.h"
+#include "objects/SampleDrawing.h"
 
 // Triangular Bezier patch of degree n (kinds 3 and 9), sampled by de Casteljau.
 // At a sample (u1, u2, u3) the derivatives are taken along u = e1 - e3 and
@@ -73,6 +74,7 @@ public:
     void evaluate(int level) override;
     void prepare() override {}
 
+    SampleGrid gridOfSamples() const { return SampleGrid{true, resolution, samplePoints, sampleNormals, sampleCurvatures}; }
     // Samples of a triangular grid of N intervals per side.
     static size_t sampleCount(int N);
 };

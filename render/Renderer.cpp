@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "interrogation/ColourScale.h"
@@ -11,7 +12,9 @@
 #include "interrogation/Stripes.h"
 #include "objects/Object.h"
 #include "render/EnvironmentTexture.h"
+#include "render/LevelOfDetail.h"
 #include "render/Materials.h"
+#include "render/Navigation.h"
 #include "render/ViewState.h"
 #include "scene/SceneStore.h"
 
@@ -88,9 +91,53 @@ void setProjection()
             3 * depthFar);
 }
 
+// The level of detail of this frame: the scale, and in a drag that paints
+// slowly one more halving of the detail. The recorded drawing is rebuilt when
+// it holds other strides than the frame wants, except in a drag that is
+// already coarsened: its detail waits for the release.
+static double lastReplaySeconds = 0;  // the last frame that replayed the list
+
+static bool dragging() { return rotating || zoomStarted || panStarted; }
+
+static bool stridesChanged()
+{
+    for (int i = 1; i <= patchCount; ++i) {
+        if (patches[i].kind == 1)
+            continue;
+        auto* b = static_cast<Bezier*>(patches[i].object);
+        if (b->drawnStride != 0 && b->drawStride() != b->drawnStride)
+            return true;
+    }
+    return false;
+}
+
+static void chooseDetail()
+{
+    pixelsPerUnit = framePixelsPerUnit(zoomFactor, windowHeight, viewSize);
+    if (!dragging()) {
+        dragCoarsening = 0;
+    } else if (lastReplaySeconds > SlowDragFrameSeconds && dragCoarsening < MaxStrideLevels) {
+        ++dragCoarsening;
+        lastReplaySeconds = 0;
+        sceneDirty = 1;
+        return;
+    }
+    if (!sceneDirty && (!dragging() || dragCoarsening == 0) && stridesChanged())
+        sceneDirty = 1;
+}
+
+bool stillPictureStale()
+{
+    pixelsPerUnit = framePixelsPerUnit(zoomFactor, windowHeight, viewSize);
+    return !dragging() && (dragCoarsening > 0 || stridesChanged());
+}
+
 void drawFrame()
 {
     ++frameCount;
+    const auto start = std::chrono::steady_clock::now();
+    chooseDetail();
+    const bool replay = !sceneDirty && useDisplayList;
     const float* bg = backgroundColours[backgroundColour].rgb;
     glClearColor(bg[0], bg[1], bg[2], 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -101,6 +148,10 @@ void drawFrame()
         rotationAngle = 0;
     }
     drawScene();
+    // The frame's cost includes the rasterization, which the swap would wait for.
+    glFinish();
+    if (replay)
+        lastReplaySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void turnView(float degrees, float axisX, float axisY, float axisZ)

@@ -15,6 +15,10 @@ void setupLights();
 void setViewport(int width, int height);
 void setProjection();
 void drawFrame();
+// A drag whose frames take longer than this draws at a coarser stride.
+constexpr double SlowDragFrameSeconds = 0.05;
+// After a drag: the still picture needs a frame at full detail.
+bool stillPictureStale();
 // Turns the orientation (the modelview matrix M) about an axis given in eye
 // coordinates: M := R * M, as one rotation step of a trackball drag does.
 void turnView(float degrees, float axisX, float axisY, float axisZ);

@@ -1,9 +1,57 @@
 #include <GL/gl.h>
 
+#include <cstddef>
+#include <vector>
+
 #include "interrogation/Stripes.h"
 #include "objects/Polygon/PolygonMesh.h"
+#include "objects/SampleDrawing.h"
 
 // The drawing operations of the polygon mesh; reading and topology are in PolygonMesh.cpp.
+// Faces are drawn as the triangles OpenGL splits a polygon into, (i+1, i+2, 0),
+// with vertex arrays: the vertex table's own positions and normals where the
+// vertices are shared, arrays gathered into reused storage where they are not.
+
+namespace {
+
+std::vector<unsigned> indices;
+std::vector<float> positions, normals, stripes;
+std::vector<char> degenerate;
+
+// Corner k of the face, in stored order or reversed.
+inline unsigned corner(const Facet& face, int k, bool reversed)
+{
+    return unsigned(face.corners[reversed ? face.cornerCount - 1 - k : k]);
+}
+
+void addFan(const unsigned* c, int n)
+{
+    for (int i = 0; i + 2 < n; ++i) {
+        indices.push_back(c[i + 1]);
+        indices.push_back(c[i + 2]);
+        indices.push_back(c[0]);
+    }
+}
+
+void put3(std::vector<float>& to, double x, double y, double z)
+{
+    to.push_back(float(x));
+    to.push_back(float(y));
+    to.push_back(float(z));
+}
+
+// The vertex table as a vertex (and normal) array, four doubles per position.
+void pointAtVertices(const MeshVertex* vertices, bool withNormals)
+{
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(4, GL_DOUBLE, sizeof(MeshVertex), &vertices[0].position.x);
+    if (withNormals) {
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glNormalPointer(GL_DOUBLE, sizeof(MeshVertex), &vertices[0].normal.x);
+    }
+}
+
+}  // namespace
 
 void PolygonMesh::drawSurface(bool smooth)
 {
@@ -11,23 +59,48 @@ void PolygonMesh::drawSurface(bool smooth)
         prepared = 1;
         prepare();
     }
+    if (faceCount <= 0 || !vertices)
+        return;
     glPushAttrib(GL_ENABLE_BIT);
     glEnable(GL_LIGHTING);
-    for (int f = 0; f < faceCount; ++f) {
-        const Facet& face = faces[f];
-        const int n = face.cornerCount;
-        glBegin(GL_POLYGON);
-        for (int k = 0; k < n; ++k) {
-            // A flipped mesh shows its other side: corners in reverse order.
-            const MeshVertex& v = vertices[face.corners[normalFlipped ? n - 1 - k : k]];
-            if (smooth)
-                glNormal3d(v.normal.x, v.normal.y, v.normal.z);
-            else
-                glNormal3dv(face.normal);
-            glTexCoord2f(float(v.position.x) * 0.015625f, float(v.position.z) * 0.015625f);
-            glVertex4d(v.position.x, v.position.y, v.position.z, v.position.w);
+    // A flipped mesh shows its other side: corners in reverse order.
+    const bool reversed = normalFlipped;
+    indices.clear();
+    unsigned c[MaxSide];
+    if (smooth) {
+        for (int f = 0; f < faceCount; ++f) {
+            const Facet& face = faces[f];
+            for (int k = 0; k < face.cornerCount; ++k)
+                c[k] = corner(face, k, reversed);
+            addFan(c, face.cornerCount);
         }
-        glEnd();
+        glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+        pointAtVertices(vertices, true);
+        if (!indices.empty())
+            glDrawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_INT, indices.data());
+        glPopClientAttrib();
+    } else {
+        // Face normals: every triangle's corners carry their face's normal.
+        positions.clear();
+        normals.clear();
+        for (int f = 0; f < faceCount; ++f) {
+            const Facet& face = faces[f];
+            for (int k = 0; k < face.cornerCount; ++k)
+                c[k] = corner(face, k, reversed);
+            for (int i = 0; i + 2 < face.cornerCount; ++i)
+                for (unsigned v : {c[i + 1], c[i + 2], c[0]}) {
+                    const Vec4& p = vertices[v].position;
+                    put3(positions, p.x, p.y, p.z);
+                    put3(normals, face.normal[0], face.normal[1], face.normal[2]);
+                }
+        }
+        glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 0, positions.data());
+        glNormalPointer(GL_FLOAT, 0, normals.data());
+        glDrawArrays(GL_TRIANGLES, 0, GLsizei(positions.size() / 3));
+        glPopClientAttrib();
     }
     glPopAttrib();
 }
@@ -35,52 +108,74 @@ void PolygonMesh::drawSurface(bool smooth)
 // Edges shared by two faces are drawn twice.
 void PolygonMesh::drawMesh()
 {
-    glBegin(GL_LINES);
+    if (faceCount <= 0 || !vertices)
+        return;
+    indices.clear();
     for (int f = 0; f < faceCount; ++f) {
         const Facet& face = faces[f];
         const int n = face.cornerCount;
         for (int k = 0; k < n; ++k) {
-            const Vec4& a = vertices[face.corners[k]].position;
-            const Vec4& b = vertices[face.corners[(k + 1) % n]].position;
-            glVertex4d(a.x, a.y, a.z, a.w);
-            glVertex4d(b.x, b.y, b.z, b.w);
+            indices.push_back(unsigned(face.corners[k]));
+            indices.push_back(unsigned(face.corners[(k + 1) % n]));
         }
     }
-    glEnd();
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    pointAtVertices(vertices, false);
+    if (!indices.empty())
+        glDrawElements(GL_LINES, GLsizei(indices.size()), GL_UNSIGNED_INT, indices.data());
+    glPopClientAttrib();
 }
 
 // Stripes use the stored corner order whether or not the normals are flipped.
+// A face of more corners than a stripe polygon takes is cut into a fan of
+// pieces around corner 0, each the first corner and the next run of up to 39,
+// and a piece with a degenerate corner is left out (a face as a whole otherwise).
 void PolygonMesh::drawLines(const Vec4* lightPoint, const Vec4* lightDirection, double spacing, int mode)
 {
-    Vec4 positions[MaxSide], normals[MaxSide];
-    glPushAttrib(GL_ENABLE_BIT);
-    glEnable(GL_LIGHTING);
+    if (faceCount <= 0 || !vertices)
+        return;
+    positions.clear();
+    normals.clear();
+    stripes.resize(size_t(vertexCount));
+    degenerate.resize(size_t(vertexCount));
+    for (int v = 0; v < vertexCount; ++v) {
+        const MeshVertex& m = vertices[v];
+        put3(positions, m.position.x, m.position.y, m.position.z);
+        put3(normals, m.normal.x, m.normal.y, m.normal.z);
+        degenerate[size_t(v)] =
+            !stripeCoordinate(&m.position, &m.normal, lightPoint, lightDirection, spacing, mode, &stripes[size_t(v)]);
+    }
+    indices.clear();
+    unsigned piece[MaxStripeCorners];
     for (int f = 0; f < faceCount; ++f) {
         const Facet& face = faces[f];
         const int n = face.cornerCount < MaxSide ? face.cornerCount : MaxSide;
-        for (int k = 0; k < n; ++k) {
-            const MeshVertex& v = vertices[face.corners[k]];
-            positions[k] = v.position;
-            normals[k] = v.normal;
-        }
-        if (n <= MaxStripeCorners) {
-            if (n > 0)
-                drawStripePolygon(n, positions, normals, lightPoint, lightDirection, spacing, mode);
-            continue;
-        }
-        // Too many corners for one stripe polygon: a fan of pieces around corner 0,
-        // each the first corner and the next run of up to 39 corners, sharing edges.
-        Vec4 piecePositions[MaxStripeCorners], pieceNormals[MaxStripeCorners];
-        piecePositions[0] = positions[0];
-        pieceNormals[0] = normals[0];
-        for (int start = 1; start < n - 1; start += MaxStripeCorners - 2) {
-            int count = 1;
-            for (int k = start; k < n && count < MaxStripeCorners; ++k, ++count) {
-                piecePositions[count] = positions[k];
-                pieceNormals[count] = normals[k];
-            }
-            drawStripePolygon(count, piecePositions, pieceNormals, lightPoint, lightDirection, spacing, mode);
-        }
+        auto add = [&](int first, int count) {
+            int m = 0;
+            if (first > 0)
+                piece[m++] = corner(face, 0, false);
+            for (int k = first; k < n && m < count; ++k)
+                piece[m++] = corner(face, k, false);
+            for (int k = 0; k < m; ++k)
+                if (degenerate[piece[k]])
+                    return;
+            addFan(piece, m);
+        };
+        if (n <= MaxStripeCorners)
+            add(0, n);
+        else
+            for (int start = 1; start < n - 1; start += MaxStripeCorners - 2)
+                add(start, MaxStripeCorners);
     }
+    glPushAttrib(GL_ENABLE_BIT);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_TEXTURE_1D);
+    TriangleArrays a;
+    a.positions = positions.data();
+    a.normals = normals.data();
+    a.stripes = stripes.data();
+    a.indices = indices.data();
+    a.indexCount = indices.size();
+    drawTriangles(a);
     glPopAttrib();
 }

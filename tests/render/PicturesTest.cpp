@@ -113,9 +113,11 @@ TEST(Pictures, EveryDisplayModeAsBefore)
         QImage before(QString::fromStdString(path));
         ASSERT_FALSE(before.isNull()) << "no picture " << path;
         const Difference d = compare(shown, before.convertToFormat(QImage::Format_RGB32));
-        // Sub-pixel differences of the new triangles' rounding at edges and silhouettes only.
-        EXPECT_LT(d.changed, 0.002) << mode.picture;
-        EXPECT_LT(d.mean, 0.5) << mode.picture;
+        if (std::getenv("ONDRIX_PICTURE_DIFFERENCES"))
+            std::printf("%s: %.5f changed, mean %.4f\n", mode.picture, d.changed, d.mean);
+        // The same triangles as before: at most a rounding here and there.
+        EXPECT_LT(d.changed, 0.0005) << mode.picture;
+        EXPECT_LT(d.mean, 0.05) << mode.picture;
     }
 }
 

@@ -1,0 +1,74 @@
+#include "render/LevelOfDetail.h"
+
+#include <cmath>
+#include <cstddef>
+
+#include "objects/TriBezier.h"
+
+double pixelsPerUnit = 0;
+int dragCoarsening = 0;
+
+static inline double distance(const Vec4& a, const Vec4& b)
+{
+    const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    return std::isfinite(d) ? d : 0.0;
+}
+
+void measureQuadCells(const Vec4* points, int level, float* edges)
+{
+    const int N = 1 << level;
+    const size_t side = size_t(N) + 1;
+    for (int j = 0; j <= level; ++j) {
+        const int k = 1 << j;
+        double longest = 0;
+        for (int s = 0; s <= N; s += k)
+            for (int t = 0; t <= N; t += k) {
+                const Vec4& p = points[size_t(s) * side + size_t(t)];
+                if (s + k <= N)
+                    longest = std::fmax(longest, distance(p, points[size_t(s + k) * side + size_t(t)]));
+                if (t + k <= N)
+                    longest = std::fmax(longest, distance(p, points[size_t(s) * side + size_t(t + k)]));
+            }
+        edges[j] = float(longest);
+    }
+}
+
+void measureTriCells(const Vec4* points, int level, float* edges)
+{
+    const int N = 1 << level;
+    for (int j = 0; j <= level; ++j) {
+        const int k = 1 << j;
+        double longest = 0;
+        // The three edge directions of the triangular grid: r, c and r - c.
+        for (int r = 0; r <= N; r += k)
+            for (int c = 0; c + r <= N; c += k) {
+                const Vec4& p = points[triIndex(r, c, N)];
+                if (r + c + k <= N) {
+                    longest = std::fmax(longest, distance(p, points[triIndex(r + k, c, N)]));
+                    longest = std::fmax(longest, distance(p, points[triIndex(r, c + k, N)]));
+                }
+                if (r >= k)
+                    longest = std::fmax(longest, distance(p, points[triIndex(r - k, c + k, N)]));
+            }
+        edges[j] = float(longest);
+    }
+}
+
+int strideExponent(const float* edges, int level, double pixels, int coarsening)
+{
+    if (!(pixels > 0))
+        return 0;
+    int j = 0;
+    while (j < level && double(edges[j + 1]) * pixels <= 1.0)
+        ++j;
+    j += coarsening;
+    return j < level ? j : level;
+}
+
+double framePixelsPerUnit(double zoom, int height, double viewSize)
+{
+    if (!(viewSize > 0) || height <= 0)
+        return 0;
+    return zoom * height / (2.0 * viewSize);
+}

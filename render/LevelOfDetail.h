@@ -1,0 +1,32 @@
+#pragma once
+
+#include "objects/Geometry.h"
+
+// Level of detail: a patch of N = 2^level sample intervals per side is drawn
+// at a stride k = 2^j (every k-th sample), the coarsest whose cells are still
+// at most a pixel on screen. The cells' edges are measured once per patch in
+// object units (their longest at each stride); one object unit spans
+// `pixelsPerUnit` pixels in the current frame (the orthographic projection
+// never lengthens an edge, so the test holds in every orientation).
+constexpr int MaxStrideLevels = 16;  // strides 2^0 ... 2^15
+
+extern double pixelsPerUnit;  // of the frame being drawn; 0: no scale known, full detail
+// Extra halvings of the detail while a drag would otherwise paint too slowly;
+// 0 in the still picture.
+extern int dragCoarsening;
+
+// Longest cell edge at each stride 2^j, j = 0 ... level, of the sample grid:
+// (N + 1)^2 samples in rows of N + 1 (tensor-product patches), or the
+// triangular array of degree N (triangular patches). Non-finite points count
+// as no length.
+void measureQuadCells(const Vec4* points, int level, float* edges);
+void measureTriCells(const Vec4* points, int level, float* edges);
+
+// The stride exponent j for the frame: the largest j <= level with
+// edges[j] * pixelsPerUnit <= 1, plus `coarsening` (at most level); 0 when the
+// scale is unknown (pixelsPerUnit <= 0).
+int strideExponent(const float* edges, int level, double pixelsPerUnit, int coarsening);
+
+// The scale of a frame: pixels per object unit of a window `height` pixels high
+// showing 2 viewSize units, magnified by zoom.
+double framePixelsPerUnit(double zoom, int height, double viewSize);
