@@ -5,6 +5,7 @@
 
 #include "objects/TriBezier.h"
 
+bool levelOfDetail = true;
 double pixelsPerUnit = 0;
 int dragCoarsening = 0;
 
@@ -68,7 +69,7 @@ int strideExponent(const float* edges, int level, double pixels, int coarsening)
 
 double framePixelsPerUnit(double zoom, int height, double viewSize)
 {
-    if (!(viewSize > 0) || height <= 0)
+    if (!levelOfDetail || !(viewSize > 0) || height <= 0)
         return 0;
     return zoom * height / (2.0 * viewSize);
 }

@@ -10,6 +10,7 @@
 // never lengthens an edge, so the test holds in every orientation).
 constexpr int MaxStrideLevels = 16;  // strides 2^0 ... 2^15
 
+extern bool levelOfDetail;    // false: every sample is drawn, whatever the scale
 extern double pixelsPerUnit;  // of the frame being drawn; 0: no scale known, full detail
 // Extra halvings of the detail while a drag would otherwise paint too slowly;
 // 0 in the still picture.

@@ -1,0 +1,113 @@
+#include <QImage>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "objects/QuadBezier.h"
+#include "objects/TriBezier.h"
+#include "render/LevelOfDetail.h"
+#include "render/ViewState.h"
+#include "scene/SceneStore.h"
+#include "tests/support/WindowFixture.h"
+
+namespace {
+
+TEST(LevelOfDetail, CoarsestStrideOfCellsUpToAPixel)
+{
+    const float edges[4] = {0.5f, 1.0f, 2.0f, 4.0f};  // strides 1, 2, 4, 8
+    const struct {
+        double pixels;
+        int coarsening, exponent;
+    } table[] = {
+        {0.2, 0, 3},  // even stride 8 spans 0.8 pixels
+        {0.25, 0, 3}, // exactly a pixel
+        {0.3, 0, 2},  {0.6, 0, 1}, {1.0, 0, 1}, {1.5, 0, 0}, {100, 0, 0},
+        {0, 0, 0},    // no scale known: full detail
+        {0.6, 1, 2},  {0.6, 5, 3},  // a slow drag coarsens, up to the coarsest grid
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(strideExponent(edges, 3, row.pixels, row.coarsening), row.exponent)
+            << row.pixels << " pixels per unit, coarsening " << row.coarsening;
+    EXPECT_DOUBLE_EQ(framePixelsPerUnit(2.0, 700, 3.5), 200.0);
+    EXPECT_EQ(framePixelsPerUnit(1.0, 0, 3.5), 0.0);
+}
+
+// Samples on a plane with known spacing: the longest edge at stride 2^j.
+TEST(LevelOfDetail, CellEdgesOfBothGrids)
+{
+    const int level = 3, N = 8;
+    std::vector<Vec4> quad;
+    for (int s = 0; s <= N; ++s)
+        for (int t = 0; t <= N; ++t)  // 0.1 apart along s, 0.3 along t
+            quad.push_back(Vec4{0.1 * s, 0.3 * t, 5.0, 1.0});
+    float edges[4];
+    measureQuadCells(quad.data(), level, edges);
+    for (int j = 0; j <= level; ++j)
+        EXPECT_NEAR(edges[j], 0.3 * (1 << j), 1e-6) << j;
+
+    // A triangular array of an equilateral-free triangle: the r direction 0.2,
+    // the c direction 0.1, so the third edge (r - 1, c + 1) is sqrt(0.05).
+    std::vector<Vec4> tri(size_t((N + 1) * (N + 2) / 2));
+    for (int r = 0; r <= N; ++r)
+        for (int c = 0; c + r <= N; ++c)
+            tri[size_t(triIndex(r, c, N))] = Vec4{0.2 * r, 0.1 * c, 0.0, 1.0};
+    measureTriCells(tri.data(), level, edges);
+    for (int j = 0; j <= level; ++j)
+        EXPECT_NEAR(edges[j], std::sqrt(0.05) * (1 << j), 1e-6) << j;
+}
+
+double meanDifference(const QImage& a, const QImage& b)
+{
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                             std::abs(qBlue(p) - qBlue(q))});
+        }
+    return sum / (double(a.width()) * a.height());
+}
+
+// At level 8 the hull's cells are under half a pixel: drawn at a stride, whose
+// cells are still at most a pixel, the picture is that of every sample. Zoomed
+// in, the stride becomes finer again.
+TEST(LevelOfDetail, StillPictureAsOfEverySample)
+{
+    WindowFixture w;
+    w.openWithArgs({std::string(ONDRIX_EXAMPLES_DIR) + "/quad_hull_flaw.ox", "-subst", "8"});
+    const QImage strided = w.grab().convertToFormat(QImage::Format_RGB32);
+    auto strides = [] {
+        std::vector<int> s;
+        for (int i = 1; i <= patchCount; ++i) {
+            auto* b = static_cast<Bezier*>(patches[i].object);
+            s.push_back(b->drawnStride);
+            // Never coarser than a pixel, unless every sample is drawn.
+            int j = 0;
+            while ((1 << j) < b->drawnStride)
+                ++j;
+            if (j > 0)
+                EXPECT_LE(b->cellEdges[j] * pixelsPerUnit, 1.0) << "patch " << i;
+        }
+        return s;
+    };
+    const std::vector<int> atRest = strides();
+    EXPECT_GE(*std::min_element(atRest.begin(), atRest.end()), 2);
+
+    levelOfDetail = false;
+    sceneDirty = 1;
+    const QImage full = w.grab().convertToFormat(QImage::Format_RGB32);
+    for (int s : strides())
+        EXPECT_EQ(s, 1);
+    EXPECT_LT(meanDifference(strided, full), 0.3);
+
+    levelOfDetail = true;
+    zoomFactor = 4;
+    w.grab();
+    const std::vector<int> zoomed = strides();
+    for (size_t i = 0; i < zoomed.size(); ++i)
+        EXPECT_LT(zoomed[i], atRest[i]) << "patch " << i + 1;
+}
+
+}  // namespace
