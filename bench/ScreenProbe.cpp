@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -318,16 +319,23 @@ int main(int argc, char** argv)
     const double settled = waitStill(w, box, 2.0, picture) - start;
     const double quiet = std::max(2.0, 3 * (settled - first) + 1.0);
 
-    // The drag: press in the middle, `moves` moves to the right `gap` ms apart, release.
+    // The drag: press outside the circle inscribed in the window and go round
+    // it, 2 degrees a move, so that every move turns the picture visibly (a
+    // trackball turns it in its plane there; another viewer turns its camera).
     const int cx = attributes.width / 2, cy = attributes.height / 2;
-    movePointer(w, cx, cy);
+    const double radius = 0.55 * std::min(attributes.width, attributes.height);
+    auto onCircle = [&](int step) {
+        const double a = 0.6 + step * 3.14159265358979 / 90;
+        movePointer(w, cx + int(radius * std::cos(a)), cy + int(radius * std::sin(a)));
+    };
+    onCircle(0);
     sleepMs(50);
     button(true);
     sleepMs(50);
     std::vector<double> changes;
     double lastMove = 0;
     for (int m = 1; m <= moves; ++m) {
-        movePointer(w, cx + 6 * m, cy + m / 4);
+        onCircle(m);
         lastMove = now();
         const double until = lastMove + gap / 1000.0;
         while (now() < until) {
@@ -353,13 +361,13 @@ int main(int argc, char** argv)
 
     // Single moves, each awaited: the time one move takes to reach the screen.
     std::vector<double> single;
-    movePointer(w, cx, cy);
+    onCircle(moves);
     sleepMs(50);
     button(true);
     sleepMs(50);
     for (int m = 1; m <= 10; ++m) {
         const double sent = now();
-        movePointer(w, cx + 8 * m, cy);
+        onCircle(moves + 2 * m);
         double came = waitChange(w, box, picture, 30);
         if (came > 0)
             single.push_back(came - sent);
