@@ -14,6 +14,8 @@
 #include "interrogation/Stripes.h"
 #include "objects/TriBezier.h"
 
+size_t gridTrianglesDrawn = 0;
+
 namespace {
 
 // Arrays reused by every call: they grow to the largest patch drawn and stay.
@@ -180,6 +182,7 @@ void drawGridSurface(const SampleGrid& g, int k, bool flipped)
     a.indices = triangles.data();
     a.indexCount = triangles.size();
     drawTriangles(a);
+    gridTrianglesDrawn += triangles.size() / 3;
     // Immediate mode left the last vertex's normal current.
     if (!triangles.empty())
         glNormal3fv(normals.data() + 3 * size_t(triangles.back()));
@@ -205,6 +208,7 @@ void drawGridCurvature(const SampleGrid& g, int k, int kind, bool negate)
     a.indices = triangles.data();
     a.indexCount = triangles.size();
     drawTriangles(a);
+    gridTrianglesDrawn += triangles.size() / 3;
 }
 
 void drawGridNeedles(const SampleGrid& g, int k, int kind, double scale)
@@ -284,5 +288,6 @@ void drawGridStripes(const SampleGrid& g, int k, bool flipped, const Vec4* light
     a.indices = indices.data();
     a.indexCount = indices.size();
     drawTriangles(a);
+    gridTrianglesDrawn += indices.size() / 3;
     glDisable(GL_TEXTURE_1D);
 }

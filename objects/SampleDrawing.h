@@ -23,6 +23,9 @@ struct SampleGrid {
     const CurvatureRecord* curvatures;
 };
 
+// Triangles of sample grids drawn since the renderer last set it to 0.
+extern size_t gridTrianglesDrawn;
+
 // Lit surface with the sample normals; corner order reversed when `flipped`.
 void drawGridSurface(const SampleGrid& grid, int stride, bool flipped);
 // Unlit, one colour per sample from its value of `kind` (negated when asked).

@@ -10,6 +10,7 @@
 #include "interrogation/Legend.h"
 #include "interrogation/PointMarker.h"
 #include "interrogation/Stripes.h"
+#include "objects/SampleDrawing.h"
 #include "objects/Object.h"
 #include "render/EnvironmentTexture.h"
 #include "render/LevelOfDetail.h"
@@ -96,6 +97,9 @@ void setProjection()
 // it holds other strides than the frame wants, except in a drag that is
 // already coarsened: its detail waits for the release.
 static double lastReplaySeconds = 0;  // the last frame that replayed the list
+constexpr size_t CoarseningWorthTriangles = 100000;
+static size_t listTriangles = 0;   // patch triangles in the recorded list
+static size_t frameTriangles = 0;  // patch triangles of the last frame
 
 static bool dragging() { return rotating || zoomStarted || panStarted; }
 
@@ -116,7 +120,10 @@ static void chooseDetail()
     pixelsPerUnit = framePixelsPerUnit(zoomFactor, windowHeight, viewSize);
     if (!dragging()) {
         dragCoarsening = 0;
-    } else if (lastReplaySeconds > SlowDragFrameSeconds && dragCoarsening < MaxStrideLevels) {
+    } else if (lastReplaySeconds > SlowDragFrameSeconds && frameTriangles > CoarseningWorthTriangles &&
+               dragCoarsening < MaxStrideLevels) {
+        // Only where the patches' triangles make the frame slow: fewer are
+        // cheap, and a frame can be slow for other reasons (a busy machine).
         ++dragCoarsening;
         lastReplaySeconds = 0;
         sceneDirty = 1;
@@ -296,7 +303,9 @@ void drawScene()
     // The zoom lies outside the list, so zooming never rebuilds it.
     glScalef(zoomFactor, zoomFactor, zoomFactor);
     glTranslatef(-sceneCentre[0], -sceneCentre[1], -sceneCentre[2]);
-    if (!sceneDirty && useDisplayList) {
+    gridTrianglesDrawn = 0;
+    const bool replay = !sceneDirty && useDisplayList;
+    if (replay) {
         glCallList(sceneList);
     } else {
         legendShown = false;
@@ -314,6 +323,7 @@ void drawScene()
         if (useDisplayList)
             glEndList();
         sceneDirty = 0;
+        listTriangles = gridTrianglesDrawn;
     }
     // Reflection lines follow the eye: a replayed list would keep those of the
     // frame that built it, so they are computed under this frame's matrix.
@@ -333,6 +343,7 @@ void drawScene()
     // A reading changes no recorded drawing.
     drawPointMarker(pointReading, legendTextColour());
     glPopMatrix();
+    frameTriangles = (replay ? listTriangles : 0) + gridTrianglesDrawn;
 }
 
 void resetDisplayState()

@@ -12,6 +12,7 @@
 #include "objects/TriBezier.h"
 #include "render/DisplayCommands.h"
 #include "scene/DataPaths.h"
+#include "scene/MemoryEstimate.h"
 #include "scene/ParallelEvaluation.h"
 #include "scene/RunOptions.h"
 #include "scene/SceneStore.h"
@@ -185,7 +186,9 @@ void finishSceneLoad(long long t0)
 
     beginCurvatureRange();
     chooseLevels();
-    evaluatePatches(evaluationThreads());
+    const int threads = evaluationThreads();
+    fitLevelsToMemory(threads);
+    evaluatePatches(threads);
     applySettingsFile();
     readViewSize();
     long long t2 = clockMilliseconds();

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 #include <regex>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "scene/Loader.h"
 #include "scene/ParallelEvaluation.h"
 #include "scene/SceneStore.h"
+#include "objects/Fatal.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -97,43 +100,64 @@ TEST(ParallelEvaluation, SameSamplesRangeAndLinesAsOneThread)
 
 // The lines before a fatal end and its status are those of one thread: the
 // patches before it print in order, nothing after it does.
-TEST(ParallelEvaluation, FatalEndAfterTheLinesOfTheEarlierPatches)
+TEST(ParallelEvaluation, DegreeBeyondTheNetEndsAfterTheLinesOfTheEarlierPatches)
 {
     std::string degree41 = "3 41\n";
     for (int p = 0; p < 42 * 43 / 2; ++p)
         degree41 += "0 0 " + std::to_string(p) + "\n";
-    const std::string tooHigh = example("quad_normal_patch.ox") + example("quad_hull_flaw.ox") +
-                                example("quad_normal_patch.ox") + degree41 + example("quad_normal_patch.ox");
-    // Level 15 leaves no room for the samples of any patch: the first one ends the load.
-    const std::string tooLarge = "4 0\n0 0 0\n" + example("quad_normal_patch.ox") + example("quad_hull_flaw.ox");
-    struct Case {
-        const char* name;
-        std::string scene;
-        std::vector<std::string> args;
-        int status;
-        const char* last;
-    } cases[] = {
-        {"degree 41", tooHigh, {}, 0, "using artificial normals\nusing artificial normals\nMaximum degree 40 "
-                                      "reached, please increase the number.\n"},
-        {"no memory", tooLarge, {"-subst", "15"}, 1, "Warning: tensor-product patch of degree 0 0 not "
-                                                     "evaluated \nnot enough memory\n"},
+    const std::string dir = makeTempDir();
+    writeFile(dir, "scene.ox",
+              example("quad_normal_patch.ox") + example("quad_hull_flaw.ox") + example("quad_normal_patch.ox") +
+                  degree41 + example("quad_normal_patch.ox"));
+    const ProgramRun serial = runOndrix({"scene.ox"}, dir, "", 120, {"ONDRIX_THREADS=1"});
+    const ProgramRun parallel = runOndrix({"scene.ox"}, dir, "", 120, {"ONDRIX_THREADS=8"});
+    EXPECT_EQ(serial.status, 0);
+    EXPECT_EQ(parallel.status, 0);
+    const std::string tail =
+        "using artificial normals\nusing artificial normals\nMaximum degree 40 reached, please increase the number.\n";
+    ASSERT_GE(serial.out.size(), tail.size());
+    EXPECT_EQ(serial.out.substr(serial.out.size() - tail.size()), tail) << serial.out;
+    EXPECT_EQ(std::regex_replace(parallel.out, std::regex("time used: [0-9]+"), ""),
+              std::regex_replace(serial.out, std::regex("time used: [0-9]+"), ""));
+}
+
+// A worker whose patch runs out of memory stops there; the loading thread
+// prints the lines of the patches before it, then that patch's message, and
+// ends with its status, as one thread would have.
+TEST(ParallelEvaluation, OutOfMemoryOnAWorkerEndsInPatchOrder)
+{
+    const std::string path = writeFile(makeTempDir(), "scene.ox",
+                                       example("quad_normal_patch.ox") + example("quad_hull_flaw.ox") +
+                                           example("quad_normal_patch.ox"));
+    auto run = [&](int threads) {
+        std::FILE* f = std::fopen(path.c_str(), "r");
+        testing::internal::CaptureStdout();
+        loadScene(f);
+        std::fclose(f);
+        // No sample count of level 30 fits an address space: every patch of the
+        // hull ends the program, the first of them for good.
+        for (int g = 1; g <= groupCount; ++g)
+            if (std::strcmp(groupNames[g], "hull") == 0)
+                groupLevel[g] = 30;
+        std::printf("evaluating\n");
+        int status = -1;
+        {
+            FatalCatcher catcher;
+            try {
+                evaluatePatches(threads);
+            } catch (const FatalStatus& fatal) {
+                status = fatal.status;
+            }
+        }
+        std::fflush(stdout);
+        std::string out = testing::internal::GetCapturedStdout();
+        return std::make_pair(status, out.substr(out.find("evaluating\n")));
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string dir = makeTempDir();
-        writeFile(dir, "scene.ox", c.scene);
-        std::vector<std::string> args{"scene.ox"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        const ProgramRun serial = runOndrix(args, dir, "", 120, {"ONDRIX_THREADS=1"});
-        const ProgramRun parallel = runOndrix(args, dir, "", 120, {"ONDRIX_THREADS=8"});
-        EXPECT_EQ(serial.status, c.status);
-        EXPECT_EQ(parallel.status, c.status);
-        const std::string tail = c.last;
-        ASSERT_GE(serial.out.size(), tail.size());
-        EXPECT_EQ(serial.out.substr(serial.out.size() - tail.size()), tail) << serial.out;
-        EXPECT_EQ(std::regex_replace(parallel.out, std::regex("time used: [0-9]+"), ""),
-                  std::regex_replace(serial.out, std::regex("time used: [0-9]+"), ""));
-    }
+    const auto serial = run(1);
+    EXPECT_EQ(serial.first, 1);
+    EXPECT_EQ(serial.second, "evaluating\nusing artificial normals\nnot enough memory\n");
+    const auto parallel = run(8);
+    EXPECT_EQ(parallel, serial);
 }
 
 TEST(ParallelEvaluation, ThreadsFromTheEnvironmentOrTheMachine)

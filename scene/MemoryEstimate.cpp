@@ -1,0 +1,142 @@
+#include "scene/MemoryEstimate.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "interrogation/Curvature.h"
+#include "objects/QuadBezier.h"
+#include "objects/TriBezier.h"
+#include "scene/SceneStore.h"
+
+size_t memoryLimit = 0;
+
+namespace {
+
+// a * b, saturating: an estimate that overflows is simply too large.
+size_t times(size_t a, size_t b) { return a != 0 && b > SIZE_MAX / a ? SIZE_MAX : a * b; }
+size_t plus(size_t a, size_t b) { return a > SIZE_MAX - b ? SIZE_MAX : a + b; }
+
+constexpr size_t BytesPerSample = 2 * sizeof(Vec4) + sizeof(CurvatureRecord);
+
+// The number after `key` in a /proc table of kB figures; 0 when absent.
+size_t kibFromMeminfo(const char* file, const char* key)
+{
+    std::FILE* f = std::fopen(file, "r");
+    if (!f)
+        return 0;
+    char line[256];
+    size_t kib = 0;
+    const size_t length = std::strlen(key);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, key, length) == 0) {
+            unsigned long long value = 0;
+            if (std::sscanf(line + length, " %llu", &value) == 1)
+                kib = size_t(value);
+            break;
+        }
+    std::fclose(f);
+    return kib;
+}
+
+// The scene's need with every group's level capped at `cap`: all samples, and
+// the temporaries of as many patches at once as there are workers (at most
+// the `threads` largest).
+size_t sceneBytes(int cap, int threads)
+{
+    size_t samples = 0;
+    std::vector<size_t> work;
+    for (int p = 1; p <= patchCount; ++p) {
+        int level = groupLevel[patches[p].group];
+        if (level > cap)
+            level = cap;
+        samples = plus(samples, patchSampleBytes(p, level));
+        if (const size_t w = patchWorkBytes(p, level))
+            work.push_back(w);
+    }
+    const size_t busy = std::min(work.size(), size_t(threads < 1 ? 1 : threads));
+    std::partial_sort(work.begin(), work.begin() + ptrdiff_t(busy), work.end(), std::greater<size_t>());
+    for (size_t i = 0; i < busy; ++i)
+        samples = plus(samples, work[i]);
+    return samples;
+}
+
+}  // namespace
+
+size_t patchSampleBytes(int p, int level)
+{
+    if (level < 0)
+        level = 0;
+    if (level > 30)
+        return SIZE_MAX;
+    const size_t N = size_t(1) << level;
+    switch (patches[p].kind) {
+    case 3:
+    case 9:
+        return times(times(N + 1, N + 2) / 2, BytesPerSample);
+    case 4:
+    case 5:
+    case 8:
+    case 10:
+        return times(times(N + 1, N + 1), BytesPerSample);
+    default:
+        return 0;
+    }
+}
+
+size_t patchWorkBytes(int p, int level)
+{
+    const int kind = patches[p].kind;
+    if (kind != 4 && kind != 5 && kind != 8 && kind != 10)
+        return 0;
+    if (level < 0)
+        level = 0;
+    if (level > 30)
+        return SIZE_MAX;
+    const auto* q = static_cast<const QuadBezier*>(patches[p].object);
+    if (q->degreeU < 1 || q->degreeV < 1)
+        return 0;
+    const size_t N = size_t(1) << level;
+    return times(times(plus(times(N, size_t(q->degreeU)), 1), plus(times(N, size_t(q->degreeV)), 1)), sizeof(Vec4));
+}
+
+size_t memoryForSamples()
+{
+    if (memoryLimit)
+        return memoryLimit;
+    const size_t kib = kibFromMeminfo("/proc/meminfo", "MemAvailable:");
+    size_t room = kib ? times(kib, 1024) / 10 * 9 : SIZE_MAX;
+    // A limit on the process's address space (ulimit -v) counts too, less what it holds.
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        const size_t used = times(kibFromMeminfo("/proc/self/status", "VmSize:"), 1024);
+        const size_t left = size_t(limit.rlim_cur) > used ? (size_t(limit.rlim_cur) - used) / 10 * 9 : 0;
+        room = std::min(room, left);
+    }
+    return room;
+}
+
+void fitLevelsToMemory(int threads)
+{
+    int highest = 0;
+    for (int p = 1; p <= patchCount; ++p)
+        if (groupLevel[patches[p].group] > highest)
+            highest = groupLevel[patches[p].group];
+    const size_t available = memoryForSamples();
+    const size_t needed = sceneBytes(highest, threads);
+    if (needed <= available)
+        return;
+    int cap = highest;
+    while (cap > 0 && sceneBytes(cap, threads) > available)
+        --cap;
+    std::printf("Warning: subdivision level %d needs %zu MB, %zu MB are available; level %d is used \n", highest,
+                needed >> 20, available >> 20, cap);
+    for (int g = 0; g <= groupCount; ++g)
+        if (groupLevel[g] > cap)
+            groupLevel[g] = cap;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+
+// What evaluating the scene at the chosen levels needs, against what the
+// machine has, before anything is evaluated: Linux grants large allocations
+// that it cannot keep and later ends the program without a word, so a refused
+// allocation alone cannot tell.
+
+// Bytes of the sample arrays of patch entry p at `level`, and of the largest
+// temporary its evaluation holds at once (the subdivision grid of a
+// tensor-product patch); 0 for a polygon mesh.
+size_t patchSampleBytes(int p, int level);
+size_t patchWorkBytes(int p, int level);
+
+// Memory the samples may take: memoryLimit when set, else nine tenths of what
+// the system reports available (MemAvailable) and of what a limit on the
+// address space leaves; no limit when neither is known.
+extern size_t memoryLimit;  // bytes; 0: ask the system
+size_t memoryForSamples();
+
+// Lowers every group's level to the highest that lets the whole scene's
+// samples, and the temporaries of the patches `threads` workers hold at once, fit; prints one line when
+// it has to. Levels that cannot go lower are left, and their allocation may
+// still end the program as out of memory.
+void fitLevelsToMemory(int threads);
