@@ -6,7 +6,7 @@
 #include <QColorDialog>
 #include <QGLFramebufferObject>
 #include <QMouseEvent>
-#include <QTimer>
+#include <QWindow>
 
 #include "app/NumberDialog.h"
 #include "interrogation/ColourScale.h"
@@ -118,20 +118,19 @@ void OXGLWidget::resizeGL(int width, int height) { setViewport(width, height); }
 
 void OXGLWidget::paintGL() { drawFrame(); }
 
-// Showing the window sends the view two paint events back to back (one for its
-// native window, one for the window's backing store); each would draw a whole
-// frame, the first being the costly one. Paint events only ask for a frame,
-// drawn once the events waiting now are handled: the first one shown is the
-// only one. Moves and commands still draw at once (updateGL).
-void OXGLWidget::paintEvent(QPaintEvent*)
+// Showing the window sends the view a first paint event before the window
+// itself is exposed on the screen: a frame drawn then, the costly one that
+// builds the scene's drawing, is never seen, and the next paint draws it all
+// again. So the view paints only in an exposed window (and asks again until
+// it is): the first frame drawn is the first one shown.
+void OXGLWidget::paintEvent(QPaintEvent* event)
 {
-    if (framePending)
+    const QWindow* top = window()->windowHandle();
+    if (top && !top->isExposed()) {
+        update();
         return;
-    framePending = true;
-    QTimer::singleShot(0, this, [this] {
-        framePending = false;
-        updateGL();
-    });
+    }
+    QGLWidget::paintEvent(event);
 }
 
 void OXGLWidget::mousePressEvent(QMouseEvent* event)

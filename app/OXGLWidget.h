@@ -59,5 +59,4 @@ protected:
 
 private:
     void runAndRepaint(int code);
-    bool framePending = false;  // a paint event has asked for a frame not yet drawn
 };

@@ -23,7 +23,7 @@ struct SampleGrid {
     const CurvatureRecord* curvatures;
 };
 
-// Triangles of sample grids drawn since the renderer last set it to 0.
+// Triangles of patches (sample grids and meshes) drawn since the renderer last set it to 0.
 extern size_t gridTrianglesDrawn;
 
 // Lit surface with the sample normals; corner order reversed when `flipped`.

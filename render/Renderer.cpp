@@ -12,6 +12,7 @@
 #include "interrogation/Stripes.h"
 #include "objects/SampleDrawing.h"
 #include "objects/Object.h"
+#include "objects/Polygon/PolygonMesh.h"
 #include "render/EnvironmentTexture.h"
 #include "render/LevelOfDetail.h"
 #include "render/Materials.h"
@@ -106,8 +107,12 @@ static bool dragging() { return rotating || zoomStarted || panStarted; }
 static bool stridesChanged()
 {
     for (int i = 1; i <= patchCount; ++i) {
-        if (patches[i].kind == 1)
+        if (patches[i].kind == 1) {
+            auto* m = static_cast<PolygonMesh*>(patches[i].object);
+            if (m->drawnDetail >= 0 && m->detailExponent() != m->drawnDetail)
+                return true;
             continue;
+        }
         auto* b = static_cast<Bezier*>(patches[i].object);
         if (b->drawnStride != 0 && b->drawStride() != b->drawnStride)
             return true;

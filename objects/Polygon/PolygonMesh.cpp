@@ -243,4 +243,6 @@ void PolygonMesh::release()
     delete[] faces;
     vertices = nullptr;
     faces = nullptr;
+    detailLevels.clear();
+    detailEdge = 0;
 }

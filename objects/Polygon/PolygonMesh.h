@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdio>
+#include <map>
 
 #include "objects/Object.h"
+#include "objects/Polygon/MeshDetail.h"
 
 constexpr int MaxSide = 50;  // corners per face (MAXSIDE)
 constexpr int InitialIncidenceCapacity = 40;
@@ -44,6 +46,13 @@ public:
     int faceCount = 0;
     int prepared = 0;
     int patchNumber = 0;  // entry in the patch table, named by warnings
+    // Level of detail (MeshDetail): the mean edge length, 0 until the first
+    // drawing; the vertex merges by exponent; the exponent last drawn.
+    double detailEdge = 0;
+    std::map<int, MeshLevel> detailLevels;
+    int drawnDetail = -1;
+    // The detail exponent for the current frame (render/LevelOfDetail).
+    int detailExponent();
 
     int read(std::FILE* stream);
     void buildTopology();

@@ -6,6 +6,7 @@
 #include "interrogation/Stripes.h"
 #include "objects/Polygon/PolygonMesh.h"
 #include "objects/SampleDrawing.h"
+#include "render/LevelOfDetail.h"
 
 // The drawing operations of the polygon mesh; reading and topology are in PolygonMesh.cpp.
 // Faces are drawn as the triangles OpenGL splits a polygon into, (i+1, i+2, 0),
@@ -24,12 +25,20 @@ inline unsigned corner(const Facet& face, int k, bool reversed)
     return unsigned(face.corners[reversed ? face.cornerCount - 1 - k : k]);
 }
 
-void addFan(const unsigned* c, int n)
+// The fan (i+1, i+2, 0) of a polygon; with a merge, the corners are replaced
+// by the vertices that stand for them, and triangles that collapse are left out.
+void addFan(const unsigned* c, int n, const unsigned* merge = nullptr)
 {
     for (int i = 0; i + 2 < n; ++i) {
-        indices.push_back(c[i + 1]);
-        indices.push_back(c[i + 2]);
-        indices.push_back(c[0]);
+        unsigned a = c[i + 1], b = c[i + 2], d = c[0];
+        if (merge) {
+            a = merge[a], b = merge[b], d = merge[d];
+            if (a == b || b == d || a == d)
+                continue;
+        }
+        indices.push_back(a);
+        indices.push_back(b);
+        indices.push_back(d);
     }
 }
 
@@ -53,6 +62,23 @@ void pointAtVertices(const MeshVertex* vertices, bool withNormals)
 
 }  // namespace
 
+int PolygonMesh::detailExponent()
+{
+    if (detailEdge == 0) {
+        detailEdge = meanEdgeLength(*this);
+        if (!(detailEdge > 0))
+            detailEdge = -1;  // no edges: nothing to merge
+    }
+    return meshDetailExponent(detailEdge, pixelsPerUnit, dragCoarsening);
+}
+
+// The merge for this frame's detail, null at full detail.
+static const unsigned* mergeFor(PolygonMesh& mesh)
+{
+    mesh.drawnDetail = mesh.detailExponent();
+    return mesh.drawnDetail > 0 ? meshLevel(mesh, mesh.drawnDetail).vertexOf.data() : nullptr;
+}
+
 void PolygonMesh::drawSurface(bool smooth)
 {
     if (!prepared) {
@@ -68,19 +94,23 @@ void PolygonMesh::drawSurface(bool smooth)
     indices.clear();
     unsigned c[MaxSide];
     if (smooth) {
+        const unsigned* merge = mergeFor(*this);
         for (int f = 0; f < faceCount; ++f) {
             const Facet& face = faces[f];
             for (int k = 0; k < face.cornerCount; ++k)
                 c[k] = corner(face, k, reversed);
-            addFan(c, face.cornerCount);
+            addFan(c, face.cornerCount, merge);
         }
+        gridTrianglesDrawn += indices.size() / 3;
         glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
         pointAtVertices(vertices, true);
         if (!indices.empty())
             glDrawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_INT, indices.data());
         glPopClientAttrib();
     } else {
-        // Face normals: every triangle's corners carry their face's normal.
+        // Face normals: every triangle's corners carry their face's normal
+        // (always at full detail, whatever the frame's detail).
+        drawnDetail = detailExponent();
         positions.clear();
         normals.clear();
         for (int f = 0; f < faceCount; ++f) {
@@ -110,13 +140,17 @@ void PolygonMesh::drawMesh()
 {
     if (faceCount <= 0 || !vertices)
         return;
+    const unsigned* merge = mergeFor(*this);
     indices.clear();
     for (int f = 0; f < faceCount; ++f) {
         const Facet& face = faces[f];
         const int n = face.cornerCount;
         for (int k = 0; k < n; ++k) {
-            indices.push_back(unsigned(face.corners[k]));
-            indices.push_back(unsigned(face.corners[(k + 1) % n]));
+            unsigned a = unsigned(face.corners[k]), b = unsigned(face.corners[(k + 1) % n]);
+            if (merge && (a = merge[a]) == (b = merge[b]))
+                continue;
+            indices.push_back(a);
+            indices.push_back(b);
         }
     }
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
@@ -145,6 +179,7 @@ void PolygonMesh::drawLines(const Vec4* lightPoint, const Vec4* lightDirection, 
         degenerate[size_t(v)] =
             !stripeCoordinate(&m.position, &m.normal, lightPoint, lightDirection, spacing, mode, &stripes[size_t(v)]);
     }
+    const unsigned* merge = mergeFor(*this);
     indices.clear();
     unsigned piece[MaxStripeCorners];
     for (int f = 0; f < faceCount; ++f) {
@@ -157,9 +192,9 @@ void PolygonMesh::drawLines(const Vec4* lightPoint, const Vec4* lightDirection, 
             for (int k = first; k < n && m < count; ++k)
                 piece[m++] = corner(face, k, false);
             for (int k = 0; k < m; ++k)
-                if (degenerate[piece[k]])
+                if (degenerate[piece[k]] || (merge && degenerate[merge[piece[k]]]))
                     return;
-            addFan(piece, m);
+            addFan(piece, m, merge);
         };
         if (n <= MaxStripeCorners)
             add(0, n);
@@ -177,5 +212,6 @@ void PolygonMesh::drawLines(const Vec4* lightPoint, const Vec4* lightDirection, 
     a.indices = indices.data();
     a.indexCount = indices.size();
     drawTriangles(a);
+    gridTrianglesDrawn += indices.size() / 3;
     glPopAttrib();
 }

@@ -820,17 +820,6 @@ TEST(QuadBezier, HugeCountsEndAsOutOfMemory)
     EXPECT_EQ(out, "not enough memory\n");
 }
 
-TEST(QuadBezier, ProgramReportsAHugeGridAsOutOfMemory)
-{
-    // Two million control points (the body is cut short) whose grid at level 10
-    // would hold 1025 x (2^30 + 1) points: the sample arrays fit, the grid not.
-    std::string dir = makeTempDir();
-    writeFile(dir, "huge.ox", "5 1 1048576  0 0 0  1 0 0\n");
-    ProgramRun run = runOndrix({dir + "/huge.ox", "-subst", "10"}, dir, LoadDoneMarker);
-    EXPECT_NE(run.out.find("not enough memory\n"), std::string::npos) << run.out;
-    EXPECT_EQ(run.status, 1);
-}
-
 TEST(QuadBezier, FlipNormalNegatesAndTwoFlipsRestore)
 {
     QuadBezier patch;

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -58,48 +56,77 @@ TEST(MemoryEstimate, HighestLevelThatFits)
     unsetenv("ONDRIX_THREADS");
 }
 
+// The child of the test below, run as a program of its own: loads the scene
+// ONDRIX_CHILD_SCENE at level ONDRIX_CHILD_LEVEL with an address space that may
+// grow by ONDRIX_CHILD_HEADROOM MB beyond what it holds (as ulimit -v would
+// set it), and prints what the load printed and the first patch's resolution.
+TEST(MemoryEstimateChild, LoadsUnderAnAddressSpaceLimit)
+{
+    const char* scene = std::getenv("ONDRIX_CHILD_SCENE");
+    if (!scene)
+        GTEST_SKIP() << "run by LevelBeyondTheMachineIsLowered";
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    char line[256];
+    unsigned long long vmKib = 0;
+    while (status && std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmSize: %llu", &vmKib) == 1)
+            break;
+    const unsigned long long headroom = std::strtoull(std::getenv("ONDRIX_CHILD_HEADROOM"), nullptr, 10);
+    struct rlimit limit;
+    limit.rlim_cur = limit.rlim_max = rlim_t((vmKib + headroom * 1024) * 1024);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+    substLevel = std::atoi(std::getenv("ONDRIX_CHILD_LEVEL"));
+    std::FILE* f = std::fopen(scene, "r");
+    loadScene(f);
+    std::printf("resolution %d\n", static_cast<QuadBezier*>(patches[1].object)->resolution);
+    std::fflush(stdout);
+}
+
+std::string loadUnderLimit(const std::string& path, int level, unsigned long long headroom)
+{
+    const ProgramRun run = runProgram("/proc/self/exe", {"--gtest_filter=MemoryEstimateChild.*"}, "", "", 120,
+                                      {"ONDRIX_CHILD_SCENE=" + path, "ONDRIX_CHILD_LEVEL=" + std::to_string(level),
+                                       "ONDRIX_CHILD_HEADROOM=" + std::to_string(headroom), "ONDRIX_THREADS=1",
+                                       "DISPLAY", "QT_QPA_PLATFORM"});
+    return run.out + "exit status " + std::to_string(run.status) + "\n";
+}
+
 // Without a limit of its own the loader takes what the system leaves the
-// process (here a limit on its address space, as ulimit -v sets, 100 MB above
-// what it holds): a level whose samples could not be held is lowered before
-// anything is allocated, instead of the program ending half way through.
+// process: a level whose samples, or whose subdivision grid, could not be held
+// is lowered before anything is allocated, instead of the program ending half
+// way through (or being ended by the system).
 TEST(MemoryEstimate, LevelBeyondTheMachineIsLowered)
 {
     EXPECT_GT(memoryForSamples(), size_t(1) << 20);
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(out[1], 1);
-        close(out[0]);
-        std::FILE* status = std::fopen("/proc/self/status", "r");
-        char line[256];
-        unsigned long long vmKib = 0;
-        while (status && std::fgets(line, sizeof line, status))
-            if (std::sscanf(line, "VmSize: %llu", &vmKib) == 1)
-                break;
-        struct rlimit limit;
-        limit.rlim_cur = limit.rlim_max = rlim_t((vmKib + 100 * 1024) * 1024);
-        setrlimit(RLIMIT_AS, &limit);
-        setenv("ONDRIX_THREADS", "1", 1);
-        std::fputs(loadExample("quad_paraboloid.ox", 15).c_str(), stdout);
-        std::printf("level %d\n", static_cast<QuadBezier*>(patches[1].object)->resolution);
-        std::fflush(stdout);
-        _exit(0);
+    const struct {
+        const char* name;
+        std::string scene;
+        int level;
+        unsigned long long headroom;
+        const char* needs;  // worked out by hand
+        const char* used;
+        const char* resolution;
+    } table[] = {
+        // 32769^2 samples of 96 bytes and a grid of 65537^2 points of 32 bytes;
+        // of 90 MB, level 9 takes 25 MB and its grid 34 MB, level 10 four times that.
+        {"paraboloid", readFile(std::string(ONDRIX_EXAMPLES_DIR) + "/quad_paraboloid.ox"), 15, 100,
+         "Warning: subdivision level 15 needs 229386 MB, ", "MB are available; level 9 is used \n",
+         "resolution 512\n"},
+        // Degrees 1 and 2^20 (the body cut short, its net of 64 MB read first):
+        // the samples fit at any level, the grid of 1025 x (2^30 + 1) points at
+        // level 10 does not; of the 77 MB left, level 0's grid of 2 x (2^20 + 1)
+        // points takes 64 MB, level 1's three times as much.
+        {"huge grid", "5 1 1048576  0 0 0  1 0 0\n", 10, 150, "Warning: subdivision level 10 needs 33587",
+         "MB are available; level 0 is used \n", "resolution 1\n"},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        const std::string printed = loadUnderLimit(writeFile(makeTempDir(), "scene.ox", row.scene), row.level, row.headroom);
+        EXPECT_NE(printed.find(row.needs), std::string::npos) << printed;
+        EXPECT_NE(printed.find(row.used), std::string::npos) << printed;
+        EXPECT_NE(printed.find(row.resolution), std::string::npos) << printed;
+        EXPECT_EQ(printed.find("not enough memory"), std::string::npos) << printed;
+        EXPECT_NE(printed.find("exit status 0\n"), std::string::npos) << printed;
     }
-    close(out[1]);
-    std::string printed;
-    char buffer[4096];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
-        printed.append(buffer, size_t(n));
-    close(out[0]);
-    int status = -1;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << printed;
-    // 32769^2 samples of 96 bytes and a grid of 65537^2 points of 32 bytes;
-    // of 90 MB, level 9 takes 25 MB and its grid 34 MB, level 10 four times that.
-    EXPECT_NE(printed.find("Warning: subdivision level 15 needs 229386 MB, "), std::string::npos) << printed;
-    EXPECT_NE(printed.find("MB are available; level 9 is used \n"), std::string::npos) << printed;
-    EXPECT_NE(printed.find("level 512\n"), std::string::npos) << printed;
-    EXPECT_EQ(printed.find("not enough memory"), std::string::npos) << printed;
 }
 }  // namespace
