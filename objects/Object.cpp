@@ -51,5 +51,18 @@ int Bezier::drawStride()
             measureQuadCells(samplePoints, level, cellEdges);
         cellsMeasured = resolution;
     }
-    return 1 << strideExponent(cellEdges, level, pixelsPerUnit, dragCoarsening);
+    // Chosen once per view: the longest cells in space bound those on screen
+    // (a projection never lengthens them), and only where that bound allows
+    // less than the screen does are the cells projected.
+    if (choiceFrame != detailView) {
+        const bool triangular = dynamic_cast<TriBezier*>(this) != nullptr;
+        int j = strideExponent(cellEdges, level, pixelsPerUnit, 0);
+        if (pixelsPerUnit > 0 && j < level)
+            j = triangular ? projectedTriExponent(samplePoints, level, j)
+                           : projectedQuadExponent(samplePoints, level, j);
+        choiceFrame = detailView;
+        chosenStride = j;
+    }
+    const int j = chosenStride + dragCoarsening;
+    return 1 << (j < level ? j : level);
 }

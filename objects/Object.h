@@ -46,8 +46,10 @@ public:
     float cellEdges[16] = {};
     int cellsMeasured = 0;  // resolution the edges were measured at; 0: not yet
     int drawnStride = 0;
+    int choiceFrame = -1;   // the view the stride below was chosen for
+    int chosenStride = 1;
 
     void release() override;
-    // The stride for the current frame (render/LevelOfDetail), 1 before evaluation.
+    // The stride for the current view (render/LevelOfDetail), 1 before evaluation.
     int drawStride();
 };

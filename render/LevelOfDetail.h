@@ -6,9 +6,13 @@
 // at a stride k = 2^j (every k-th sample), the coarsest whose cells are still
 // at most a pixel on screen. The cells' edges are measured once per patch in
 // object units (their longest at each stride); one object unit spans
-// `pixelsPerUnit` pixels in the current frame (the orthographic projection
-// never lengthens an edge, so the test holds in every orientation).
+// `pixelsPerUnit` pixels in the current frame. The orthographic projection
+// never lengthens an edge: where that bound is not enough, the cells are
+// projected as the screen shows them.
 constexpr int MaxStrideLevels = 16;  // strides 2^0 ... 2^15
+// The longest cell edge of the still picture, in pixels: a triangle of two
+// such legs covers one pixel, and a grid's diagonal spans two.
+constexpr double MaxCellPixels = 1.4142135623730951;
 
 extern bool levelOfDetail;    // false: every sample is drawn, whatever the scale
 extern double pixelsPerUnit;  // of the frame being drawn; 0: no scale known, full detail
@@ -24,9 +28,22 @@ void measureQuadCells(const Vec4* points, int level, float* edges);
 void measureTriCells(const Vec4* points, int level, float* edges);
 
 // The stride exponent j for the frame: the largest j <= level with
-// edges[j] * pixelsPerUnit <= 1, plus `coarsening` (at most level); 0 when the
-// scale is unknown (pixelsPerUnit <= 0).
+// edges[j] * pixelsPerUnit <= MaxCellPixels, plus `coarsening` (at most level);
+// 0 when the scale is unknown (pixelsPerUnit <= 0).
 int strideExponent(const float* edges, int level, double pixelsPerUnit, int coarsening);
+
+// The screen's x and y axes in object units of the frame (the first two rows
+// of its modelview's 3 x 3 part), scaled to pixels: a vector e spans
+// sqrt((a.e)^2 + (b.e)^2) pixels on screen. Set with pixelsPerUnit.
+extern double screenAxes[2][3];
+extern int detailView;  // counts the views (orientation, zoom, window) strides were chosen for
+// Sets screenAxes from a modelview matrix (column-major, zoom included) and
+// pixelsPerUnit; a new view when they change.
+void setScreenAxes(const double modelview[16], double pixelsPerZoomedUnit);
+// The largest j >= `from` (at most level) whose cells, as the screen shows
+// them now, are at most MaxCellPixels; `from` itself when even its are larger.
+int projectedQuadExponent(const Vec4* points, int level, int from);
+int projectedTriExponent(const Vec4* points, int level, int from);
 
 // The scale of a frame: pixels per object unit of a window `height` pixels high
 // showing 2 viewSize units, magnified by zoom.

@@ -123,18 +123,28 @@ static bool stridesChanged()
 static void chooseDetail()
 {
     pixelsPerUnit = framePixelsPerUnit(zoomFactor, windowHeight, viewSize);
-    if (!dragging()) {
-        dragCoarsening = 0;
-    } else if (lastReplaySeconds > SlowDragFrameSeconds && frameTriangles > CoarseningWorthTriangles &&
-               dragCoarsening < MaxStrideLevels) {
-        // Only where the patches' triangles make the frame slow: fewer are
-        // cheap, and a frame can be slow for other reasons (a busy machine).
-        ++dragCoarsening;
-        lastReplaySeconds = 0;
-        sceneDirty = 1;
+    // The screen's axes under this frame's orientation (the modelview holds
+    // only that here) and zoom, in pixels.
+    double modelview[16];
+    glMatrixMode(GL_MODELVIEW);
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    setScreenAxes(modelview, pixelsPerUnit);
+    if (dragging()) {
+        // A drag keeps the strides it has (each turn would otherwise rebuild),
+        // coarser ones only where its frames are slow; the still picture
+        // after the release is chosen afresh.
+        if (lastReplaySeconds > SlowDragFrameSeconds && frameTriangles > CoarseningWorthTriangles &&
+            dragCoarsening < MaxStrideLevels) {
+            // Only where the patches' triangles make the frame slow: fewer are
+            // cheap, and a frame can be slow for other reasons (a busy machine).
+            ++dragCoarsening;
+            lastReplaySeconds = 0;
+            sceneDirty = 1;
+        }
         return;
     }
-    if (!sceneDirty && (!dragging() || dragCoarsening == 0) && stridesChanged())
+    dragCoarsening = 0;
+    if (!sceneDirty && stridesChanged())
         sceneDirty = 1;
 }
 
@@ -148,8 +158,6 @@ void drawFrame()
 {
     ++frameCount;
     const auto start = std::chrono::steady_clock::now();
-    chooseDetail();
-    const bool replay = !sceneDirty && useDisplayList;
     const float* bg = backgroundColours[backgroundColour].rgb;
     glClearColor(bg[0], bg[1], bg[2], 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -159,6 +167,8 @@ void drawFrame()
         // while the button is held (zoom moves, exposures) must not turn again.
         rotationAngle = 0;
     }
+    chooseDetail();
+    const bool replay = !sceneDirty && useDisplayList;
     drawScene();
     // The frame's cost includes the rasterization, which the swap would wait for.
     glFinish();

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "objects/Polygon/PolygonMesh.h"
+#include "render/LevelOfDetail.h"
 
 double meanEdgeLength(const PolygonMesh& mesh)
 {
@@ -30,7 +31,7 @@ int meshDetailExponent(double meanEdge, double pixels, int coarsening)
     if (!(pixels > 0) || !(meanEdge > 0))
         return 0;
     int j = 0;
-    while (j < 24 && std::ldexp(meanEdge, j) * pixels <= 0.5)
+    while (j < 24 && std::ldexp(meanEdge, j) * pixels <= MaxCellPixels / 2)
         ++j;
     j += j > 0 || coarsening > 0 ? coarsening : 0;
     return j < 24 ? j : 24;

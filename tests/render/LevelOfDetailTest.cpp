@@ -1,4 +1,5 @@
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 
 namespace {
 
+// Cells of at most sqrt 2 pixels: two such legs make a triangle of one pixel.
 TEST(LevelOfDetail, CoarsestStrideOfCellsUpToAPixel)
 {
     const float edges[4] = {0.5f, 1.0f, 2.0f, 4.0f};  // strides 1, 2, 4, 8
@@ -22,10 +24,10 @@ TEST(LevelOfDetail, CoarsestStrideOfCellsUpToAPixel)
         int coarsening, exponent;
     } table[] = {
         {0.2, 0, 3},  // even stride 8 spans 0.8 pixels
-        {0.25, 0, 3}, // exactly a pixel
-        {0.3, 0, 2},  {0.6, 0, 1}, {1.0, 0, 1}, {1.5, 0, 0}, {100, 0, 0},
+        {0.35, 0, 3}, // 1.4 pixels
+        {0.36, 0, 2}, {0.7, 0, 2}, {0.71, 0, 1}, {1.4, 0, 1}, {1.5, 0, 0}, {100, 0, 0},
         {0, 0, 0},    // no scale known: full detail
-        {0.6, 1, 2},  {0.6, 5, 3},  // a slow drag coarsens, up to the coarsest grid
+        {0.71, 1, 2}, {0.71, 5, 3},  // a slow drag coarsens, up to the coarsest grid
     };
     for (const auto& row : table)
         EXPECT_EQ(strideExponent(edges, 3, row.pixels, row.coarsening), row.exponent)
@@ -83,12 +85,22 @@ TEST(LevelOfDetail, StillPictureAsOfEverySample)
         for (int i = 1; i <= patchCount; ++i) {
             auto* b = static_cast<Bezier*>(patches[i].object);
             s.push_back(b->drawnStride);
-            // Never coarser than a pixel, unless every sample is drawn.
-            int j = 0;
-            while ((1 << j) < b->drawnStride)
-                ++j;
-            if (j > 0)
-                EXPECT_LE(b->cellEdges[j] * pixelsPerUnit, 1.0) << "patch " << i;
+            // Never coarser than a pixel, unless every sample is drawn: the
+            // cells' edges as this orientation shows them (the view looks
+            // along z with the scene unturned).
+            const int k = b->drawnStride, N = b->resolution;
+            double longest = 0;
+            for (int s = 0; k > 1 && s <= N; s += k)
+                for (int t = 0; t <= N; t += k) {
+                    const Vec4& p = b->samplePoints[s * (N + 1) + t];
+                    if (s + k <= N)
+                        longest = std::max(longest, std::hypot(b->samplePoints[(s + k) * (N + 1) + t].x - p.x,
+                                                               b->samplePoints[(s + k) * (N + 1) + t].y - p.y));
+                    if (t + k <= N)
+                        longest = std::max(longest, std::hypot(b->samplePoints[s * (N + 1) + t + k].x - p.x,
+                                                               b->samplePoints[s * (N + 1) + t + k].y - p.y));
+                }
+            EXPECT_LE(longest * pixelsPerUnit, std::sqrt(2.0)) << "patch " << i;
         }
         return s;
     };
