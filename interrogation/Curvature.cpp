@@ -117,28 +117,38 @@ void mergeCurvatureRange(const CurvatureRange& range)
 
 void recordCurvatureRange(const double* values, int first, int count) { widenRange(values, first, count); }
 
+// Of the range this thread records into: the scene's, or a worker's own.
 CurvatureRangeState saveCurvatureRange()
 {
     CurvatureRangeState state;
+    const bool scene = rangeTarget == nullptr;
+    const RangeRef r = scene ? RangeRef{curvatureMin, curvatureMax, kindEmpty, &emptyKinds}
+                             : RangeRef{rangeTarget->min, rangeTarget->max, rangeTarget->empty, &rangeTarget->emptyKinds};
     for (int k = 0; k < CurvatureKindCount; ++k) {
-        state.min[k] = curvatureMin[k];
-        state.max[k] = curvatureMax[k];
-        state.empty[k] = kindEmpty[k];
+        state.min[k] = r.min[k];
+        state.max[k] = r.max[k];
+        state.empty[k] = r.empty[k];
     }
-    state.fresh = rangeFresh;
-    state.emptyKinds = emptyKinds;
+    state.fresh = scene ? rangeFresh : !rangeTarget->recorded;
+    state.emptyKinds = *r.emptyKinds;
     return state;
 }
 
 void restoreCurvatureRange(const CurvatureRangeState& state)
 {
+    const bool scene = rangeTarget == nullptr;
+    const RangeRef r = scene ? RangeRef{curvatureMin, curvatureMax, kindEmpty, &emptyKinds}
+                             : RangeRef{rangeTarget->min, rangeTarget->max, rangeTarget->empty, &rangeTarget->emptyKinds};
     for (int k = 0; k < CurvatureKindCount; ++k) {
-        curvatureMin[k] = state.min[k];
-        curvatureMax[k] = state.max[k];
-        kindEmpty[k] = state.empty[k];
+        r.min[k] = state.min[k];
+        r.max[k] = state.max[k];
+        r.empty[k] = state.empty[k];
     }
-    rangeFresh = state.fresh;
-    emptyKinds = state.emptyKinds;
+    *r.emptyKinds = state.emptyKinds;
+    if (scene)
+        rangeFresh = state.fresh;
+    else
+        rangeTarget->recorded = !state.fresh;
 }
 
 void recordCurvatureSample(const CurvatureRecord& r)

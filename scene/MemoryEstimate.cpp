@@ -102,7 +102,9 @@ size_t patchWorkBytes(int p, int level)
     if (q->degreeU < 1 || q->degreeV < 1)
         return 0;
     const size_t N = size_t(1) << level;
-    return times(times(plus(times(N, size_t(q->degreeU)), 1), plus(times(N, size_t(q->degreeV)), 1)), sizeof(Vec4));
+    // The grid, and the net moved to the patch's own origin.
+    const size_t grid = times(plus(times(N, size_t(q->degreeU)), 1), plus(times(N, size_t(q->degreeV)), 1));
+    return times(plus(grid, size_t(q->pointCount)), sizeof(Vec4));
 }
 
 size_t memoryForSamples()

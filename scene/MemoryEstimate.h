@@ -9,7 +9,7 @@
 
 // Bytes of the sample arrays of patch entry p at `level`, and of the largest
 // temporary its evaluation holds at once (the subdivision grid of a
-// tensor-product patch); 0 for a polygon mesh.
+// tensor-product patch and its net moved to the patch's origin); 0 otherwise.
 size_t patchSampleBytes(int p, int level);
 size_t patchWorkBytes(int p, int level);
 
