@@ -44,6 +44,7 @@ namespace {
 Display* display = nullptr;
 pid_t child = 0;
 double deadline = 300;
+std::string partial;  // the figures known so far, printed when the probe gives up
 
 double now()
 {
@@ -59,7 +60,7 @@ void sleepMs(int ms) { usleep(useconds_t(ms) * 1000); }
     std::fprintf(stderr, "screen_probe: %s\n", why);
     if (child > 0)
         kill(child, SIGKILL);
-    std::printf("failed=%s\n", why);
+    std::printf("%sfailed=%s\n", partial.c_str(), why);
     std::exit(1);
 }
 
@@ -315,6 +316,7 @@ int main(int argc, char** argv)
 
     // A viewer may paint more than once after its first picture: wait for the
     // last, and take that frame's cost as the scale of the quiet periods below.
+    partial = "first=" + std::to_string(first) + " ";
     std::vector<unsigned> picture;
     const double settled = waitStill(w, box, 2.0, picture) - start;
     const double quiet = std::max(2.0, 3 * (settled - first) + 1.0);
@@ -358,6 +360,8 @@ int main(int argc, char** argv)
         previous = c;
     }
     const double catchup = lastPicture > lastMove ? lastPicture - lastMove : 0;
+    partial += "drag_frames=" + std::to_string(changes.size()) + " drag_frame=" + std::to_string(median(intervals)) +
+               " drag_catchup=" + std::to_string(catchup) + " peak_kib=" + std::to_string(peakKib()) + " ";
 
     // Single moves, each awaited: the time one move takes to reach the screen.
     std::vector<double> single;
