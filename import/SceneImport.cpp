@@ -123,21 +123,21 @@ PolygonMesh* meshObject(const ImportedMesh& m, int patchNumber)
     mesh->patchNumber = patchNumber;
     mesh->vertexCount = m.vertexCount();
     mesh->faceCount = m.faceCount();
-    mesh->vertices = new (std::nothrow) MeshVertex[size_t(mesh->vertexCount)];
-    mesh->faces = new (std::nothrow) Facet[size_t(mesh->faceCount)];
-    if (!mesh->vertices || !mesh->faces)
-        outOfMemory();
+    mesh->vertices = allocItems<MeshVertex>(size_t(mesh->vertexCount));
+    mesh->faces = allocItems<Facet>(size_t(mesh->faceCount));
     for (int v = 0; v < mesh->vertexCount; ++v) {
         const double* p = &m.positions[size_t(v) * 3];
         mesh->vertices[v].position = Vec4{p[0], p[1], p[2], 1.0};
         mesh->extendBox(p[0], p[1], p[2]);
     }
+    // The faces' corners lie in the mesh's one corner table, face after face.
+    mesh->cornerTable = allocInts(m.corners.size());
+    std::memcpy(mesh->cornerTable, m.corners.data(), sizeof(int) * m.corners.size());
     size_t next = 0;
     for (int f = 0; f < mesh->faceCount; ++f) {
         Facet& face = mesh->faces[f];
         face.cornerCount = m.faceSizes[size_t(f)];
-        face.corners = allocInts(size_t(face.cornerCount));
-        std::memcpy(face.corners, &m.corners[next], sizeof(int) * size_t(face.cornerCount));
+        face.corners = mesh->cornerTable + next;
         next += size_t(face.cornerCount);
     }
     mesh->buildTopology();

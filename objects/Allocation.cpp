@@ -1,5 +1,7 @@
 #include "objects/Allocation.h"
 
+#include <sys/sysinfo.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,20 +23,36 @@ size_t checkedProduct(size_t a, size_t b)
     return a * b;
 }
 
-static void* checkedMalloc(size_t count, size_t size)
+// Memory and swap together: a larger block could never be used, so it is
+// refused before malloc is asked (a sanitizer's allocator would end the process
+// instead of returning null).
+static bool beyondMachine(size_t bytes)
+{
+    static const unsigned long long limit = [] {
+        struct sysinfo info;
+        if (sysinfo(&info) != 0)
+            return ~0ULL;
+        return (static_cast<unsigned long long>(info.totalram) + info.totalswap) * info.mem_unit;
+    }();
+    return bytes > limit;
+}
+
+void* allocBytes(size_t count, size_t size)
 {
     size_t bytes = checkedProduct(count, size);
+    if (beyondMachine(bytes))
+        outOfMemory();
     void* p = std::malloc(bytes == 0 ? 1 : bytes);
     if (!p)
         outOfMemory();
     return p;
 }
 
-double* allocDoubles(size_t n) { return static_cast<double*>(checkedMalloc(n, sizeof(double))); }
+double* allocDoubles(size_t n) { return static_cast<double*>(allocBytes(n, sizeof(double))); }
 
-int* allocInts(size_t n) { return static_cast<int*>(checkedMalloc(n, sizeof(int))); }
+int* allocInts(size_t n) { return static_cast<int*>(allocBytes(n, sizeof(int))); }
 
-Vec4* allocVec4s(size_t n) { return static_cast<Vec4*>(checkedMalloc(n, sizeof(Vec4))); }
+Vec4* allocVec4s(size_t n) { return static_cast<Vec4*>(allocBytes(n, sizeof(Vec4))); }
 
 int* growInts(int* old, size_t count, size_t capacity)
 {
@@ -43,6 +61,17 @@ int* growInts(int* old, size_t count, size_t capacity)
         std::memcpy(grown, old, count * sizeof(int));
     std::free(old);
     return grown;
+}
+
+int* resizeInts(int* old, size_t count)
+{
+    size_t bytes = checkedProduct(count, sizeof(int));
+    if (beyondMachine(bytes))
+        outOfMemory();
+    void* p = std::realloc(old, bytes == 0 ? 1 : bytes);
+    if (!p)
+        outOfMemory();
+    return static_cast<int*>(p);
 }
 
 void freeArray(void* p) { std::free(p); }

@@ -1,17 +1,34 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
+#include <type_traits>
 
 #include "objects/Geometry.h"
 
-// Checked allocation: on failure (or a count whose byte size overflows) each
-// prints "not enough memory\n" and ends the program with status 1; none returns null.
+// Checked allocation: on failure (or a count whose byte size overflows, or a
+// size beyond the machine's memory and swap) each prints "not enough memory\n"
+// and ends the program with status 1; none returns null.
 double* allocDoubles(size_t n);
 int* allocInts(size_t n);
 // New array of `capacity` ints holding the first `count` entries of `old`; frees `old`.
 int* growInts(int* old, size_t count, size_t capacity);
+// `old` (or null) resized to `count` ints in place where it can be, keeping its entries.
+int* resizeInts(int* old, size_t count);
 // Arrays of points: n Vec4, i.e. 4n doubles.
 Vec4* allocVec4s(size_t n);
+// Storage for `count` items of `size` bytes.
+void* allocBytes(size_t count, size_t size);
+// `count` value-initialised items of a type that needs no destructor; freeArray frees them.
+template <class T>
+T* allocItems(size_t count)
+{
+    static_assert(std::is_trivially_destructible_v<T>, "freeArray runs no destructor");
+    T* items = static_cast<T*>(allocBytes(count, sizeof(T)));
+    for (size_t i = 0; i < count; ++i)
+        new (items + i) T();
+    return items;
+}
 void freeArray(void* p);
 
 // a * b, or the out-of-memory exit when the product does not fit in size_t.

@@ -2,6 +2,12 @@
 
 #include <cmath>
 
+bool viewablePoint(double x, double y, double z)
+{
+    // False for NaN too: every comparison with it fails.
+    return std::fabs(x) <= MaxViewCoordinate && std::fabs(y) <= MaxViewCoordinate && std::fabs(z) <= MaxViewCoordinate;
+}
+
 void cross(const Vec4* a, const Vec4* b, Vec4* out)
 {
     Vec4 r{a->y * b->z - a->z * b->y, a->z * b->x - a->x * b->z, a->x * b->y - a->y * b->x, 0.0};

@@ -6,6 +6,11 @@ struct Vec4 {
     double x, y, z, w;
 };
 
+// Coordinates beyond this are no place the single-precision view can show (its
+// box, centre and projection would overflow); NaN and infinities neither.
+constexpr double MaxViewCoordinate = 1e30;
+bool viewablePoint(double x, double y, double z);
+
 // out = a x b, w = 0.
 void cross(const Vec4* a, const Vec4* b, Vec4* out);
 // Euclidean difference a - b (w = 0); when either w is 0, all four components subtracted.

@@ -1,17 +1,24 @@
 #include "objects/Object.h"
 
+#include <cstdio>
+
 #include "objects/Allocation.h"
+#include "objects/NumberInput.h"
 #include "objects/TriBezier.h"
 #include "render/LevelOfDetail.h"
 
-void Object::extendBox(double x, double y, double z)
+bool Object::extendBox(double x, double y, double z)
 {
+    if (!viewablePoint(x, y, z)) {
+        ++unviewablePoints;
+        return false;
+    }
     if (boxEmpty) {
         boxEmpty = 0;
         xMin = xMax = x;
         yMin = yMax = y;
         zMin = zMax = z;
-        return;
+        return true;
     }
     if (x > xMax) xMax = x;
     if (x < xMin) xMin = x;
@@ -19,6 +26,24 @@ void Object::extendBox(double x, double y, double z)
     if (y < yMin) yMin = y;
     if (z > zMax) zMax = z;
     if (z < zMin) zMin = z;
+    return true;
+}
+
+bool Object::bodyFits(std::FILE* stream, long double count) const
+{
+    if (canHoldNumbers(stream, count))
+        return true;
+    std::printf("Warning: patch %d declares %.0Lf numbers, more than the %lld bytes left in the file can hold; "
+                "reading stops \n",
+                patchNumber, count, bytesLeft(stream));
+    return false;
+}
+
+void Object::reportUnviewablePoints(const char* what, const char* effect) const
+{
+    if (unviewablePoints > 0)
+        std::printf("Warning: patch %d: %d %s not finite or beyond %g; %s \n", patchNumber, unviewablePoints, what,
+                    MaxViewCoordinate, effect);
 }
 
 void Bezier::release()
@@ -65,4 +90,31 @@ int Bezier::drawStride()
     }
     const int j = chosenStride + dragCoarsening;
     return 1 << (j < level ? j : level);
+}
+
+Vec4* Bezier::readNet(std::FILE* stream, int count, bool rational, bool inBox)
+{
+    Vec4* net = allocVec4s(size_t(count));
+    const int components = rational ? 4 : 3;
+    bool atEnd = false;
+    for (int p = 0; p < count; ++p) {
+        double v[4] = {0.0, 0.0, 0.0, 1.0};
+        for (int c = 0; c < components; ++c)
+            if (!atEnd && readDouble(stream, &v[c]) == EOF)
+                atEnd = true;
+        net[p] = Vec4{v[0], v[1], v[2], v[3]};
+        if (inBox)
+            extendBox(v[0] / v[3], v[1] / v[3], v[2] / v[3]);
+        else if (!viewablePoint(v[0], v[1], v[2]))
+            ++unviewablePoints;
+    }
+    return net;
+}
+
+void Bezier::hideIfUnviewable()
+{
+    if (unviewablePoints == 0)
+        return;
+    hidden = 1;
+    reportUnviewablePoints("control points are", "the patch is left out of the view");
 }

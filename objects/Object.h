@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdio>
+
 #include "interrogation/Curvature.h"
 #include "objects/Geometry.h"
 
@@ -10,6 +12,14 @@ public:
     double xMin = 0, xMax = 0, yMin = 0, yMax = 0, zMin = 0, zMax = 0;
     int boxEmpty = 1;       // no point added yet
     int normalFlipped = 0;  // toggled by flipNormal
+    int patchNumber = 0;    // entry in the patch table, named by warnings
+    int unviewablePoints = 0;  // points that extendBox left out (see viewablePoint)
+    int hidden = 0;         // neither evaluated nor drawn: its surface cannot be shown
+
+    Object() = default;
+    // An object owns its arrays: copies would free them twice.
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
 
     virtual void drawSurface(bool smooth) = 0;
     virtual void drawMesh() = 0;
@@ -21,10 +31,19 @@ public:
     virtual void release() = 0;
     virtual void evaluate(int level) = 0;
     virtual void prepare() = 0;
-    // After the nine, so that the slot order above holds; frees nothing by itself.
+    // After the nine, so that the slot order above holds. The leaf classes'
+    // destructors release, so an object never outlives its arrays.
     virtual ~Object() = default;
 
-    void extendBox(double x, double y, double z);
+    // Adds a Euclidean point to the box. A point the view cannot hold is left
+    // out and counted in unviewablePoints; the result says whether it was added.
+    bool extendBox(double x, double y, double z);
+    // Whether the rest of the stream can hold the `count` numbers that the record
+    // body declares; if not, says so naming the patch (the loader then stops).
+    bool bodyFits(std::FILE* stream, long double count) const;
+    // The warning, once per patch, about points that extendBox left out; `effect`
+    // says what becomes of them.
+    void reportUnviewablePoints(const char* what, const char* effect) const;
 };
 
 // Base of the two Bezier classes: control nets and the samples of evaluate.
@@ -49,7 +68,17 @@ public:
     int choiceFrame = -1;   // the view the stride below was chosen for
     int chosenStride = 1;
 
+    ~Bezier() override { Bezier::release(); }
     void release() override;
     // The stride for the current view (render/LevelOfDetail), 1 before evaluation.
     int drawStride();
+
+protected:
+    // Reads `count` points of three reals (four when `rational`: homogeneous x y z w;
+    // otherwise w = 1). Numbers missing at the end of the file leave (0, 0, 0, 1).
+    // The surface's own net goes into the box; a point of either net that the
+    // view cannot hold is counted in unviewablePoints.
+    Vec4* readNet(std::FILE* stream, int count, bool rational, bool inBox);
+    // After the nets: a patch with such points is hidden, with its warning.
+    void hideIfUnviewable();
 };

@@ -18,6 +18,7 @@
 #include "interrogation/Needles.h"
 #include "interrogation/Stripes.h"
 #include "objects/Allocation.h"
+#include "objects/NumberInput.h"
 #include "objects/Report.h"
 #include "objects/SampleDrawing.h"
 
@@ -34,43 +35,36 @@ static int quadPointCount(int d1, int d2)
     return int(count);
 }
 
-// Reads `count` points of three reals (four when `rational`). Numbers missing at
-// the end of the file leave (0, 0, 0, 1) rather than whatever the allocation held.
-static Vec4* readNet(std::FILE* stream, int count, bool rational, Object* box)
+// Numbers of a (d1, d2) net of `perPoint` numbers a point, as the body declares it.
+static long double quadNumbers(int d1, int d2, int perPoint)
 {
-    Vec4* net = allocVec4s(size_t(count));
-    const int components = rational ? 4 : 3;
-    bool atEnd = false;
-    for (int p = 0; p < count; ++p) {
-        double v[4] = {0.0, 0.0, 0.0, 1.0};
-        for (int c = 0; c < components; ++c)
-            if (!atEnd && std::fscanf(stream, "%lg", &v[c]) == EOF)
-                atEnd = true;
-        net[p] = Vec4{v[0], v[1], v[2], v[3]};
-        if (box)
-            box->extendBox(v[0] / v[3], v[1] / v[3], v[2] / v[3]);
-    }
-    return net;
+    return d1 < 0 || d2 < 0 ? 0.0L : perPoint * (d1 + 1.0L) * (d2 + 1.0L);
 }
 
 int QuadBezier::read(std::FILE* stream, bool square, bool rational, bool withNormalPatch)
 {
     hasNormalPatch = withNormalPatch;
-    std::fscanf(stream, "%d", &degreeU);
+    readInt(stream, &degreeU);
     if (square)
         degreeV = degreeU;
     else
-        std::fscanf(stream, "%d", &degreeV);
+        readInt(stream, &degreeV);
     if (withNormalPatch) {
-        std::fscanf(stream, "%d", &normalDegreeU);
-        std::fscanf(stream, "%d", &normalDegreeV);
+        readInt(stream, &normalDegreeU);
+        readInt(stream, &normalDegreeV);
     }
+    long double numbers = quadNumbers(degreeU, degreeV, rational ? 4 : 3);
+    if (withNormalPatch)
+        numbers += quadNumbers(normalDegreeU, normalDegreeV, 3);
+    if (!bodyFits(stream, numbers))
+        return 1;
     pointCount = quadPointCount(degreeU, degreeV);
-    controlPoints = readNet(stream, pointCount, rational, this);
+    controlPoints = readNet(stream, pointCount, rational, true);
     if (withNormalPatch) {
         normalPointCount = quadPointCount(normalDegreeU, normalDegreeV);
-        normalPoints = readNet(stream, normalPointCount, false, nullptr);
+        normalPoints = readNet(stream, normalPointCount, false, false);
     }
+    hideIfUnviewable();
     return 0;
 }
 

@@ -77,6 +77,11 @@ public:
     TrimWindow trimWindow{0, 1, 0, 1};
     double* sampleTrim = nullptr;  // one per sample, as the other sample arrays
 
+    // Its own arrays (the trim's too) go with it, as for every object.
+    ~QuadBezier() override { QuadBezier::release(); }
+
+    // 0, or 1 when the rest of the file cannot hold the nets the degrees declare
+    // (said on standard output; nothing is read and the loader stops there).
     int read(std::FILE* stream, bool square, bool rational, bool withNormalPatch);
 
     void drawSurface(bool smooth) override;

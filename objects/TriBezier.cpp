@@ -17,6 +17,7 @@
 #include "objects/Report.h"
 #include "objects/SampleDrawing.h"
 #include "objects/Fatal.h"
+#include "objects/NumberInput.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -386,37 +387,25 @@ static void sampleTriangle(const TriSampling& q, int N, Vec4* samplePoints, Vec4
 }
 #endif
 
-// Reads `count` points of three reals each, w = 1. Points missing at the end of
-// the file are (0, 0, 0) rather than whatever the allocation held.
-static Vec4* readNet(std::FILE* stream, int count, Object* box)
-{
-    Vec4* net = allocVec4s(size_t(count));
-    bool atEnd = false;
-    for (int p = 0; p < count; ++p) {
-        double v[3] = {0.0, 0.0, 0.0};
-        for (double& x : v)
-            if (!atEnd && std::fscanf(stream, "%lg", &x) == EOF)
-                atEnd = true;
-        net[p] = Vec4{v[0], v[1], v[2], 1.0};
-        if (box)
-            box->extendBox(v[0], v[1], v[2]);
-    }
-    return net;
-}
+// Numbers of a net of degree d, three a point, as the body declares it.
+static long double triNumbers(int d) { return d < 0 ? 0.0L : 3 * (d + 1.0L) * (d + 2.0L) / 2; }
 
 int TriBezier::read(std::FILE* stream, bool withNormalPatch)
 {
     hasNormalPatch = withNormalPatch;
     // Both degrees come first, then the two nets.
-    std::fscanf(stream, "%d", &degree);
+    readInt(stream, &degree);
     if (withNormalPatch)
-        std::fscanf(stream, "%d", &normalDegree);
+        readInt(stream, &normalDegree);
+    if (!bodyFits(stream, triNumbers(degree) + (withNormalPatch ? triNumbers(normalDegree) : 0.0L)))
+        return 1;
     pointCount = triPointCount(degree);
-    controlPoints = readNet(stream, pointCount, this);
+    controlPoints = readNet(stream, pointCount, false, true);
     if (withNormalPatch) {
         normalPointCount = triPointCount(normalDegree);
-        normalPoints = readNet(stream, normalPointCount, nullptr);
+        normalPoints = readNet(stream, normalPointCount, false, false);
     }
+    hideIfUnviewable();
     return 0;
 }
 

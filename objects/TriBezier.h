@@ -60,7 +60,9 @@ public:
     int degree = 0;        // n
     int normalDegree = 0;  // m, kind 9 only
 
-    // Degree, control net (and for kind 9 the normal patch) from the record body.
+    // Degree, control net (and for kind 9 the normal patch) from the record body:
+    // 0, or 1 when the rest of the file cannot hold the nets the degrees declare
+    // (said on standard output; nothing is read and the loader stops there).
     int read(std::FILE* stream, bool withNormalPatch);
     // A degree beyond the working net: evaluate ends the program.
     bool degreeTooHigh() const { return degree > MaxTriDegree || (hasNormalPatch && normalDegree > MaxTriDegree); }

@@ -331,7 +331,8 @@ void drawScene()
             glNewList(sceneList, GL_COMPILE_AND_EXECUTE);
         }
         for (int i = 1; i <= patchCount; ++i)
-            drawRecordedPart(patches[i]);
+            if (!patches[i].object->hidden)
+                drawRecordedPart(patches[i]);
         // The boundary curves lie on the surfaces, which stepped back behind them.
         if (continuityShown)
             drawContinuity();
@@ -343,7 +344,8 @@ void drawScene()
     // Reflection lines follow the eye: a replayed list would keep those of the
     // frame that built it, so they are computed under this frame's matrix.
     for (int i = 1; i <= patchCount; ++i)
-        drawViewPart(patches[i]);
+        if (!patches[i].object->hidden)
+            drawViewPart(patches[i]);
     startPatchState();
     glDisable(GL_POLYGON_OFFSET_FILL);
     if (legendShown || continuityShown) {

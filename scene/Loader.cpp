@@ -96,31 +96,31 @@ int readRecordHeader(std::FILE* stream, int& kind)
     return 1;
 }
 
-void createPatchObject(PatchEntry& entry, std::FILE* stream)
+bool createPatchObject(PatchEntry& entry, std::FILE* stream)
 {
+    const int number = int(&entry - patches);
     switch (entry.kind) {
     case 1: {
         auto* mesh = new PolygonMesh;
-        mesh->patchNumber = int(&entry - patches);
+        mesh->patchNumber = number;
         entry.object = mesh;
-        mesh->read(stream);
-        return;
+        return mesh->read(stream) == 0;
     }
     case 3:
     case 9: {
         auto* tri = new TriBezier;
+        tri->patchNumber = number;
         entry.object = tri;
-        tri->read(stream, entry.kind == 9);
-        return;
+        return tri->read(stream, entry.kind == 9) == 0;
     }
     case 4:
     case 5:
     case 8:
     case 10: {
         auto* quad = new QuadBezier;
+        quad->patchNumber = number;
         entry.object = quad;
-        quad->read(stream, entry.kind == 4, entry.kind == 8, entry.kind == 10);
-        return;
+        return quad->read(stream, entry.kind == 4, entry.kind == 8, entry.kind == 10) == 0;
     }
     default:
         std::fprintf(stderr, "Unknown patch_kind %d\n", entry.kind);
@@ -159,6 +159,12 @@ static void applySettingsFile()
     std::FILE* f = std::fopen(path.c_str(), "r");
     if (!f)
         return;
+    applySettings(f);
+    std::fclose(f);
+}
+
+void applySettings(std::FILE* f)
+{
     char word[256];
     while (std::fscanf(f, "%255s", word) == 1) {
         if (std::strcmp(word, "FlipNormal") == 0)
@@ -166,7 +172,6 @@ static void applySettingsFile()
         else if (std::strcmp(word, "NoDisplayList") == 0)
             useDisplayList = 0;
     }
-    std::fclose(f);
 }
 
 long long beginSceneLoad()
@@ -208,7 +213,14 @@ void loadScene(std::FILE* stream)
         entry.kind = kind;
         entry.group = loadGroup;
         entry.object = nullptr;
-        createPatchObject(entry, stream);
+        if (!createPatchObject(entry, stream)) {
+            // The record cannot be in the rest of the file (its reader said so):
+            // the patches before it are the scene.
+            delete entry.object;
+            entry.object = nullptr;
+            ok = 0;
+            break;
+        }
         extendSceneBox(entry, i == 1);
         ok = readRecordHeader(stream, kind);
         ++i;

@@ -15,8 +15,11 @@ void loadScene(std::FILE* stream);
 // 1 when a patch record's kind word was read (stored in kind), 0 at the end of
 // the file or when a group line ends the reading; handles any group lines first.
 int readRecordHeader(std::FILE* stream, int& kind);
-// Creates the object of the entry's kind and lets it read its body.
-void createPatchObject(PatchEntry& entry, std::FILE* stream);
+// Creates the object of the entry's kind and lets it read its body; false when
+// the rest of the file cannot hold that body (the reader has said so).
+bool createPatchObject(PatchEntry& entry, std::FILE* stream);
+// The words of an open settings file ("Ondrix.ini"): "FlipNormal", "NoDisplayList".
+void applySettings(std::FILE* f);
 // Next whitespace-separated word of the stream, of any length; false at the end.
 bool readWord(std::FILE* stream, std::string& word);
 // The group of that name among 1 .. groupCount, created when new; 0 when the

@@ -70,6 +70,8 @@ size_t sceneBytes(int cap, int threads)
 
 size_t patchSampleBytes(int p, int level)
 {
+    if (patches[p].object && patches[p].object->hidden)
+        return 0;  // not evaluated
     if (level < 0)
         level = 0;
     if (level > 30)
@@ -93,6 +95,8 @@ size_t patchWorkBytes(int p, int level)
 {
     const int kind = patches[p].kind;
     if (kind != 4 && kind != 5 && kind != 8 && kind != 10)
+        return 0;
+    if (patches[p].object && patches[p].object->hidden)
         return 0;
     if (level < 0)
         level = 0;

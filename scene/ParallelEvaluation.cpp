@@ -36,7 +36,8 @@ thread_local WorkerState* currentState = nullptr;
 
 void evaluateEntry(int p)
 {
-    if (patches[p].kind != 1)
+    // Hidden patches hold points the view cannot show: not evaluated.
+    if (patches[p].kind != 1 && !patches[p].object->hidden)
         patches[p].object->evaluate(groupLevel[patches[p].group]);
 }
 

@@ -55,11 +55,28 @@ void clearGroupFlag(int group, int bit)
     }
 }
 
+// Whether sceneBox holds a point of the current scene yet.
+static bool sceneBoxHasPoint = false;
+
+static void copyBox(const Object* o)
+{
+    sceneBox = {float(o->xMin), float(o->xMax), float(o->yMin), float(o->yMax), float(o->zMin), float(o->zMax)};
+}
+
 void extendSceneBox(const PatchEntry& entry, bool first)
 {
     const Object* o = entry.object;
     if (first) {
-        sceneBox = {float(o->xMin), float(o->xMax), float(o->yMin), float(o->yMax), float(o->zMin), float(o->zMax)};
+        copyBox(o);
+        sceneBoxHasPoint = !o->boxEmpty;
+        return;
+    }
+    // An object without a point it could show adds nothing (not the origin).
+    if (o->boxEmpty)
+        return;
+    if (!sceneBoxHasPoint) {
+        copyBox(o);
+        sceneBoxHasPoint = true;
         return;
     }
     if (o->xMin < sceneBox.xMin) sceneBox.xMin = float(o->xMin);
@@ -84,11 +101,35 @@ void resetGroupDisplayState()
 
 void releaseScene()
 {
-    for (int i = 1; i <= patchCount; ++i) {
-        if (patches[i].object) {
-            patches[i].object->release();
-            delete patches[i].object;
-            patches[i].object = nullptr;
-        }
+    // Every entry, not only 1 .. patchCount: a load that ended in a fatal error
+    // leaves the entries it had filled above the count.
+    for (int i = 1; i < TableSize; ++i) {
+        delete patches[i].object;
+        patches[i].object = nullptr;
     }
+}
+
+void resetSceneStore()
+{
+    releaseScene();
+    for (int i = 0; i < TableSize; ++i) {
+        patches[i].kind = 0;
+        patches[i].group = 0;
+        groupNames[i][0] = '\0';
+        groupFlags[i] = 0;
+        groupColour[i][0] = groupColour[i][1] = groupColour[i][2] = 0;
+        groupMaterial[i] = 0;
+        groupMeshColour[i] = 0;
+        groupLineWidth[i] = 0;
+        groupLevel[i] = 0;
+    }
+    patchCount = 0;
+    groupCount = 0;
+    selectedGroup = 0;
+    loadGroup = 0;
+    sceneBox = {0, 0, 0, 0, 0, 0};
+    sceneBoxHasPoint = false;
+    useDisplayList = 1;
+    normalsFlipped = 0;
+    sceneDirty = 1;
 }

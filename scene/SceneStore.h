@@ -64,3 +64,7 @@ void extendSceneBox(const PatchEntry& entry, bool first);
 void resetGroupDisplayState();
 // Releases and deletes the objects of the current scene (before the next load).
 void releaseScene();
+// The store as at program start: no objects, no groups, every table zero, the
+// scene-wide flags at their start values. For fuzzing and tests, which load
+// many scenes in one process.
+void resetSceneStore();

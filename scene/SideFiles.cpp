@@ -1,6 +1,7 @@
 #include "scene/SideFiles.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -14,21 +15,31 @@
 
 void readViewSize()
 {
+    std::FILE* f = std::fopen(sceneSideFile("ViewSize.in").c_str(), "r");
+    readViewSizeFrom(f);
+    if (f)
+        std::fclose(f);
+}
+
+void readViewSizeFrom(std::FILE* f)
+{
     sceneCentre[0] = (sceneBox.xMin + sceneBox.xMax) / 2;
     sceneCentre[1] = (sceneBox.yMin + sceneBox.yMax) / 2;
     sceneCentre[2] = (sceneBox.zMin + sceneBox.zMax) / 2;
-    std::FILE* f = std::fopen(sceneSideFile("ViewSize.in").c_str(), "r");
     if (f) {
         float size;
-        if (std::fscanf(f, "%f", &size) == 1) {
+        if (std::fscanf(f, "%f", &size) != 1)
+            return;
+        if (std::isfinite(size)) {
             viewSize = size;
             depthNear = -viewSize;
             depthFar = viewSize;
             if (size > 0)
                 std::printf("Manual Viewing Size: %f\n", size);
+            return;
         }
-        std::fclose(f);
-        return;
+        // A NaN or infinite size would show nothing at all.
+        std::printf("Warning: the size in ViewSize.in is not a finite number; the size of the scene is used \n");
     }
     float dx = sceneBox.xMax - sceneBox.xMin;
     float dy = sceneBox.yMax - sceneBox.yMin;
@@ -42,6 +53,31 @@ void readCurvatureBounds()
     std::FILE* f = std::fopen(sceneSideFile("IN.crvBounds").c_str(), "r");
     if (!f)
         return;
+    readCurvatureBoundsFrom(f);
+    std::fclose(f);
+}
+
+// The number after "min:" or "max:". False when none can be read (the format
+// message follows; the flag is set all the same, so the bound keeps its value).
+// A NaN or infinite bound would blank the map: it is left out with a warning.
+static bool readBound(std::FILE* f, const char* keyword, double& bound, int& given)
+{
+    double value = 0;
+    if (std::fscanf(f, "%lg", &value) != 1) {
+        given = 1;
+        return false;
+    }
+    if (!std::isfinite(value)) {
+        std::printf("Warning: IN.crvBounds: %s %g is not a finite number, ignored \n", keyword, value);
+        return true;
+    }
+    bound = value;
+    given = 1;
+    return true;
+}
+
+void readCurvatureBoundsFrom(std::FILE* f)
+{
     // A longer word is read as several words of at most 259 characters.
     char word[260];
     // Numbers missing from a "ratio:" line keep those of the previous one.
@@ -49,22 +85,26 @@ void readCurvatureBounds()
     bool bad = false;
     while (!bad && std::fscanf(f, "%259s", word) == 1) {
         if (std::strcmp(word, "min:") == 0) {
-            userMinGiven = 1;
-            bad = std::fscanf(f, "%lg", &userMin) != 1;
+            bad = !readBound(f, "min:", userMin, userMinGiven);
         } else if (std::strcmp(word, "max:") == 0) {
-            userMaxGiven = 1;
-            bad = std::fscanf(f, "%lg", &userMax) != 1;
+            bad = !readBound(f, "max:", userMax, userMaxGiven);
         } else if (std::strcmp(word, "ratio:") == 0) {
-            int read = std::fscanf(f, "%lg", &ratioGauss);
+            double gauss = ratioGauss, mean = ratioMean;
+            int read = std::fscanf(f, "%lg", &gauss);
             if (read == 1)
-                read += std::fscanf(f, "%lg", &ratioMean) == 1;
-            setCurvatureWeights(ratioGauss, ratioMean);
+                read += std::fscanf(f, "%lg", &mean) == 1;
+            if (std::isfinite(gauss) && std::isfinite(mean)) {
+                ratioGauss = gauss;
+                ratioMean = mean;
+                setCurvatureWeights(ratioGauss, ratioMean);
+            } else {
+                std::printf("Warning: IN.crvBounds: ratio: %g %g are not finite numbers, ignored \n", gauss, mean);
+            }
             bad = read != 2;
         }
     }
     if (bad)
         std::printf("File IN.crvBounds has incorret format.\n");
-    std::fclose(f);
 }
 
 // Skips blanks, line ends, colons and '#' comment lines ahead of the plane count.
@@ -103,12 +143,17 @@ void readClippingPlanes(const char* name)
     std::FILE* f = std::fopen(name, "r");
     if (!f)
         return;
+    readClippingPlanesFrom(f);
+    std::fclose(f);
+}
+
+void readClippingPlanesFrom(std::FILE* f)
+{
+    clipPlaneCount = 0;
     skipClippingPreamble(f);
     long long given = 0;
-    if (std::fscanf(f, "%lld", &given) != 1) {
-        std::fclose(f);
+    if (std::fscanf(f, "%lld", &given) != 1)
         return;
-    }
     // A negative count means no planes, as a count of 0 does.
     if (given < 0)
         given = 0;
@@ -123,7 +168,6 @@ void readClippingPlanes(const char* name)
         double a, b, c, d, w;
         if (std::fscanf(f, "%lf %lf %lf %lf %lf ", &a, &b, &c, &d, &w) != 5) {
             clipPlaneCount = i;
-            std::fclose(f);
             return;
         }
         if (i == capacity) {
@@ -143,5 +187,4 @@ void readClippingPlanes(const char* name)
         clipPlaneCount = i + 1;
     }
     std::printf("done reading clipping planes. (%d)\n", count);
-    std::fclose(f);
 }

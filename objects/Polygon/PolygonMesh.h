@@ -7,34 +7,23 @@
 #include "objects/Polygon/MeshDetail.h"
 
 constexpr int MaxSide = 50;  // corners per face (MAXSIDE)
-constexpr int InitialIncidenceCapacity = 40;
 
+// Incidence lists and corner lists are parts of tables that the mesh owns, sized
+// to what the faces really have.
 struct MeshVertex {
     Vec4 position{0, 0, 0, 1};  // w = 1
     Vec4 normal{0, 0, 0, 0};    // unit vertex normal
     int incidenceCount = 0;
     int* incidentFaces = nullptr;    // face of each incidence
     int* incidentCorners = nullptr;  // this vertex's corner position in that face
-    int incidenceCapacity = 0;
     int boundary = 0;  // the incident faces do not close into one fan
     int hasFaces = 0;
-
-    MeshVertex() = default;
-    MeshVertex(const MeshVertex&) = delete;
-    MeshVertex& operator=(const MeshVertex&) = delete;
-    ~MeshVertex();
 };
 
-class Facet {
-public:
+struct Facet {
     int cornerCount = 0;     // 0 .. MaxSide
     int* corners = nullptr;  // vertex indices; their order is the face's orientation
     double normal[3] = {1, 0, 0};
-
-    Facet() = default;
-    Facet(const Facet&) = delete;
-    Facet& operator=(const Facet&) = delete;
-    virtual ~Facet();
 };
 
 // Polygon mesh (kind 1): faces of up to MaxSide corners with incidence fans and normals.
@@ -45,7 +34,6 @@ public:
     int vertexCount = 0;
     int faceCount = 0;
     int prepared = 0;
-    int patchNumber = 0;  // entry in the patch table, named by warnings
     // Level of detail (MeshDetail): the mean edge length, 0 until the first
     // drawing; the vertex merges by exponent; the exponent last drawn.
     double detailEdge = 0;
@@ -53,7 +41,16 @@ public:
     int drawnDetail = -1;
     // The detail exponent for the current frame (render/LevelOfDetail).
     int detailExponent();
+    // The tables behind the lists: every face's corners, face after face, and
+    // every vertex's incidences, vertex after vertex.
+    int* cornerTable = nullptr;
+    int* incidenceFaceTable = nullptr;
+    int* incidenceCornerTable = nullptr;
 
+    ~PolygonMesh() override { PolygonMesh::release(); }
+
+    // 0, or 1 when the rest of the file cannot hold the body it declares (said on
+    // standard output; nothing is kept and the loader stops there).
     int read(std::FILE* stream);
     void buildTopology();
     void computeNormals();

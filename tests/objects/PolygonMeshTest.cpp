@@ -2,10 +2,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "objects/Polygon/PolygonMesh.h"
 #include "tests/support/TestSupport.h"
@@ -141,21 +145,150 @@ TEST(PolygonMesh, QuadGridBorderIsBoundaryInteriorIsClosed)
         }
 }
 
-TEST(PolygonMesh, IncidenceArraysGrowFrom40To80To160)
+TEST(PolygonMesh, IncidenceListsAreSizedToTheirEntries)
 {
-    struct Case {
-        int fan;
-        int capacity;
-    } cases[] = {{39, 40}, {40, 80}, {79, 80}, {80, 160}, {100, 160}};
-    for (const auto& c : cases) {
-        auto r = readMesh(triangleFan(c.fan));
-        const MeshVertex& centre = r.mesh->vertices[0];
-        EXPECT_EQ(centre.incidenceCount, c.fan);
-        EXPECT_EQ(centre.incidenceCapacity, c.capacity) << c.fan;
+    // Fans on both sides of the length where the walk stops scanning.
+    for (int fan : {3, 32, 33, 100}) {
+        auto r = readMesh(triangleFan(fan));
+        const PolygonMesh& m = *r.mesh;
+        const MeshVertex& centre = m.vertices[0];
+        EXPECT_EQ(centre.incidenceCount, fan);
         EXPECT_EQ(centre.boundary, 0);
-        EXPECT_TRUE(isClosedFan(*r.mesh, 0)) << c.fan;
+        EXPECT_TRUE(isClosedFan(m, 0)) << fan;
         std::set<int> faces(centre.incidentFaces, centre.incidentFaces + centre.incidenceCount);
-        EXPECT_EQ(int(faces.size()), c.fan);  // every entry kept
+        EXPECT_EQ(int(faces.size()), fan);  // every entry kept
+        // The lists lie one after another in the mesh's tables, each exactly as
+        // long as its vertex has incidences.
+        const int* next = m.incidenceFaceTable;
+        for (int v = 0; v < m.vertexCount; ++v) {
+            EXPECT_EQ(m.vertices[v].incidentFaces, next) << fan << " vertex " << v;
+            EXPECT_EQ(m.vertices[v].incidentCorners - m.incidenceCornerTable, next - m.incidenceFaceTable);
+            next += m.vertices[v].incidenceCount;
+        }
+        EXPECT_EQ(next - m.incidenceFaceTable, 3 * fan);
+    }
+}
+
+// The fan walk as written down for the format: linear searches over the list,
+// in ascending order. The mesh must put every list in exactly this order, with
+// the same boundary flags and the same number of warnings.
+struct ReferenceFan {
+    std::vector<std::pair<int, int>> entries;  // (face, corner)
+    int boundary = 0;
+    int warnings = 0;
+};
+
+ReferenceFan referenceFan(const std::vector<std::vector<int>>& faces, int vertex)
+{
+    ReferenceFan r;
+    for (int f = 0; f < int(faces.size()); ++f)
+        for (int j = 0; j < int(faces[f].size()); ++j)
+            if (faces[f][j] == vertex)
+                r.entries.push_back({f, j});
+    auto& L = r.entries;
+    const int m = int(L.size());
+    auto prev = [&](int e) {
+        const auto& face = faces[size_t(L[size_t(e)].first)];
+        return face[(size_t(L[size_t(e)].second) + face.size() - 1) % face.size()];
+    };
+    auto next = [&](int e) {
+        const auto& face = faces[size_t(L[size_t(e)].first)];
+        return face[(size_t(L[size_t(e)].second) + 1) % face.size()];
+    };
+    if (m == 0)
+        return r;
+    int s = -1;
+    for (int j = 0;; ++j) {
+        int k = j + 1;
+        while (k < m && next(k) != prev(j))
+            ++k;
+        if (k < m) {
+            std::swap(L[size_t(j) + 1], L[size_t(k)]);
+            continue;
+        }
+        if (j == m - 1) {
+            r.boundary = next(0) != prev(j);
+            return r;
+        }
+        r.boundary = 1;
+        s = j;
+        break;
+    }
+    std::reverse(L.begin(), L.begin() + s + 1);
+    for (int j = s; j < m; ++j) {
+        int k = j + 1;
+        while (k < m && prev(k) != next(j))
+            ++k;
+        if (k < m)
+            std::swap(L[size_t(j) + 1], L[size_t(k)]);
+        else if (j < m - 1)
+            ++r.warnings;
+    }
+    std::reverse(L.begin(), L.end());
+    return r;
+}
+
+TEST(PolygonMesh, FanOrderIsThatOfTheLinearSearch)
+{
+    // Few vertices and many faces: long lists (beyond the scanned length) full of
+    // repeated edges, both orientations, duplicated faces, faces of 1 and 2 corners.
+    std::mt19937 random(7);
+    for (int round = 0; round < 40; ++round) {
+        const int vertexCount = 3 + int(random() % 6);
+        const int faceCount = 1 + int(random() % 150);
+        std::vector<std::vector<int>> faces;
+        std::ostringstream body;
+        body << vertexCount << " " << faceCount << "\n";
+        for (int v = 0; v < vertexCount; ++v)
+            body << v << " " << v * v % 7 << " " << v % 3 << "\n";
+        for (int f = 0; f < faceCount; ++f) {
+            std::vector<int> face;
+            if (f > 0 && random() % 5 == 0) {
+                face = faces[random() % faces.size()];  // a duplicate
+            } else {
+                const int n = 1 + int(random() % 5);
+                for (int k = 0; k < n; ++k)
+                    face.push_back(int(random() % unsigned(vertexCount)));
+            }
+            body << face.size();
+            for (int c : face)
+                body << " " << c;
+            body << "\n";
+            faces.push_back(face);
+        }
+        auto r = readMesh(body.str());
+        int warnings = 0;
+        for (int v = 0; v < vertexCount; ++v) {
+            ReferenceFan expected = referenceFan(faces, v);
+            const MeshVertex& got = r.mesh->vertices[v];
+            ASSERT_EQ(got.incidenceCount, int(expected.entries.size()));
+            for (int e = 0; e < got.incidenceCount; ++e) {
+                EXPECT_EQ(got.incidentFaces[e], expected.entries[size_t(e)].first) << round << " " << v << " " << e;
+                EXPECT_EQ(got.incidentCorners[e], expected.entries[size_t(e)].second) << round << " " << v;
+            }
+            EXPECT_EQ(got.boundary, expected.boundary) << round << " vertex " << v;
+            warnings += expected.warnings;
+        }
+        std::string expectedOut;
+        for (int w = 0; w < warnings; ++w)
+            expectedOut += "Warning: non-manifold mesh. \n";
+        EXPECT_EQ(r.out, expectedOut) << round;
+    }
+}
+
+// Many copies of one triangle: every vertex meets a dead end at each further
+// copy. The walk no longer searches the whole list at every step.
+TEST(PolygonMesh, IdenticalFacesWarnOncePerDeadEnd)
+{
+    const int copies = 20000;
+    std::string body = "3 " + std::to_string(copies) + "\n0 0 0\n1 0 0\n0 1 0\n";
+    for (int k = 0; k < copies; ++k)
+        body += "3 0 1 2\n";
+    auto r = readMesh(body);
+    EXPECT_EQ(splitLines(r.out).size(), size_t(3 * (copies - 1)));
+    for (int v = 0; v < 3; ++v) {
+        EXPECT_EQ(r.mesh->vertices[v].boundary, 1);
+        EXPECT_EQ(r.mesh->vertices[v].incidenceCount, copies);
     }
 }
 
@@ -190,10 +323,6 @@ TEST(PolygonMesh, BadCornersAreRejectedWithTheirPatchNumber)
          "Warning: mesh in patch 7: face 0 has a corner outside 0 .. 2, face rejected \n", 3, 2, 1},
         {"negative corner count", "3 2\n0 0 0\n1 0 0\n0 1 0\n-2\n3 0 1 2\n",
          "Warning: mesh in patch 7: face 0 has a negative corner count (-2), face rejected \n", 3, 2, 1},
-        {"negative face count", "3 -2\n",
-         "Warning: mesh in patch 7: negative vertex or face count (3, -2), mesh tables rejected \n", 0, 0, -1},
-        {"negative vertex count", "-3 1\n",
-         "Warning: mesh in patch 7: negative vertex or face count (-3, 1), mesh tables rejected \n", 0, 0, -1},
     };
     for (const auto& c : cases) {
         auto r = readMesh(c.body);
@@ -207,10 +336,49 @@ TEST(PolygonMesh, BadCornersAreRejectedWithTheirPatchNumber)
     }
 }
 
+// A negative count rejects its own table; the other is read, so that the stream
+// stays in step: the word after the body is the next record's kind.
+TEST(PolygonMesh, NegativeCountsRejectOnlyTheirTable)
+{
+    struct Case {
+        const char* name;
+        const char* body;
+        const char* out;
+        int vertices, faces;
+    } cases[] = {
+        {"negative face count", "3 -2\n0 0 0\n1 0 0\n0 1 0\nnext",
+         "Warning: mesh in patch 7: negative face count (-2), face table rejected \n", 3, 0},
+        {"negative vertex count", "-3 2\n3 0 1 2\n4 0 1 2 3\nnext",
+         "Warning: mesh in patch 7: negative vertex count (-3), vertex table rejected; its 2 faces are read and "
+         "rejected \n",
+         0, 2},
+        {"both negative", "-3 -2\nnext",
+         "Warning: mesh in patch 7: negative vertex and face counts (-3, -2), mesh tables rejected \n", 0, 0},
+    };
+    for (const auto& c : cases) {
+        std::FILE* f = openText(c.body);
+        PolygonMesh mesh;
+        mesh.patchNumber = 7;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(mesh.read(f), 0) << c.name;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out) << c.name;
+        EXPECT_EQ(mesh.vertexCount, c.vertices) << c.name;
+        EXPECT_EQ(mesh.faceCount, c.faces) << c.name;
+        for (int face = 0; face < mesh.faceCount; ++face)
+            EXPECT_EQ(mesh.faces[face].cornerCount, 0) << c.name;
+        char word[16] = "";
+        EXPECT_EQ(std::fscanf(f, "%15s", word), 1);
+        EXPECT_STREQ(word, "next") << c.name;
+        std::fclose(f);
+    }
+}
+
 TEST(PolygonMesh, BodyCutShortReadsAsZeros)
 {
-    auto r = readMesh("3 2\n1 2 3\n4 5");
+    // Long numbers: the bytes left could hold every declared number.
+    auto r = readMesh("3 2\n1.000000 2.000000 3.000000\n4.000000 5.000000");
     const PolygonMesh& m = *r.mesh;
+    EXPECT_EQ(r.out, "");
     ASSERT_EQ(m.vertexCount, 3);
     EXPECT_EQ(m.vertices[1].position.x, 4);
     EXPECT_EQ(m.vertices[1].position.y, 5);
@@ -219,6 +387,39 @@ TEST(PolygonMesh, BodyCutShortReadsAsZeros)
     EXPECT_EQ(m.vertices[2].position.w, 1);
     EXPECT_EQ(m.faces[0].cornerCount, 0);
     EXPECT_EQ(m.faces[1].cornerCount, 0);
+}
+
+// Each number takes a character and a separator: a body that the rest of the
+// file cannot hold is not read at all.
+TEST(PolygonMesh, BodyBeyondTheFileIsNotRead)
+{
+    struct Case {
+        const char* body;
+        const char* out;
+    } cases[] = {
+        {"1000000000 0\n1 2 3",
+         "Warning: patch 7 declares 3000000000 numbers, more than the 6 bytes left in the file can hold; reading "
+         "stops \n"},
+        {"1 2147483647\n0 0 0\n",
+         "Warning: patch 7 declares 2147483650 numbers, more than the 7 bytes left in the file can hold; reading "
+         "stops \n"},
+        {"1 0 1 2", "Warning: patch 7 declares 3 numbers, more than the 4 bytes left in the file can hold; reading "
+                    "stops \n"},
+    };
+    for (const auto& c : cases) {
+        std::FILE* f = openText(c.body);
+        PolygonMesh mesh;
+        mesh.patchNumber = 7;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(mesh.read(f), 1) << c.body;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
+        EXPECT_EQ(mesh.vertices, nullptr);
+        std::fclose(f);
+    }
+    // One byte more holds the three numbers (the last needs no separator).
+    auto r = readMesh("1 0 1 23");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.mesh->vertices[0].position.y, 23);
 }
 
 TEST(PolygonMesh, FaceSizeLimitIsFifty)

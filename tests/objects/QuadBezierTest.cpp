@@ -798,16 +798,20 @@ TEST(QuadBezier, HugeCountsEndAsOutOfMemory)
                   out),
               1);
     EXPECT_EQ(out, "not enough memory\n");
-    // (d1 + 1)(d2 + 1) control points beyond what an int counts.
+    // (d1 + 1)(d2 + 1) control points beyond what an int counts: no file can
+    // hold them, and the body is not read.
     EXPECT_EQ(fatalStatusOf(
                   [] {
                       std::FILE* f = openText("2000000000 2000000000 0 0 0");
                       QuadBezier patch;
-                      patch.read(f, false, false, false);
+                      EXPECT_EQ(patch.read(f, false, false, false), 1);
+                      EXPECT_EQ(patch.controlPoints, nullptr);
+                      std::fclose(f);
                   },
                   out),
-              1);
-    EXPECT_EQ(out, "not enough memory\n");
+              -1);
+    EXPECT_EQ(out, "Warning: patch 0 declares 12000000012000000003 numbers, more than the 6 bytes left in the file "
+                   "can hold; reading stops \n");
     // Samples of a level far beyond what can be held.
     EXPECT_EQ(fatalStatusOf(
                   [] {
