@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "objects/NumberInput.h"
 #include "scene/DataPaths.h"
 
 int environmentTextureLoaded = 0;
@@ -60,8 +61,17 @@ int readBmpImage(std::FILE* f, const char* name, BmpImage& image)
     if (width >= 0 && height >= 0) {
         size = uint64_t(width) * uint64_t(height) * 3;
         bufferSize = (uint64_t(width) * 3 + 3) / 4 * 4 * uint64_t(height);
-        if (size <= uint64_t(INT_MAX) && bufferSize <= uint64_t(INT_MAX))
-            pixels = static_cast<unsigned char*>(std::calloc(size_t(bufferSize > 0 ? bufferSize : 1), 1));
+        if (size > uint64_t(INT_MAX) || bufferSize > uint64_t(INT_MAX)) {
+            std::printf("Error allocating memory for texture mapping!\n");
+            return 0;
+        }
+        // A block the file cannot hold fails at the read: no need to allocate it.
+        const long long left = bytesLeft(f);
+        if (left >= 0 && uint64_t(left) < size) {
+            std::printf("Error reading pixel data from %s.\n", name);
+            return 0;
+        }
+        pixels = static_cast<unsigned char*>(std::calloc(size_t(bufferSize > 0 ? bufferSize : 1), 1));
     }
     if (!pixels) {
         std::printf("Error allocating memory for texture mapping!\n");

@@ -200,7 +200,9 @@ void finishSceneLoad(long long t0)
     std::printf("\nDone. time used: %d milliseconds \n", int(t2 - t1));
 }
 
-void loadScene(std::FILE* stream)
+void loadScene(std::FILE* stream) { finishSceneLoad(readSceneRecords(stream)); }
+
+long long readSceneRecords(std::FILE* stream)
 {
     long long t0 = beginSceneLoad();
     std::rewind(stream);
@@ -228,5 +230,5 @@ void loadScene(std::FILE* stream)
     if (i == TableSize && ok)
         std::printf("Warning: Maximum number of faces exceeded: %d \n", MaxPatches);
     patchCount = i - 1;
-    finishSceneLoad(t0);
+    return t0;
 }

@@ -12,6 +12,10 @@ constexpr int MaxSubdivisionLevel = 15;
 // Reads the whole scene from an open file into the scene store, evaluates the
 // Bezier patches and applies "Ondrix.ini" and the view-size step.
 void loadScene(std::FILE* stream);
+// The reading part of loadScene: the previous scene released, group lines and
+// patch records into the store; nothing is evaluated. Returns the start time
+// that finishSceneLoad takes.
+long long readSceneRecords(std::FILE* stream);
 // 1 when a patch record's kind word was read (stored in kind), 0 at the end of
 // the file or when a group line ends the reading; handles any group lines first.
 int readRecordHeader(std::FILE* stream, int& kind);

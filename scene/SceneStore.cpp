@@ -1,5 +1,7 @@
 #include "scene/SceneStore.h"
 
+#include <cstring>
+
 #include "objects/Object.h"
 
 PatchEntry patches[TableSize];
@@ -112,17 +114,16 @@ void releaseScene()
 void resetSceneStore()
 {
     releaseScene();
-    for (int i = 0; i < TableSize; ++i) {
-        patches[i].kind = 0;
-        patches[i].group = 0;
-        groupNames[i][0] = '\0';
-        groupFlags[i] = 0;
-        groupColour[i][0] = groupColour[i][1] = groupColour[i][2] = 0;
-        groupMaterial[i] = 0;
-        groupMeshColour[i] = 0;
-        groupLineWidth[i] = 0;
-        groupLevel[i] = 0;
-    }
+    std::memset(patches, 0, sizeof patches);
+    // Names above groupCount are never read; a new group writes its own.
+    for (int g = 0; g <= groupCount; ++g)
+        groupNames[g][0] = '\0';
+    std::memset(groupFlags, 0, sizeof groupFlags);
+    std::memset(groupColour, 0, sizeof groupColour);
+    std::memset(groupMaterial, 0, sizeof groupMaterial);
+    std::memset(groupMeshColour, 0, sizeof groupMeshColour);
+    std::memset(groupLineWidth, 0, sizeof groupLineWidth);
+    std::memset(groupLevel, 0, sizeof groupLevel);
     patchCount = 0;
     groupCount = 0;
     selectedGroup = 0;

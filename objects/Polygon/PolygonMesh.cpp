@@ -22,7 +22,7 @@ struct FaceReader {
     const MeshVertex* vertices;
     int vertexCount;
     bool quiet;  // the vertex table was rejected: every face goes, without a word each
-    int* table = nullptr;
+    int*& table;  // the mesh's own, so that it is freed with the mesh whatever happens
     size_t used = 0;
     size_t capacity = 0;
 
@@ -268,17 +268,18 @@ int PolygonMesh::read(std::FILE* stream)
         vertices[i].position = {c[0], c[1], c[2], 1.0};
         extendBox(c[0], c[1], c[2]);
     }
-    FaceReader reader{stream, patchNumber, vertices, vertexCount, declaredVertices < 0};
-    if (faceCount > 0)
+    FaceReader reader{stream, patchNumber, vertices, vertexCount, declaredVertices < 0, cornerTable};
+    if (faceCount > 0) {
         reader.capacity = std::min(size_t(faceCount) * 3, size_t(1) << 20);
-    reader.table = reader.capacity ? allocInts(reader.capacity) : nullptr;
+        cornerTable = allocInts(reader.capacity);
+    }
     for (int f = 0; f < faceCount && !std::feof(stream); ++f)
         reader.read(faces[f], f);
     // The table shrinks to the corners kept.
     if (reader.used > 0) {
-        cornerTable = resizeInts(reader.table, reader.used);
+        cornerTable = resizeInts(cornerTable, reader.used);
     } else {
-        freeArray(reader.table);
+        freeArray(cornerTable);
         cornerTable = nullptr;
     }
     size_t offset = 0;

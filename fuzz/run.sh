@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# A long fuzzing campaign: fuzz/run.sh TARGET SECONDS JOBS
+#
+# Builds the target (clang, in ${ONDRIX_FUZZ_BUILD_DIR:-build-fuzz}), fuzzes it
+# for SECONDS with JOBS processes in libFuzzer's fork mode, going on after a
+# finding, then merges what the campaign found into fuzz/corpus/TARGET, keeping
+# only inputs that add coverage to the seeds and reproducers (-merge=1).
+# Findings (crashes, leaks, timeouts, excess memory) are left in
+# BUILD/fuzz/campaign/TARGET/findings/ for triage: a reproducer goes to
+# fuzz/regressions/TARGET/ with the fix. The last lines printed give the
+# executions, their rate and the coverage reached.
+set -euo pipefail
+if [ $# -ne 3 ]; then
+  echo "usage: fuzz/run.sh TARGET SECONDS JOBS" >&2
+  exit 2
+fi
+target=$1 seconds=$2 jobs=$3
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(dirname "$here")"
+build="${ONDRIX_FUZZ_BUILD_DIR:-$root/build-fuzz}"
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DONDRIX_FUZZ=ON \
+    -DBUILD_TESTING=OFF -DONDRIX_BENCHMARKS=OFF >/dev/null
+fi
+cmake --build "$build" -j"${ONDRIX_JOBS:-$jobs}" --target "$target" >/dev/null
+
+work="$build/fuzz/campaign/$target"
+mkdir -p "$work/found" "$work/findings"
+# The campaign runs its own copy, so that rebuilding meanwhile is safe.
+cp "$build/fuzz/$target" "$work/$target"
+read -r -a options < "$build/fuzz/$target.options"
+inputs=()
+for kind in seeds corpus regressions; do
+  [ -d "$here/$kind/$target" ] && inputs+=("$here/$kind/$target")
+done
+
+echo "fuzzing $target for $seconds s with $jobs jobs; log in $work/log"
+"$work/$target" "${options[@]}" -fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+  -max_total_time="$seconds" -artifact_prefix="$work/findings/" "$work/found" "${inputs[@]}" >"$work/log" 2>&1 || true
+
+# Merge: start from the seeds and reproducers, add what covers more.
+merged="$work/merged"
+rm -rf "$merged"
+mkdir -p "$merged"
+for kind in seeds regressions; do
+  [ -d "$here/$kind/$target" ] && cp "$here/$kind/$target"/* "$merged/"
+done
+kept=$(ls "$merged" | sort)
+sources=("$work/found")
+[ -d "$here/corpus/$target" ] && sources+=("$here/corpus/$target")
+"$work/$target" "${options[@]}" -merge=1 "$merged" "${sources[@]}" >"$work/merge.log" 2>&1
+for f in $kept; do rm -f "$merged/$f"; done
+rm -rf "$here/corpus/$target"
+if [ -n "$(ls "$merged")" ]; then
+  mkdir -p "$here/corpus/$target"
+  cp "$merged"/* "$here/corpus/$target/"
+fi
+
+grep -E '^#[0-9]+: cov:' "$work/log" | tail -n 1 || true
+grep -E 'INFO: fuzzed for|DONE' "$work/log" | tail -n 1 || true
+echo "corpus/$target: $(ls "$here/corpus/$target" 2>/dev/null | wc -l) inputs; findings: $(ls "$work/findings" | wc -l)"
+ls "$work/findings"
