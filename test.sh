@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test (under Xvfb when there is no display).
+# Installs what is missing, builds and runs every test (under Xvfb when there is
+# no display); then, with clang, the fuzz targets' tests (scripts/fuzz-tests.sh).
+# Arguments go to ctest; with arguments the fuzz targets are left out.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
@@ -12,13 +14,8 @@ mkdir -p "$build"
   ONDRIX_BUILD_LOCKED=1 ./scripts/build.sh
   ctest --test-dir "$build" -N >/dev/null
 ) 9>>"$build/.build-lock"
-jobs="${ONDRIX_JOBS:-$(nproc)}"
-# Qt wants a private runtime directory; give it one when the session has none.
-if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
-  export XDG_RUNTIME_DIR="$(mktemp -d)"
-  chmod 700 "$XDG_RUNTIME_DIR"
+if [ $# -gt 0 ]; then
+  exec ./scripts/run-ctest.sh "$build" "$@"
 fi
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --test-dir "$build" --output-on-failure -j"$jobs" "$@"
-fi
-exec ctest --test-dir "$build" --output-on-failure -j"$jobs" "$@"
+./scripts/run-ctest.sh "$build"
+./scripts/fuzz-tests.sh

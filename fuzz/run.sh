@@ -2,9 +2,9 @@
 # A long fuzzing campaign: fuzz/run.sh TARGET SECONDS JOBS
 #
 # Builds the target (clang, in ${ONDRIX_FUZZ_BUILD_DIR:-build-fuzz}), fuzzes it
-# for SECONDS with JOBS processes in libFuzzer's fork mode, going on after a
-# finding, then merges what the campaign found into fuzz/corpus/TARGET, keeping
-# only inputs that add coverage to the seeds and reproducers (-merge=1).
+# for SECONDS with JOBS processes sharing one corpus folder (libFuzzer's -jobs),
+# then merges what the campaign found into fuzz/corpus/TARGET, keeping only
+# inputs that add coverage to the seeds and reproducers (-merge=1).
 # Findings (crashes, leaks, timeouts, excess memory) are left in
 # BUILD/fuzz/campaign/TARGET/findings/ for triage: a reproducer goes to
 # fuzz/regressions/TARGET/ with the fix. The last lines printed give the
@@ -36,9 +36,12 @@ for kind in seeds corpus regressions; do
   [ -d "$here/$kind/$target" ] && inputs+=("$here/$kind/$target")
 done
 
-echo "fuzzing $target for $seconds s with $jobs jobs; log in $work/log"
-"$work/$target" "${options[@]}" -fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-  -max_total_time="$seconds" -artifact_prefix="$work/findings/" "$work/found" "${inputs[@]}" >"$work/log" 2>&1 || true
+echo "fuzzing $target for $seconds s with $jobs jobs; logs in $work/fuzz-*.log"
+rm -f "$work"/fuzz-*.log
+# Each job writes fuzz-N.log into the folder it starts in. A job that finds a
+# fault stops there; the others go on.
+(cd "$work" && "$work/$target" "${options[@]}" -jobs="$jobs" -workers="$jobs" -max_total_time="$seconds" \
+  -print_final_stats=1 -artifact_prefix="$work/findings/" "$work/found" "${inputs[@]}" >"$work/log" 2>&1) || true
 
 # Merge: start from the seeds and reproducers, add what covers more.
 merged="$work/merged"
@@ -58,7 +61,11 @@ if [ -n "$(ls "$merged")" ]; then
   cp "$merged"/* "$here/corpus/$target/"
 fi
 
-grep -E '^#[0-9]+: cov:' "$work/log" | tail -n 1 || true
-grep -E 'INFO: fuzzed for|DONE' "$work/log" | tail -n 1 || true
+# Executions summed over the jobs; coverage as the furthest job saw it.
+awk '/^stat::number_of_executed_units:/ { runs += $2 } /^stat::average_exec_per_sec:/ { rate += $2 }
+     /^#[0-9]+.*cov: / { for (i = 1; i < NF; ++i) { if ($i == "cov:" && $(i + 1) > cov) cov = $(i + 1);
+                                                   if ($i == "ft:" && $(i + 1) > ft) ft = $(i + 1) } }
+     END { printf "executions: %d, per second: %d, coverage: %d edges, %d features\n", runs, rate, cov, ft }' \
+  "$work"/fuzz-*.log
 echo "corpus/$target: $(ls "$here/corpus/$target" 2>/dev/null | wc -l) inputs; findings: $(ls "$work/findings" | wc -l)"
 ls "$work/findings"

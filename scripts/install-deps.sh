@@ -18,6 +18,9 @@ packages=(
   desktop-file-utils shared-mime-info libglib2.0-bin dpkg-dev file
   # the comma locale below
   locales
+  # Fuzz targets and the sanitizer run: clang with libFuzzer and the sanitizer
+  # runtimes, llvm-symbolizer for their reports.
+  clang libclang-rt-14-dev llvm
 )
 # A locale with a decimal comma, for the tests that run the program under one.
 test_locale="de_DE.UTF-8"

@@ -55,7 +55,7 @@ int groupIndex(const char* name)
 const std::regex loadLines(
     "reading patch\\.\\. \n"
     "Load complete\\. Total number of patches: ([0-9]+), time used: [0-9]+ milliseconds \n"
-    "\nDone\\. time used: [0-9]+ milliseconds \n.*");
+    "\nDone\\. time used: [0-9]+ milliseconds \n[\\s\\S]*");
 
 TEST(LoaderProgram, EmptyFilePrintsTheThreeProgressLines)
 {

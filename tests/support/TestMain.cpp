@@ -4,12 +4,22 @@
 #include <gtest/gtest.h>
 
 #include "scene/NumberFormat.h"
+#include "scene/SceneStore.h"
+
+namespace {
+// After every test the scene store gives back its objects, so that a test never
+// leaves a scene behind for the leak check or for the next test.
+class SceneStoreRelease : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override { resetSceneStore(); }
+};
+}  // namespace
 
 // One main for every test program: window tests need the application object,
 // which exists whenever a display is there (test.sh starts Xvfb).
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new SceneStoreRelease);
     if (std::getenv("DISPLAY") || std::getenv("QT_QPA_PLATFORM")) {
         QApplication application(argc, argv);
         useCNumberFormat();  // as the program does
