@@ -60,24 +60,18 @@ void clearGroupFlag(int group, int bit)
 // Whether sceneBox holds a point of the current scene yet.
 static bool sceneBoxHasPoint = false;
 
-static void copyBox(const Object* o)
-{
-    sceneBox = {float(o->xMin), float(o->xMax), float(o->yMin), float(o->yMax), float(o->zMin), float(o->zMax)};
-}
-
 void extendSceneBox(const PatchEntry& entry, bool first)
 {
     const Object* o = entry.object;
     if (first) {
-        copyBox(o);
-        sceneBoxHasPoint = !o->boxEmpty;
-        return;
+        sceneBox = {0, 0, 0, 0, 0, 0};
+        sceneBoxHasPoint = false;
     }
-    // An object without a point it could show adds nothing (not the origin).
-    if (o->boxEmpty)
+    // An object without a point it shows adds nothing (not the origin either).
+    if (o->boxEmpty || o->hidden)
         return;
     if (!sceneBoxHasPoint) {
-        copyBox(o);
+        sceneBox = {float(o->xMin), float(o->xMax), float(o->yMin), float(o->yMax), float(o->zMin), float(o->zMax)};
         sceneBoxHasPoint = true;
         return;
     }

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -10,11 +11,13 @@
 #include <QFileDialog>
 #include <QPushButton>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -480,5 +483,128 @@ TEST(MainWindowFileNames, FileOpenOpensTheChosenFile)
         EXPECT_EQ(w.modals.seen[0].className, "QFileDialog");
         EXPECT_EQ(patchCount, c.squares);
         EXPECT_EQ(w.serverTitle(), c.name + emDashApp);
+    }
+}
+
+namespace {
+
+// Scenes opened again and again through File > Open: a name and the text of the
+// file. Other formats join with a line each (a STEP model, a mesh file).
+struct RepeatedScene {
+    const char* name;
+    std::string (*text)();
+};
+
+// 20 bicubic patches of a wavy sheet, evaluated at the default level 5: some
+// 2 MB of samples, so that a scene kept by mistake shows in the memory.
+std::string wavySheet()
+{
+    std::string text = "group 0 sheet\n";
+    char line[96];
+    for (int p = 0; p < 20; ++p) {
+        text += "5 3 3\n";
+        for (int i = 0; i <= 3; ++i)
+            for (int j = 0; j <= 3; ++j) {
+                const double x = (p % 5) * 3 + i, y = (p / 5) * 3 + j;
+                std::snprintf(line, sizeof line, "%g %g %g\n", x, y, 0.3 * std::sin(x) * std::cos(y));
+                text += line;
+            }
+    }
+    return text;
+}
+
+// A polygon mesh of a 100 x 100 vertex grid.
+std::string gridMesh()
+{
+    const int n = 100;
+    std::string text = "1 " + std::to_string(n * n) + " " + std::to_string((n - 1) * (n - 1)) + "\n";
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            text += std::to_string(i) + " " + std::to_string(j) + " " + std::to_string((i * j) % 7 * 0.1) + "\n";
+    for (int j = 0; j + 1 < n; ++j)
+        for (int i = 0; i + 1 < n; ++i) {
+            const int v = j * n + i;
+            text += "4 " + std::to_string(v) + " " + std::to_string(v + 1) + " " + std::to_string(v + n + 1) + " " +
+                    std::to_string(v + n) + "\n";
+        }
+    return text;
+}
+
+const RepeatedScene repeatedScenes[] = {
+    {"sheet.ox", wavySheet},
+    {"grid.ox", gridMesh},
+};
+
+long residentKilobytes()
+{
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    char line[256];
+    long kb = -1;
+    while (f && std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1)
+            break;
+    if (f)
+        std::fclose(f);
+    return kb;
+}
+
+}  // namespace
+
+// Opening the same scene 100 times through File > Open keeps the resident memory
+// flat; a failed open in between (a missing file, a folder) keeps what is shown.
+TEST(MainWindowMemory, OpeningTheSameSceneAgainKeepsTheMemoryFlat)
+{
+    for (const RepeatedScene& scene : repeatedScenes) {
+        SCOPED_TRACE(scene.name);
+        WindowFixture w;
+        w.openScene(scene.text(), scene.name);
+        const int shownPatches = patchCount;
+        const std::string scenePath = w.dir + "/" + scene.name;
+        const std::string failing[] = {w.dir + "/missing.ox", w.dir + "/folder.ox"};
+        mkdir(failing[1].c_str(), 0700);
+        std::string choice;
+        w.modals.setHandler([&](QWidget* modal) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                // Chosen as a user does: the name in the dialog, then its Open button.
+                typeIntoFileDialog(dialog, choice);
+                dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->click();
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        auto openThroughTheMenu = [&] {
+            choice = scenePath;
+            w.action("actionOpen")->trigger();
+            w.wait(0);
+        };
+        // A failed open goes through the slot the menu calls: the dialog itself
+        // offers only files that are there.
+        auto failedOpen = [&](const std::string& path) {
+            const size_t boxes = w.modals.seen.size();
+            w.load(path);
+            EXPECT_EQ(w.modals.seen.size(), boxes + 1) << path;
+            EXPECT_EQ(patchCount, shownPatches) << path;
+        };
+        w.grab();
+        const QImage shown = w.lastImage();
+        // The first round fills the caches of the dialog and the boxes, and the
+        // allocators reach their high-water mark (while a scene's display list
+        // is rebuilt the previous one still exists): five opens.
+        for (int i = 0; i < 5; ++i)
+            openThroughTheMenu();
+        failedOpen(failing[0]);
+        failedOpen(failing[1]);
+        const long first = residentKilobytes();
+        for (int i = 1; i <= 100; ++i) {
+            openThroughTheMenu();
+            if (i % 25 == 0)
+                failedOpen(failing[i / 25 % 2]);
+        }
+        // Before the grab, whose image buffers are the test's, not the program's.
+        const long last = residentKilobytes();
+        w.grab();
+        EXPECT_EQ(w.lastImage(), shown) << "after the last, failed open";
+        std::printf("%s: %ld kB after the first round, %ld kB after 100 more opens\n", scene.name, first, last);
+        EXPECT_LT(last, first + first / 33) << first << " kB after the first round, " << last << " kB after 100 more";
     }
 }

@@ -113,6 +113,12 @@ TEST(EnvironmentTexture, RejectedFilesGiveTheirMessages)
         {"beyond a positive int", bmp(INT_MAX, 1, 1, 24, 48), "Error allocating memory for texture mapping!\n"},
         {"just beyond a positive int", bmp(0x2AAAAAAB, 1, 1, 24, 48),
          "Error allocating memory for texture mapping!\n"},
+        // Products beyond 64 signed bits, which once wrapped to a tiny buffer.
+        {"product beyond 64 bits", bmp(INT_MAX, INT_MAX, 1, 24, 8), "Error allocating memory for texture mapping!\n"},
+        {"padded rows beyond 64 bits", bmp(INT_MAX, 0x60000000, 1, 24, 8),
+         "Error allocating memory for texture mapping!\n"},
+        // A block larger than the rest of the file fails at the read.
+        {"block beyond the file", bmp(10000, 10000, 1, 24, 48), "Error reading pixel data from bad.bmp.\n"},
     };
     TextureContext t;
     int expectedName = -1;
@@ -195,6 +201,22 @@ TEST(EnvironmentTexture, ProgramFindsItsOwnRoomImage)
     ProgramRun run = runOndrix({"a.ox"}, dir, "Texture file");
     EXPECT_NE(run.out.find(LoadDoneMarker), std::string::npos) << run.out << run.err;
     EXPECT_NE(run.out.find("\nTexture file room.bmp loaded successfully. \n"), std::string::npos) << run.out;
+}
+
+// Hostile images whose sizes overflow 64-bit products once made the program
+// write its pixel block past a tiny buffer and abort in free() or crash; now it
+// says why the image is refused and goes on.
+TEST(EnvironmentTexture, ProgramRefusesHostileSizesAndGoesOn)
+{
+    const std::string files[] = {bmp(INT_MAX, INT_MAX, 1, 24, 40), bmp(INT_MAX, 0x60000000, 1, 24, 200)};
+    for (const std::string& file : files) {
+        std::string dir = makeTempDir();
+        writeFile(dir, "room.bmp", file);
+        writeFile(dir, "a.ox", "1 3 1\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
+        ProgramRun run = runOndrix({"a.ox"}, dir, "Error ", 60, {}, 1.0);
+        EXPECT_NE(run.out.find("\nError allocating memory for texture mapping!\n"), std::string::npos) << run.out;
+        EXPECT_TRUE(run.stopped) << "status " << run.status << "\n" << run.err;  // still running
+    }
 }
 
 // The start-up load runs before the window is shown, with the view's context made

@@ -102,6 +102,48 @@ TEST(RendererFrame, LitMeshInDefaultGroupColour)
     EXPECT_TRUE(nearColour(pixelAt(w, 0.5, -0.3), 255, 255, 255, 0));
 }
 
+// One NaN, infinite or enormous number, or a weight of 0, once made the scene box
+// and the view size NaN or infinite, and the whole view blank. Such points stay
+// out of the box; each patch says so once; a Bezier patch with one is not shown,
+// a mesh loses the faces that use one. The unit square is seen as alone.
+TEST(RendererFrame, PointsTheViewCannotHoldStayOutOfIt)
+{
+    const std::string scene = std::string("5 1 1\n0 0 0\n0 1 nan\n1 0 0\n1 1 0\n") +  // 1: NaN coordinate
+                              "1 " + squareBody +                                       // 2: the square
+                              "1 4 2\n0 0 0\n1 0 0\n1 1 1e308\n0.5 0.5 0\n3 0 1 3\n3 1 2 3\n" +  // 3
+                              "8 1 1\n0 0 0 1\n0 1 0 1\n1 0 0 0\n1 1 0 1\n" +         // 4: weight 0
+                              "3 1\n0 0 0\ninf 0 0\n0 1 0\n";                          // 5
+    testing::internal::CaptureStdout();
+    WindowFixture w;
+    w.openScene(scene);
+    std::string out = testing::internal::GetCapturedStdout();
+    for (const char* warning : {
+             "Warning: patch 1: 1 control points are not finite or beyond 1e+30; the patch is left out of the view \n",
+             "Warning: patch 3: 1 vertices are not finite or beyond 1e+30; they and their faces are left out of the "
+             "view \n",
+             "Warning: patch 4: 1 control points are not finite or beyond 1e+30; the patch is left out of the view \n",
+             "Warning: patch 5: 1 control points are not finite or beyond 1e+30; the patch is left out of the view \n",
+         }) {
+        size_t at = out.find(warning);
+        EXPECT_NE(at, std::string::npos) << warning << out;
+        EXPECT_EQ(out.find(warning, at + 1), std::string::npos) << "said twice: " << warning;
+    }
+    // The box is that of the finite points: the square and mesh 3's other corners.
+    EXPECT_EQ(sceneBox.xMin, 0);
+    EXPECT_EQ(sceneBox.xMax, 1);
+    EXPECT_EQ(sceneBox.zMax, 0);
+    EXPECT_EQ(viewSize, 1);
+    EXPECT_EQ(sceneCentre[0], 0.5f);
+    auto* mesh = static_cast<PolygonMesh*>(patches[3].object);
+    EXPECT_EQ(mesh->faces[0].cornerCount, 3);  // its face of finite corners stays
+    EXPECT_EQ(mesh->faces[1].cornerCount, 0);
+    EXPECT_TRUE(patches[1].object->hidden);
+    EXPECT_FALSE(patches[2].object->hidden);
+    w.grab();
+    EXPECT_TRUE(nearColour(pixelAt(w, 0.7, 0.2), to255(0.65), to255(0.5), to255(0.1), 2));
+    EXPECT_TRUE(nearColour(pixelAt(w, 1.3, 0.5), 255, 255, 255, 0));
+}
+
 // A face turned towards the light: ambient + diffuse (n.L) + specular (n.h)^51.2,
 // worked out for n = (0, sin a, cos a), L = (0, 1, 0), h = (0, 1, 1)/sqrt 2.
 TEST(RendererFrame, FaceTurnedToTheLightIsShadedByTheLightingModel)

@@ -93,18 +93,76 @@ TEST(LoaderProgram, KindsOutsideTheTableEndTheProgram)
 
 TEST(LoaderProgram, FaceOfMoreThanFiftyCornersEndsTheProgram)
 {
-    std::ostringstream s;
-    s << "1 51 1\n";
-    for (int k = 0; k < 51; ++k)
-        s << k << " 0 0\n";
-    s << "51";
-    for (int k = 0; k < 51; ++k)
-        s << " " << k;
-    std::string dir = makeTempDir();
-    writeFile(dir, "big.ox", s.str() + "\n");
-    ProgramRun run = runOndrix({"big.ox"}, dir);
-    EXPECT_EQ(run.out, "reading patch.. \nPlease increase MAXSIDE [Polygon] to 52");
-    EXPECT_EQ(run.status, 1);
+    // The size to increase to is one more than the face's, also for the largest
+    // count an int holds (once printed as -2147483648).
+    struct Case {
+        const char* count;
+        const char* out;
+    } cases[] = {{"51", "reading patch.. \nPlease increase MAXSIDE [Polygon] to 52"},
+                 {"2147483647", "reading patch.. \nPlease increase MAXSIDE [Polygon] to 2147483648"}};
+    for (const auto& c : cases) {
+        std::ostringstream s;
+        s << "1 51 1\n";
+        for (int k = 0; k < 51; ++k)
+            s << k << " 0 0\n";
+        s << c.count;
+        for (int k = 0; k < 51; ++k)
+            s << " " << k;
+        std::string dir = makeTempDir();
+        writeFile(dir, "big.ox", s.str() + "\n");
+        ProgramRun run = runOndrix({"big.ox"}, dir);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.status, 1);
+    }
+}
+
+// A negative count rejects its own table only: the vertices of a mesh with a
+// negative face count are still read (once they were read as the next records:
+// "Unknown patch_kind 0"), and the faces of one with a negative vertex count.
+TEST(LoaderProgram, NegativeMeshCountsKeepTheRecordsAfterThem)
+{
+    const char* const quad = "4 1\n0 0 0\n0 1 0\n1 0 0\n1 1 1\n";
+    const std::string scenes[] = {std::string("1 3 -1\n0 0 0\n1 0 0\n0 1 0\n") + quad,
+                                  std::string("1 -3 2\n3 0 1 2\n4 0 1 2 3\n") + quad};
+    for (const std::string& scene : scenes) {
+        std::string dir = makeTempDir();
+        writeFile(dir, "negative.ox", scene);
+        ProgramRun run = runOndrix({"negative.ox"}, dir, LoadDoneMarker);
+        EXPECT_NE(run.out.find("Load complete. Total number of patches: 2, "), std::string::npos) << run.out;
+        EXPECT_EQ(run.err.find("Unknown patch_kind"), std::string::npos) << run.err;
+        EXPECT_TRUE(run.stopped);
+    }
+}
+
+// Files of a hundred bytes that declare huge counts or degrees with the body cut
+// off once evaluated for minutes or ran out of memory before the window showed.
+// A record that the rest of the file cannot hold ends the reading with a warning
+// naming it; the patch before it is the scene, at once.
+TEST(LoaderProgram, RecordsTheFileCannotHoldEndTheReading)
+{
+    struct Case {
+        const char* record;
+        const char* declared;
+    } cases[] = {
+        {"1 1000000000 1000000000 0 0 0", "4000000000"},
+        {"5 300 300 0 0 0 1 0 0", "271803"},
+        {"4 100000 0 0 0", "30000600003"},
+        {"8 5000 5000 0 0 0 1", "100040004"},
+        {"10 1 1 100000 100000 0 0 0 0 1 0 1 0 0 1 1 1", "30000600015"},
+        {"3 1000000 0 0 0", "1500004500003"},
+        {"9 1 100000 0 0 0 1 0 0 0 1 0", "15000450012"},
+    };
+    for (const auto& c : cases) {
+        std::string dir = makeTempDir();
+        std::string scene = std::string("4 1\n0 0 0\n0 1 0\n1 0 0\n1 1 1\n") + c.record + "\n4 1 0 0 0 0 1 0 1 0 0 1 1 1\n";
+        ASSERT_LT(scene.size(), 120u);
+        writeFile(dir, "tiny.ox", scene);
+        ProgramRun run = runOndrix({"tiny.ox"}, dir, LoadDoneMarker);
+        std::string warning = std::string("Warning: patch 2 declares ") + c.declared + " numbers, more than the ";
+        EXPECT_NE(run.out.find(warning), std::string::npos) << c.record << "\n" << run.out;
+        EXPECT_NE(run.out.find("Load complete. Total number of patches: 1, "), std::string::npos) << run.out;
+        EXPECT_TRUE(run.stopped) << c.record << ": status " << run.status;
+    }
 }
 
 TEST(LoaderProgram, PatchTableHolds6499Records)
@@ -263,6 +321,13 @@ TEST(Loader, GroupTablesHold6499Names)
     loadText("group 0 g17\n" + records(2));
     EXPECT_EQ(patches[1].group, groupIndex("g17"));
     EXPECT_EQ(groupCount, MaxGroups);
+    // A fresh store, as every fuzz input gets, takes new names again.
+    resetSceneStore();
+    loadText("group 0 fresh\n" + records(1));
+    EXPECT_EQ(groupCount, 1);
+    EXPECT_EQ(patches[1].group, 1);
+    EXPECT_STREQ(groupNames[1], "fresh");
+    EXPECT_EQ(groupNames[2][0], '\0');
 }
 
 TEST(Loader, ReloadingDoesNotKeepTheOldObjects)

@@ -148,6 +148,30 @@ TEST(ViewSizeWindow, ComputedFromXAndYOnlyOrReadAtEveryLoad)
     EXPECT_EQ(viewSize, 2.5f);
 }
 
+// A NaN or infinite size once left nothing to see; such a size is the scene's.
+TEST(ViewSizeWindow, NonFiniteSizeGivesWayToTheScenes)
+{
+    resetStartupState();
+    WindowFixture w;
+    for (const char* size : {"nan\n", "1e39\n", "-inf"}) {
+        SCOPED_TRACE(size);
+        writeFile(w.dir, "ViewSize.in", size);
+        testing::internal::CaptureStdout();
+        if (!w.window())
+            w.openScene(BoxScene, "box.ox");
+        else
+            w.load(w.dir + "/box.ox");
+        std::string out = captured();
+        EXPECT_NE(out.find("Warning: the size in ViewSize.in is not a finite number; the size of the scene is used \n"),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(out.find("Manual Viewing Size"), std::string::npos);
+        EXPECT_EQ(viewSize, 4.0f);
+        w.grab();
+        EXPECT_NEAR(squareExtent(w).height, w.lastImage().height() / 4.0, 2);
+    }
+}
+
 // ---- "IN.crvBounds"
 
 TEST(CurvatureBoundsFile, KeywordsNumbersAndTheFormatMessage)
@@ -184,6 +208,50 @@ TEST(CurvatureBoundsFile, KeywordsNumbersAndTheFormatMessage)
         EXPECT_EQ(weightGauss, c.weightGauss);
         EXPECT_EQ(weightMean, c.weightMean);
     }
+    resetStartupState();
+}
+
+// A NaN or infinite bound once blanked the map and made the legend read "-nan".
+TEST(CurvatureBoundsFile, NonFiniteNumbersAreIgnoredWithAWarning)
+{
+    struct Case {
+        const char* text;
+        const char* out;
+        int minGiven, maxGiven;
+        double min, max, weightGauss, weightMean;
+    } cases[] = {
+        {"min: nan\nmax: 2\n", "Warning: IN.crvBounds: min: nan is not a finite number, ignored \n", 0, 1, 0, 2, 1, 0},
+        {"min: 1 min: -inf\n", "Warning: IN.crvBounds: min: -inf is not a finite number, ignored \n", 1, 0, 1, 0, 1,
+         0},
+        {"max: 1e999\n", "Warning: IN.crvBounds: max: inf is not a finite number, ignored \n", 0, 0, 0, 0, 1, 0},
+        {"ratio: 2 1 ratio: nan 3\n", "Warning: IN.crvBounds: ratio: nan 3 are not finite numbers, ignored \n", 0, 0,
+         0, 0, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        resetStartupState();
+        EXPECT_EQ(readBounds(c.text), c.out);
+        EXPECT_EQ(userMinGiven, c.minGiven);
+        EXPECT_EQ(userMaxGiven, c.maxGiven);
+        EXPECT_EQ(userMin, c.min);
+        EXPECT_EQ(userMax, c.max);
+        EXPECT_EQ(weightGauss, c.weightGauss);
+        EXPECT_EQ(weightMean, c.weightMean);
+    }
+    // In the window the map takes the tracked range and shows its colours.
+    resetStartupState();
+    WindowFixture w;
+    writeFile(w.dir, "IN.crvBounds", "min: nan\nmax: inf\n");
+    w.openScene(SaddleScene);
+    testing::internal::CaptureStdout();
+    w.action("actionCurva")->trigger();
+    captured();
+    EXPECT_EQ(boundLow, curvatureMin[GaussCurvature]);
+    EXPECT_EQ(boundHigh, curvatureMax[GaussCurvature]);
+    EXPECT_LT(boundLow, boundHigh);
+    w.grab();
+    const WindowFixture::Rgb centre = w.centrePixel();
+    EXPECT_FALSE(nearColour(centre, 255, 255, 255, 10)) << centre.r << " " << centre.g << " " << centre.b;
     resetStartupState();
 }
 

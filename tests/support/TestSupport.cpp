@@ -116,7 +116,8 @@ static std::vector<std::string> changedEnvironment(const std::vector<std::string
 }
 
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-                      const std::string& stopAfter, double timeoutSeconds, const std::vector<std::string>& env)
+                      const std::string& stopAfter, double timeoutSeconds, const std::vector<std::string>& env,
+                      double graceSeconds)
 {
     // Built before the fork: the child only calls what is safe there.
     std::vector<std::string> environment = changedEnvironment(env);
@@ -151,6 +152,8 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
     close(errPipe[1]);
     ProgramRun run;
     auto start = std::chrono::steady_clock::now();
+    auto seen = start;  // when the marker's line was complete
+    bool markerSeen = false;
     bool outOpen = true, errOpen = true;
     while (outOpen || errOpen) {
         pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
@@ -169,9 +172,15 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
             }
         }
         if (!stopAfter.empty() && !run.stopped && run.out.find(stopAfter) != std::string::npos) {
-            // Let the rest of the marker's line arrive, then end the program.
+            // Let the rest of the marker's line arrive (and the grace pass), then
+            // end the program.
             size_t at = run.out.find(stopAfter);
-            if (run.out.find('\n', at + stopAfter.size()) != std::string::npos) {
+            if (!markerSeen && run.out.find('\n', at + stopAfter.size()) != std::string::npos) {
+                markerSeen = true;
+                seen = std::chrono::steady_clock::now();
+            }
+            if (markerSeen &&
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - seen).count() >= graceSeconds) {
                 kill(pid, SIGKILL);
                 run.stopped = true;
             }
@@ -197,9 +206,9 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
 }
 
 ProgramRun runOndrix(const std::vector<std::string>& args, const std::string& cwd, const std::string& stopAfter,
-                     double timeoutSeconds, const std::vector<std::string>& env)
+                     double timeoutSeconds, const std::vector<std::string>& env, double graceSeconds)
 {
-    return runProgram(ONDRIX_BINARY, args, cwd, stopAfter, timeoutSeconds, env);
+    return runProgram(ONDRIX_BINARY, args, cwd, stopAfter, timeoutSeconds, env, graceSeconds);
 }
 
 static void throwFatal(int status) { throw FatalStatus{status}; }

@@ -29,16 +29,18 @@ struct ProgramRun {
 
 // Runs the built program with the arguments in the working directory `cwd`. When
 // `stopAfter` is not empty, the program is ended once its standard output
-// contains that text (the window would otherwise wait for the user). Gives up
-// after `timeoutSeconds`. `env` changes the program's environment: "NAME=value"
-// sets a variable, "NAME" alone removes it.
+// contains that text (the window would otherwise wait for the user), after
+// `graceSeconds` more in which it may still end by itself (a crash right after
+// the line shows in the status then). Gives up after `timeoutSeconds`. `env`
+// changes the program's environment: "NAME=value" sets a variable, "NAME" alone
+// removes it.
 ProgramRun runOndrix(const std::vector<std::string>& args, const std::string& cwd,
                      const std::string& stopAfter = "", double timeoutSeconds = 60,
-                     const std::vector<std::string>& env = {});
+                     const std::vector<std::string>& env = {}, double graceSeconds = 0);
 // The same with any program path (for a copy of the program elsewhere).
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
                       const std::string& stopAfter = "", double timeoutSeconds = 60,
-                      const std::vector<std::string>& env = {});
+                      const std::vector<std::string>& env = {}, double graceSeconds = 0);
 
 // The marker of the end of a load.
 extern const char* const LoadDoneMarker;
