@@ -1,6 +1,7 @@
 // Loading a polygon mesh of a 1000 x 1000 vertex grid (two triangles per cell):
-// the whole reader, its topology and normal passes alone, and plain fscanf of
-// the same numbers as the reference for the reading speed.
+// the whole reader, its topology and normal passes alone, and the numbers of the
+// file read by the reader's number functions side by side with plain fscanf,
+// the reference for the reading speed.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "objects/NumberInput.h"
 #include "objects/Polygon/PolygonMesh.h"
 
 namespace {
@@ -103,10 +105,40 @@ void BM_PlainFscanfReference(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * fileBytes());
 }
 
+// The same numbers with readInt and readDouble, in the reader's order.
+void BM_FastNumberReading(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::FILE* f = std::fopen(meshFile().c_str(), "r");
+        int nv = 0, nf = 0;
+        readInt(f, &nv);
+        readInt(f, &nf);
+        std::vector<double> xyz(size_t(nv) * 3);
+        for (int i = 0; i < nv; ++i) {
+            readDouble(f, &xyz[3 * i]);
+            readDouble(f, &xyz[3 * i + 1]);
+            readDouble(f, &xyz[3 * i + 2]);
+            skipSpace(f);
+        }
+        std::vector<int> corners(size_t(nf) * 3);
+        for (int i = 0; i < nf; ++i) {
+            int n;
+            readInt(f, &n);
+            for (int k = 0; k < n; ++k)
+                readInt(f, &corners[3 * i + k]);
+        }
+        std::fclose(f);
+        benchmark::DoNotOptimize(xyz.data());
+        benchmark::DoNotOptimize(corners.data());
+    }
+    state.SetBytesProcessed(state.iterations() * fileBytes());
+}
+
 BENCHMARK(BM_ReadWholeMesh)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TopologyPass)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_NormalPass)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PlainFscanfReference)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FastNumberReading)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -1,9 +1,9 @@
 #include "objects/NumberInput.h"
 
+#include <langinfo.h>
 #include <sys/stat.h>
 
 #include <charconv>
-#include <clocale>
 #include <system_error>
 
 namespace {
@@ -47,7 +47,7 @@ bool skipToToken(std::FILE* f)
 // decimal point, and everything goes to scanf.
 bool decimalPointIsDot()
 {
-    const char* point = std::localeconv()->decimal_point;
+    const char* point = nl_langinfo(RADIXCHAR);
     return point[0] == '.' && point[1] == '\0';
 }
 #endif
