@@ -43,6 +43,28 @@ bool skipToToken(std::FILE* f)
     }
 }
 
+// The next word as it lies in the buffer: `begin` at its first character (white
+// space skipped), `end` at the buffer's end, `digits` past an optional sign.
+// False at the end of the stream.
+struct BufferedWord {
+    const char* begin;
+    const char* end;
+    const char* digits;
+    bool negative;
+};
+bool nextWord(std::FILE* f, BufferedWord& w)
+{
+    if (!skipToToken(f))
+        return false;
+    w.begin = bufferBegin(f);
+    w.end = bufferEnd(f);
+    w.digits = w.begin;
+    w.negative = *w.begin == '-';
+    if (*w.begin == '-' || *w.begin == '+')
+        ++w.digits;
+    return true;
+}
+
 // A number in the C locale's format only: elsewhere scanf reads another
 // decimal point, and everything goes to scanf.
 bool decimalPointIsDot()
@@ -57,16 +79,11 @@ bool decimalPointIsDot()
 int readInt(std::FILE* stream, int* value)
 {
 #if defined(__GLIBC__)
-    if (!skipToToken(stream))
+    BufferedWord w;
+    if (!nextWord(stream, w))
         return EOF;
-    const char* p = bufferBegin(stream);
-    const char* e = bufferEnd(stream);
-    const char* s = p;
-    bool negative = false;
-    if (*s == '-' || *s == '+') {
-        negative = *s == '-';
-        ++s;
-    }
+    const char* e = w.end;
+    const char* s = w.digits;
     // Up to 18 digits fit a long long; longer numbers saturate in scanf's way.
     const char* digits = s;
     long long magnitude = 0;
@@ -76,7 +93,7 @@ int readInt(std::FILE* stream, int* value)
     }
     if (s > digits && s < e && isSpace(*s)) {
         // scanf converts to long and stores that in the int.
-        *value = int(negative ? -magnitude : magnitude);
+        *value = int(w.negative ? -magnitude : magnitude);
         consumeTo(stream, s);
         return 1;
     }
@@ -87,13 +104,11 @@ int readInt(std::FILE* stream, int* value)
 int readDouble(std::FILE* stream, double* value)
 {
 #if defined(__GLIBC__)
-    if (!skipToToken(stream))
+    BufferedWord w;
+    if (!nextWord(stream, w))
         return EOF;
-    const char* p = bufferBegin(stream);
-    const char* e = bufferEnd(stream);
-    const char* s = p;
-    if (*s == '-' || *s == '+')
-        ++s;
+    const char* e = w.end;
+    const char* s = w.digits;
     int mantissaDigits = 0;
     while (s < e && isDigit(*s)) {
         ++s;
@@ -118,7 +133,7 @@ int readDouble(std::FILE* stream, double* value)
     }
     if (plain && s < e && isSpace(*s) && decimalPointIsDot()) {
         // from_chars takes no '+'; it rounds correctly, as strtod (and scanf) do.
-        const char* from = *p == '+' ? p + 1 : p;
+        const char* from = *w.begin == '+' ? w.digits : w.begin;
         double v = 0;
         std::from_chars_result r = std::from_chars(from, s, v);
         if (r.ec == std::errc() && r.ptr == s) {

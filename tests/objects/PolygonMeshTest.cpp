@@ -18,20 +18,26 @@ namespace {
 
 struct ReadResult {
     std::unique_ptr<PolygonMesh> mesh;
-    std::string out;
+    std::string out;   // what reading printed
+    int status;        // what read returned
+    std::string next;  // the word after the body
 };
 
-// Reads a kind-1 body (everything after the kind word) from a real file.
+// Reads a kind-1 body (everything after the kind word) from a real file, as
+// patch 7.
 ReadResult readMesh(const std::string& body)
 {
     std::string path = writeFile(makeTempDir(), "mesh.txt", body);
     std::FILE* f = std::fopen(path.c_str(), "r");
-    ReadResult r{std::make_unique<PolygonMesh>(), ""};
+    ReadResult r{std::make_unique<PolygonMesh>(), "", 0, ""};
     r.mesh->patchNumber = 7;
     testing::internal::CaptureStdout();
-    r.mesh->read(f);
+    r.status = r.mesh->read(f);
     std::fflush(stdout);
     r.out = testing::internal::GetCapturedStdout();
+    char word[32];
+    if (std::fscanf(f, "%31s", word) == 1)
+        r.next = word;
     std::fclose(f);
     return r;
 }
@@ -356,20 +362,14 @@ TEST(PolygonMesh, NegativeCountsRejectOnlyTheirTable)
          "Warning: mesh in patch 7: negative vertex and face counts (-3, -2), mesh tables rejected \n", 0, 0},
     };
     for (const auto& c : cases) {
-        std::FILE* f = openText(c.body);
-        PolygonMesh mesh;
-        mesh.patchNumber = 7;
-        testing::internal::CaptureStdout();
-        EXPECT_EQ(mesh.read(f), 0) << c.name;
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out) << c.name;
-        EXPECT_EQ(mesh.vertexCount, c.vertices) << c.name;
-        EXPECT_EQ(mesh.faceCount, c.faces) << c.name;
-        for (int face = 0; face < mesh.faceCount; ++face)
-            EXPECT_EQ(mesh.faces[face].cornerCount, 0) << c.name;
-        char word[16] = "";
-        EXPECT_EQ(std::fscanf(f, "%15s", word), 1);
-        EXPECT_STREQ(word, "next") << c.name;
-        std::fclose(f);
+        auto r = readMesh(c.body);
+        EXPECT_EQ(r.status, 0) << c.name;
+        EXPECT_EQ(r.out, c.out) << c.name;
+        EXPECT_EQ(r.mesh->vertexCount, c.vertices) << c.name;
+        EXPECT_EQ(r.mesh->faceCount, c.faces) << c.name;
+        for (int face = 0; face < r.mesh->faceCount; ++face)
+            EXPECT_EQ(r.mesh->faces[face].cornerCount, 0) << c.name;
+        EXPECT_EQ(r.next, "next") << c.name;
     }
 }
 
@@ -407,14 +407,10 @@ TEST(PolygonMesh, BodyBeyondTheFileIsNotRead)
                     "stops \n"},
     };
     for (const auto& c : cases) {
-        std::FILE* f = openText(c.body);
-        PolygonMesh mesh;
-        mesh.patchNumber = 7;
-        testing::internal::CaptureStdout();
-        EXPECT_EQ(mesh.read(f), 1) << c.body;
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
-        EXPECT_EQ(mesh.vertices, nullptr);
-        std::fclose(f);
+        auto r = readMesh(c.body);
+        EXPECT_EQ(r.status, 1) << c.body;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.mesh->vertices, nullptr);
     }
     // One byte more holds the three numbers (the last needs no separator).
     auto r = readMesh("1 0 1 23");

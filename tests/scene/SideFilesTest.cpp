@@ -176,50 +176,28 @@ TEST(ViewSizeWindow, NonFiniteSizeGivesWayToTheScenes)
 
 TEST(CurvatureBoundsFile, KeywordsNumbersAndTheFormatMessage)
 {
-    struct Case {
-        const char* text;
-        bool message;
-        int minGiven, maxGiven;
-        double min, max, weightGauss, weightMean;
-    } cases[] = {
-        {"min: -0.5\nmax: 2\n", false, 1, 1, -0.5, 2, 1, 0},
-        {"ratio: 2 1\n", false, 0, 0, 0, 0, 2, 1},
-        {"min: -0.5\nmax: 2\nratio: 1 0.25\n", false, 1, 1, -0.5, 2, 1, 0.25},
-        {"min: 1 min: 3 max: 4 max: 5", false, 1, 1, 3, 5, 1, 0},  // the last one wins
-        {"Min: 1 max 2 minimum: 3 # note\n", false, 0, 0, 0, 0, 1, 0},  // not keywords
-        {"min: abc\n", true, 1, 0, 0, 0, 1, 0},
-        {"max: 2\nmin: 7x\n", false, 1, 1, 7, 2, 1, 0},  // a number followed by a word
-        {"min: -1 max: 2 min: abc max: 7\n", true, 1, 1, -1, 2, 1, 0},  // stops at the fault
-        {"max:", true, 0, 1, 0, 0, 1, 0},
-        {"ratio: 2\n", true, 0, 0, 0, 0, 2, 0},
-        {"ratio: 3 4\nratio: 5\n", true, 0, 0, 0, 0, 5, 4},
-        {"ratio: 3 4\nratio: x\n", true, 0, 0, 0, 0, 3, 4},
-        {"", false, 0, 0, 0, 0, 1, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        resetStartupState();
-        std::string out = readBounds(c.text);
-        EXPECT_EQ(out, c.message ? "File IN.crvBounds has incorret format.\n" : "");
-        EXPECT_EQ(userMinGiven, c.minGiven);
-        EXPECT_EQ(userMaxGiven, c.maxGiven);
-        EXPECT_EQ(userMin, c.min);
-        EXPECT_EQ(userMax, c.max);
-        EXPECT_EQ(weightGauss, c.weightGauss);
-        EXPECT_EQ(weightMean, c.weightMean);
-    }
-    resetStartupState();
-}
-
-// A NaN or infinite bound once blanked the map and made the legend read "-nan".
-TEST(CurvatureBoundsFile, NonFiniteNumbersAreIgnoredWithAWarning)
-{
+    const char* const Format = "File IN.crvBounds has incorret format.\n";
     struct Case {
         const char* text;
         const char* out;
         int minGiven, maxGiven;
         double min, max, weightGauss, weightMean;
     } cases[] = {
+        {"min: -0.5\nmax: 2\n", "", 1, 1, -0.5, 2, 1, 0},
+        {"ratio: 2 1\n", "", 0, 0, 0, 0, 2, 1},
+        {"min: -0.5\nmax: 2\nratio: 1 0.25\n", "", 1, 1, -0.5, 2, 1, 0.25},
+        {"min: 1 min: 3 max: 4 max: 5", "", 1, 1, 3, 5, 1, 0},  // the last one wins
+        {"Min: 1 max 2 minimum: 3 # note\n", "", 0, 0, 0, 0, 1, 0},  // not keywords
+        {"min: abc\n", Format, 1, 0, 0, 0, 1, 0},
+        {"max: 2\nmin: 7x\n", "", 1, 1, 7, 2, 1, 0},  // a number followed by a word
+        {"min: -1 max: 2 min: abc max: 7\n", Format, 1, 1, -1, 2, 1, 0},  // stops at the fault
+        {"max:", Format, 0, 1, 0, 0, 1, 0},
+        {"ratio: 2\n", Format, 0, 0, 0, 0, 2, 0},
+        {"ratio: 3 4\nratio: 5\n", Format, 0, 0, 0, 0, 5, 4},
+        {"ratio: 3 4\nratio: x\n", Format, 0, 0, 0, 0, 3, 4},
+        {"", "", 0, 0, 0, 0, 1, 0},
+        // A NaN or infinite bound once blanked the map and made the legend read
+        // "-nan": it is left out with a warning.
         {"min: nan\nmax: 2\n", "Warning: IN.crvBounds: min: nan is not a finite number, ignored \n", 0, 1, 0, 2, 1, 0},
         {"min: 1 min: -inf\n", "Warning: IN.crvBounds: min: -inf is not a finite number, ignored \n", 1, 0, 1, 0, 1,
          0},
@@ -238,7 +216,13 @@ TEST(CurvatureBoundsFile, NonFiniteNumbersAreIgnoredWithAWarning)
         EXPECT_EQ(weightGauss, c.weightGauss);
         EXPECT_EQ(weightMean, c.weightMean);
     }
-    // In the window the map takes the tracked range and shows its colours.
+    resetStartupState();
+}
+
+// With non-finite bounds in the file the map takes the tracked range and shows
+// its colours.
+TEST(CurvatureBoundsWindow, NonFiniteBoundsLeaveTheTrackedRange)
+{
     resetStartupState();
     WindowFixture w;
     writeFile(w.dir, "IN.crvBounds", "min: nan\nmax: inf\n");
