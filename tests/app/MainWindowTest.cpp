@@ -535,6 +535,23 @@ const RepeatedScene repeatedScenes[] = {
     {"grid.ox", gridMesh},
 };
 
+// AddressSanitizer holds freed memory back in its quarantine (a quarter of a
+// gigabyte by default), so resident memory grows there whatever the program
+// does; its leak check stands in for the measure in that build.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ONDRIX_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ONDRIX_ADDRESS_SANITIZER 1
+#endif
+#ifdef ONDRIX_ADDRESS_SANITIZER
+constexpr bool residentMemoryMeasurable = false;
+#else
+constexpr bool residentMemoryMeasurable = true;
+#endif
+
 long residentKilobytes()
 {
     std::FILE* f = std::fopen("/proc/self/status", "r");
@@ -605,6 +622,7 @@ TEST(MainWindowMemory, OpeningTheSameSceneAgainKeepsTheMemoryFlat)
         w.grab();
         EXPECT_EQ(w.lastImage(), shown) << "after the last, failed open";
         std::printf("%s: %ld kB after the first round, %ld kB after 100 more opens\n", scene.name, first, last);
-        EXPECT_LT(last, first + first / 33) << first << " kB after the first round, " << last << " kB after 100 more";
+        if (residentMemoryMeasurable)
+            EXPECT_LT(last, first + first / 33) << first << " kB after the first round, " << last << " kB after 100 more";
     }
 }
