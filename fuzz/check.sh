@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A fuzz target in the test run.
-#   check.sh replay BINARY          runs every input kept for the target once
-#   check.sh fuzz BINARY SECONDS    fuzzes from those inputs for SECONDS
+#   check.sh replay BINARY   runs every input kept for the target once
+#   check.sh fuzz BINARY     fuzzes from those inputs for $ONDRIX_FUZZ_SECONDS
+#                            (30; 0 skips)
 # New inputs go to a scratch folder (the repository is not touched); a crash,
 # leak, timeout or excess of memory fails the test, its input kept in
 # BUILD/fuzz/artifacts/ and printed.
@@ -33,9 +34,14 @@ replay)
   exec "$binary" "${options[@]}" "${inputs[@]}"
   ;;
 fuzz)
+  seconds="${ONDRIX_FUZZ_SECONDS:-30}"
+  if [ "$seconds" -le 0 ]; then
+    echo "fuzzing left out (ONDRIX_FUZZ_SECONDS=$seconds)"
+    exit 0
+  fi
   scratch=$(mktemp -d)
   trap 'rm -rf "$scratch"' EXIT
-  "$binary" "${options[@]}" -max_total_time="$3" -print_final_stats=1 "$scratch" "${folders[@]}" 2>"$scratch.log" || {
+  "$binary" "${options[@]}" -max_total_time="$seconds" -print_final_stats=1 "$scratch" "${folders[@]}" 2>"$scratch.log" || {
     status=$?
     tail -n 60 "$scratch.log"
     for a in "$prefix"*; do
@@ -48,7 +54,7 @@ fuzz)
   rm -f "$scratch.log"
   ;;
 *)
-  echo "usage: check.sh replay BINARY | check.sh fuzz BINARY SECONDS" >&2
+  echo "usage: check.sh replay BINARY | check.sh fuzz BINARY" >&2
   exit 2
   ;;
 esac

@@ -11,7 +11,15 @@ if ! command -v clang++ >/dev/null 2>&1; then
 fi
 build="${ONDRIX_FUZZ_BUILD_DIR:-build-fuzz}"
 jobs="${ONDRIX_JOBS:-$(nproc)}"
-CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DONDRIX_FUZZ=ON \
-  -DBUILD_TESTING=OFF -DONDRIX_BENCHMARKS=OFF -DONDRIX_FUZZ_SECONDS="${ONDRIX_FUZZ_SECONDS:-30}" >/dev/null
-cmake --build "$build" -j"$jobs" --target fuzz_targets
+mkdir -p "$build"
+# Configure and build take turns with other runs in this clone, as build.sh does.
+(
+  flock 9
+  if [ ! -f "$build/Makefile" ] && [ ! -f "$build/build.ninja" ]; then
+    CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DONDRIX_FUZZ=ON \
+      -DBUILD_TESTING=OFF -DONDRIX_BENCHMARKS=OFF >/dev/null
+  fi
+  cmake --build "$build" -j"$jobs" --target fuzz_targets
+  ctest --test-dir "$build" -N >/dev/null
+) 9>>"$build/.build-lock"
 exec ctest --test-dir "$build" --output-on-failure -j"$jobs"

@@ -8,9 +8,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 build="${ONDRIX_SANITIZE_BUILD_DIR:-build-asan}"
-CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DONDRIX_SANITIZE=ON \
-  -DONDRIX_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" -j"${ONDRIX_JOBS:-$(nproc)}"
+mkdir -p "$build"
+# Configure and build take turns with other runs in this clone, as build.sh does.
+(
+  flock 9
+  if [ ! -f "$build/Makefile" ] && [ ! -f "$build/build.ninja" ]; then
+    CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DONDRIX_SANITIZE=ON \
+      -DONDRIX_BENCHMARKS=OFF >/dev/null
+  fi
+  cmake --build "$build" -j"${ONDRIX_JOBS:-$(nproc)}"
+  ctest --test-dir "$build" -N >/dev/null
+) 9>>"$build/.build-lock"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 # Mesa's software driver stays loaded to the end, so that the leak check can
 # name its frames (see tests/lsan.supp).
