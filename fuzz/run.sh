@@ -4,7 +4,8 @@
 # Builds the target (clang, in ${ONDRIX_FUZZ_BUILD_DIR:-build-fuzz}), fuzzes it
 # for SECONDS with JOBS processes sharing one corpus folder (libFuzzer's -jobs),
 # then merges what the campaign found into fuzz/corpus/TARGET, keeping only
-# inputs that add coverage to the seeds and reproducers (-merge=1).
+# inputs that add edges to the seeds and reproducers (-merge=1 on edge coverage,
+# which keeps the corpus small). SECONDS 0 only merges again.
 # Findings (crashes, leaks, timeouts, excess memory) are left in
 # BUILD/fuzz/campaign/TARGET/findings/ for triage: a reproducer goes to
 # fuzz/regressions/TARGET/ with the fix. The last lines printed give the
@@ -36,12 +37,14 @@ for kind in seeds corpus regressions; do
   [ -d "$here/$kind/$target" ] && inputs+=("$here/$kind/$target")
 done
 
-echo "fuzzing $target for $seconds s with $jobs jobs; logs in $work/fuzz-*.log"
-rm -f "$work"/fuzz-*.log
-# Each job writes fuzz-N.log into the folder it starts in. A job that finds a
-# fault stops there; the others go on.
-(cd "$work" && "$work/$target" "${options[@]}" -jobs="$jobs" -workers="$jobs" -max_total_time="$seconds" \
-  -print_final_stats=1 -artifact_prefix="$work/findings/" "$work/found" "${inputs[@]}" >"$work/log" 2>&1) || true
+if [ "$seconds" -gt 0 ]; then
+  echo "fuzzing $target for $seconds s with $jobs jobs; logs in $work/fuzz-*.log"
+  rm -f "$work"/fuzz-*.log
+  # Each job writes fuzz-N.log into the folder it starts in. A job that finds a
+  # fault stops there; the others go on.
+  (cd "$work" && "$work/$target" "${options[@]}" -jobs="$jobs" -workers="$jobs" -max_total_time="$seconds" \
+    -print_final_stats=1 -artifact_prefix="$work/findings/" "$work/found" "${inputs[@]}" >"$work/log" 2>&1) || true
+fi
 
 # Merge: start from the seeds and reproducers, add what covers more.
 merged="$work/merged"
@@ -53,7 +56,7 @@ done
 kept=$(ls "$merged" | sort)
 sources=("$work/found")
 [ -d "$here/corpus/$target" ] && sources+=("$here/corpus/$target")
-"$work/$target" "${options[@]}" -merge=1 "$merged" "${sources[@]}" >"$work/merge.log" 2>&1
+"$work/$target" "${options[@]}" -merge=1 -use_counters=0 "$merged" "${sources[@]}" >"$work/merge.log" 2>&1
 for f in $kept; do rm -f "$merged/$f"; done
 rm -rf "$here/corpus/$target"
 if [ -n "$(ls "$merged")" ]; then
@@ -61,6 +64,7 @@ if [ -n "$(ls "$merged")" ]; then
   cp "$merged"/* "$here/corpus/$target/"
 fi
 
+[ "$seconds" -gt 0 ] || { echo "corpus/$target: $(ls "$here/corpus/$target" 2>/dev/null | wc -l) inputs"; exit 0; }
 # Executions summed over the jobs; coverage as the furthest job saw it.
 awk '/^stat::number_of_executed_units:/ { runs += $2 } /^stat::average_exec_per_sec:/ { rate += $2 }
      /^#[0-9]+.*cov: / { for (i = 1; i < NF; ++i) { if ($i == "cov:" && $(i + 1) > cov) cov = $(i + 1);
