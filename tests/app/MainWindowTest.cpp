@@ -25,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include "app/MainWindow.h"
+#include "examples/generators/CadModels.h"
+#include "examples/generators/MeshFiles.h"
 #include "app/OXGLWidget.h"
 #include "render/Renderer.h"
 #include "render/ViewState.h"
@@ -530,9 +532,26 @@ std::string gridMesh()
     return text;
 }
 
+// A torus as a STEP model (rational patches, each face's nets) and as an OBJ mesh.
+std::string stepTorus()
+{
+    const std::string path = makeTempDir() + "/torus.step";
+    EXPECT_TRUE(writeStepFile({{"torus", makeTorus(5, 1.5)}}, path));
+    return readFile(path);
+}
+
+std::string objTorus()
+{
+    const std::string path = makeTempDir() + "/torus.obj";
+    EXPECT_TRUE(writeObjFile(torusMesh(5, 1.5, 120, 60, false), path));
+    return readFile(path);
+}
+
 const RepeatedScene repeatedScenes[] = {
     {"sheet.ox", wavySheet},
     {"grid.ox", gridMesh},
+    {"torus.step", stepTorus},
+    {"torus.obj", objTorus},
 };
 
 // AddressSanitizer holds freed memory back in its quarantine (a quarter of a
