@@ -10,6 +10,8 @@ set -euo pipefail
 mode=$1 binary=$2
 name=$(basename "$binary")
 here="$(cd "$(dirname "$0")" && pwd)"
+# Leaks inside the libraries (Open CASCADE, assimp) are theirs, not the targets'.
+export LSAN_OPTIONS="suppressions=$(dirname "$here")/tests/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 read -r -a options < "$(dirname "$binary")/$name.options"
 folders=()
 for kind in seeds corpus regressions; do

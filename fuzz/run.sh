@@ -17,6 +17,8 @@ if [ $# -ne 3 ]; then
 fi
 target=$1 seconds=$2 jobs=$3
 here="$(cd "$(dirname "$0")" && pwd)"
+# Leaks inside the libraries (Open CASCADE, assimp) are theirs, not the targets'.
+export LSAN_OPTIONS="suppressions=$(dirname "$here")/tests/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 root="$(dirname "$here")"
 build="${ONDRIX_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 case "$build" in /*) ;; *) build="$root/$build" ;; esac

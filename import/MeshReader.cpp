@@ -208,8 +208,15 @@ double plyCount(const unsigned char* p, int size, const std::string& type, bool 
 bool plyComplete(const char* data, size_t size, std::string& reason)
 {
     const std::string_view text(data, size);
-    const size_t end = text.find("end_header");
-    const size_t bodyStart = end == std::string_view::npos ? end : text.find('\n', end);
+    // "end_header" as a line of its own: assimp reads on forever when the word
+    // stands elsewhere (after a stray control character, for one).
+    size_t end = text.find("\nend_header");
+    if (end != std::string_view::npos)
+        ++end;
+    size_t bodyStart = end == std::string_view::npos ? end : text.find('\n', end);
+    if (bodyStart != std::string_view::npos &&
+        text.substr(end + 10, bodyStart - end - 10).find_first_not_of(" \t\r") != std::string_view::npos)
+        bodyStart = std::string_view::npos;
     if (text.substr(0, 3) != "ply" || bodyStart == std::string_view::npos) {
         reason = "The PLY file has no complete header.";
         return false;

@@ -144,6 +144,10 @@ TEST(MeshFileChecks, CutAndBrokenFilesAreToldFromWholeOnes)
         {"ASCII PLY without its last line", asciiPly.substr(0, asciiPly.rfind('\n', asciiPly.size() - 2)), true, false},
         {"binary PLY one byte short", binaryPly.substr(0, binaryPly.size() - 1), true, false},
         {"PLY cut in its header", asciiPly.substr(0, 60), true, false},
+        // Once let through, and assimp read it for ever: the program hung.
+        {"PLY whose end_header is not a line of its own",
+         asciiPly.substr(0, asciiPly.find("\nend_header")) + "\b" + asciiPly.substr(asciiPly.find("end_header")), true,
+         false},
         {"PLY of a billion vertices in a few bytes",
          "ply\nformat binary_little_endian 1.0\nelement vertex 1000000000\nproperty float x\nend_header\n1234", true,
          false},
