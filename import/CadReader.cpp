@@ -29,6 +29,7 @@
 
 #include "import/CadConversion.h"
 #include "import/FaceSurface.h"
+#include "import/ReaderGuard.h"
 
 void quietenOpenCascade()
 {
@@ -305,7 +306,11 @@ bool readCadMemory(const char* data, size_t size, CadFormat format, ImportedScen
     }
     bool written = ::write(fd, data, size) == ssize_t(size);
     ::close(fd);
-    bool ok = written && readCadFile(name, format, scene, reason);
+    // A crash inside Open CASCADE long-jumps to the nearest guard, past every
+    // frame between: this one, so that the file is still removed and nothing of
+    // this frame is lost.
+    const std::string path = name;
+    bool ok = written && guardedRead([&](std::string& why) { return readCadFile(path, format, scene, why); }, reason);
     if (!written)
         reason = "No temporary file for the IGES data.";
     ::unlink(name);

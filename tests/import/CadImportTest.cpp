@@ -26,6 +26,8 @@
 #include <TopoDS.hxx>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -401,4 +403,30 @@ TEST(CadImportCurvature, FilletedBoxBoundIsZeroToOneOverRhoSquared)
         EXPECT_NEAR(curvatureMin[GaussCurvature], 0, 1e-9 / (rho * rho));
         EXPECT_NEAR(curvatureMax[GaussCurvature], 1 / (rho * rho), 1e-9 / (rho * rho));
     }
+}
+
+// A damaged IGES file in memory on which Open CASCADE's reader crashes (found by
+// fuzzing: part of the parameter section copied over the disc's surface). The
+// crash long-jumps to the nearest guard; the temporary file that the IGES reader
+// needs must still go, and nothing of the reading's own frame may be lost.
+TEST(CadImportGuard, ReaderCrashOnIgesInMemoryLeavesNoFileBehind)
+{
+    const std::string dir = makeTempDir();
+    ASSERT_TRUE(writeIgesFile({{"disc", makeTrimmedDisc(10, 3.5)}}, dir + "/disc.igs"));
+    std::string igs = readFile(dir + "/disc.igs");
+    ASSERT_EQ(igs.size(), 7533u) << "the generator's IGES output changed; the damage below is made for it";
+    igs.replace(3526, 1259, igs.substr(5840, 1259));
+    const std::string scratch = makeTempDir();
+    const char* previous = std::getenv("TMPDIR");
+    const std::string saved = previous ? previous : "";
+    setenv("TMPDIR", scratch.c_str(), 1);
+    ImportedScene scene;
+    std::string reason;
+    EXPECT_FALSE(readImportedMemory(igs.data(), igs.size(), ImportFormat::Iges, scene, reason));
+    EXPECT_FALSE(reason.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(scratch)) << "a temporary file was left behind";
+    if (previous)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
 }
