@@ -168,6 +168,12 @@ bool readIntoDocument(Reader& reader, ReadFile readFile, CadFormat format, std::
         return false;
     }
     Handle(TDocStd_Document) document = newDocument();
+    // The application keeps every document it made open until it is closed; the
+    // parts' shapes live on without it.
+    struct Closer {
+        Handle(TDocStd_Document) document;
+        ~Closer() { XCAFApp_Application::GetApplication()->Close(document); }
+    } closer{document};
     if (!reader.Transfer(document)) {
         reason = std::string("The ") + formatName(format) + " file could not be translated into shapes.";
         return false;

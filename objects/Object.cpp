@@ -46,7 +46,7 @@ void Object::reportUnviewablePoints(const char* what, const char* effect) const
                     MaxViewCoordinate, effect);
 }
 
-void Bezier::release()
+void Bezier::releaseSamples()
 {
     freeArray(samplePoints);
     freeArray(sampleNormals);
@@ -56,6 +56,11 @@ void Bezier::release()
     sampleCurvatures = nullptr;
     evaluated = false;
     cellsMeasured = 0;
+}
+
+void Bezier::release()
+{
+    releaseSamples();
     freeArray(controlPoints);
     freeArray(normalPoints);
     controlPoints = nullptr;

@@ -70,6 +70,8 @@ public:
 
     ~Bezier() override { Bezier::release(); }
     void release() override;
+    // The samples of an earlier evaluation, so that evaluating again replaces them.
+    void releaseSamples();
     // The stride for the current view (render/LevelOfDetail), 1 before evaluation.
     int drawStride();
 

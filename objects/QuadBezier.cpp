@@ -482,6 +482,7 @@ static void sampleGrid(const QuadSampling& q, Vec4* samplePoints, Vec4* sampleNo
 
 void QuadBezier::evaluate(int level)
 {
+    releaseSamples();
     if (degreeU < 1 || degreeV < 1) {
         // No tangent plane to sample: the patch stays unevaluated and is not drawn.
         report("Warning: tensor-product patch of degree %d %d not evaluated \n", degreeU, degreeV);

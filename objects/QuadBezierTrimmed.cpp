@@ -15,6 +15,7 @@
 void QuadBezier::trimSamples(const CurvatureRangeState& rangeBefore)
 {
     const size_t count = sampleCount();
+    freeArray(sampleTrim);
     sampleTrim = allocDoubles(count);
     fillSampleTrim(*trimRegion, trimWindow, resolution, sampleTrim);
     // Samples outside the face must not widen the colour range.

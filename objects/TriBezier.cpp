@@ -411,6 +411,7 @@ int TriBezier::read(std::FILE* stream, bool withNormalPatch)
 
 void TriBezier::evaluate(int level)
 {
+    releaseSamples();
     // The working net below has room for degree 40; the normal patch shares it.
     if (degreeTooHigh()) {
         report("Maximum degree %d reached, please increase the number.\n", MaxTriDegree);

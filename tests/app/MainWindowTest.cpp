@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <GL/gl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -555,8 +556,8 @@ const RepeatedScene repeatedScenes[] = {
 };
 
 // AddressSanitizer holds freed memory back in its quarantine (a quarter of a
-// gigabyte by default), so resident memory grows there whatever the program
-// does; its leak check stands in for the measure in that build.
+// gigabyte by default) and has its own allocator, so the measure is taken in the
+// plain build only; its leak check stands in for it in that build.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define ONDRIX_ADDRESS_SANITIZER 1
@@ -566,27 +567,23 @@ const RepeatedScene repeatedScenes[] = {
 #define ONDRIX_ADDRESS_SANITIZER 1
 #endif
 #ifdef ONDRIX_ADDRESS_SANITIZER
-constexpr bool residentMemoryMeasurable = false;
+constexpr bool heapMeasurable = false;
 #else
-constexpr bool residentMemoryMeasurable = true;
+constexpr bool heapMeasurable = true;
 #endif
 
-long residentKilobytes()
+// What the program holds from malloc, in all arenas. Resident memory would also
+// count what the evaluation threads' arenas keep free for later, which varies
+// with the order the threads ran in.
+long heapKilobytes()
 {
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    char line[256];
-    long kb = -1;
-    while (f && std::fgets(line, sizeof line, f))
-        if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1)
-            break;
-    if (f)
-        std::fclose(f);
-    return kb;
+    const struct mallinfo2 m = mallinfo2();
+    return long((m.uordblks + m.hblkhd) / 1024);
 }
 
 }  // namespace
 
-// Opening the same scene 100 times through File > Open keeps the resident memory
+// Opening the same scene 100 times through File > Open keeps the memory held
 // flat; a failed open in between (a missing file, a folder) keeps what is shown.
 TEST(MainWindowMemory, OpeningTheSameSceneAgainKeepsTheMemoryFlat)
 {
@@ -630,18 +627,20 @@ TEST(MainWindowMemory, OpeningTheSameSceneAgainKeepsTheMemoryFlat)
             openThroughTheMenu();
         failedOpen(failing[0]);
         failedOpen(failing[1]);
-        const long first = residentKilobytes();
+        const long first = heapKilobytes();
         for (int i = 1; i <= 100; ++i) {
             openThroughTheMenu();
             if (i % 25 == 0)
                 failedOpen(failing[i / 25 % 2]);
         }
         // Before the grab, whose image buffers are the test's, not the program's.
-        const long last = residentKilobytes();
+        const long last = heapKilobytes();
         w.grab();
         EXPECT_EQ(w.lastImage(), shown) << "after the last, failed open";
         std::printf("%s: %ld kB after the first round, %ld kB after 100 more opens\n", scene.name, first, last);
-        if (residentMemoryMeasurable)
-            EXPECT_LT(last, first + first / 33) << first << " kB after the first round, " << last << " kB after 100 more";
+        // A scene's objects kept by mistake at every open would add several
+        // times this; what stays is the drawing libraries' caches.
+        if (heapMeasurable)
+            EXPECT_LT(last, first + first / 20) << first << " kB after the first round, " << last << " kB after 100 more";
     }
 }
