@@ -85,7 +85,8 @@ TEST(LoaderProgram, KindsOutsideTheTableEndTheProgram)
         std::string dir = makeTempDir();
         writeFile(dir, "bad.ox", c.text);
         ProgramRun run = runOndrix({"bad.ox"}, dir);
-        EXPECT_EQ(run.err.substr(run.err.size() - std::strlen(c.err)), c.err) << c.text;
+        // Contained rather than last: a sanitizer build may write after the program's exit.
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << c.text << run.err;
         EXPECT_EQ(run.status, 1) << c.text;
         EXPECT_EQ(run.out, "reading patch.. \n") << c.text;
     }
