@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "objects/Geometry.h"
 #include "objects/Polygon/PolygonMesh.h"
 
 namespace {
@@ -131,7 +132,10 @@ ImportedMesh cleanMesh(const ImportedMesh& raw)
         bool valid = true;
         for (size_t k = first; k < next; ++k) {
             const int v = raw.corners[k];
-            if (v < 0 || v >= rawCount) {
+            // Corners the view cannot hold leave their faces out, as in scene files.
+            if (v < 0 || v >= rawCount ||
+                !viewablePoint(raw.positions[size_t(v) * 3], raw.positions[size_t(v) * 3 + 1],
+                               raw.positions[size_t(v) * 3 + 2])) {
                 valid = false;
                 break;
             }

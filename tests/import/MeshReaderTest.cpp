@@ -63,7 +63,9 @@ TEST(MeshCleaning, VerticesAtOnePositionAreWelded)
 
 TEST(MeshCleaning, DegenerateAndBrokenFacesAreDroppedUnusedVerticesLeftOut)
 {
-    const std::vector<double> square = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 2, 0, 0, 5, 5, 5};
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    const std::vector<double> square = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 2, 0, 0, 5, 5, 5,
+                                        0, 2e30, 0, nan, 1, 0, 1, 1, -inf};
     const struct {
         const char* label;
         std::vector<int> face;
@@ -77,6 +79,9 @@ TEST(MeshCleaning, DegenerateAndBrokenFacesAreDroppedUnusedVerticesLeftOut)
         {"two corners", {0, 1}, {}},
         {"a corner outside the vertices", {0, 1, 9}, {}},
         {"a negative corner", {0, -1, 2}, {}},
+        {"a corner beyond 1e30", {0, 1, 6}, {}},
+        {"a corner not a number", {0, 1, 7}, {}},
+        {"an infinite corner", {0, 1, 8}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
