@@ -175,7 +175,8 @@ void writeQuadPly(const std::string& folder)
     for (int p = 1; p <= patchCount; ++p) {
         auto* q = static_cast<QuadBezier*>(patches[p].object);
         for (size_t i = 0; i < q->sampleCount(); ++i) {
-            const Vec4 &v = q->samplePoints[i], &n = q->sampleNormals[i];
+            const SamplePoint& v = q->samplePoints[i];
+            const SampleNormal& n = q->sampleNormals[i];
             float out[6] = {float(v.x), float(v.y), float(v.z), float(n.x), float(n.y), float(n.z)};
             std::fwrite(out, sizeof out, 1, f);
         }

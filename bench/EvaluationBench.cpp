@@ -52,7 +52,8 @@ void readScene(const char* name, int level)
             freeArray(b->samplePoints);
             freeArray(b->sampleNormals);
             freeArray(b->sampleCurvatures);
-            b->samplePoints = b->sampleNormals = nullptr;
+            b->samplePoints = nullptr;
+            b->sampleNormals = nullptr;
             b->sampleCurvatures = nullptr;
             b->evaluated = false;
         }

@@ -82,7 +82,8 @@ void dropSamples(QuadBezier* patch)
     freeArray(patch->samplePoints);
     freeArray(patch->sampleNormals);
     freeArray(patch->sampleCurvatures);
-    patch->samplePoints = patch->sampleNormals = nullptr;
+    patch->samplePoints = nullptr;
+    patch->sampleNormals = nullptr;
     patch->sampleCurvatures = nullptr;
     patch->evaluated = false;
 }

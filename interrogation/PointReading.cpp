@@ -106,8 +106,8 @@ void meetQuad(const Ray& ray, int patch, const QuadBezier& q, Hit* hit)
                          c[2] = {double(s + 1) / N, double(t + 1) / N}, d[2] = {double(s) / N, double(t + 1) / N};
             const size_t ia = q.sampleIndex(s, t), ib = q.sampleIndex(s + 1, t), ic = q.sampleIndex(s + 1, t + 1),
                          id = q.sampleIndex(s, t + 1);
-            const Vec4 &pa = q.samplePoints[ia], &pb = q.samplePoints[ib], &pc = q.samplePoints[ic],
-                       &pd = q.samplePoints[id];
+            const Vec4 pa = asPoint(q.samplePoints[ia]), pb = asPoint(q.samplePoints[ib]),
+                       pc = asPoint(q.samplePoints[ic]), pd = asPoint(q.samplePoints[id]);
             if (q.sampleTrim) {
                 const double first[3] = {q.sampleTrim[ia], q.sampleTrim[ib], q.sampleTrim[ic]},
                              second[3] = {q.sampleTrim[ia], q.sampleTrim[ic], q.sampleTrim[id]};
@@ -133,13 +133,14 @@ void meetTri(const Ray& ray, int patch, const TriBezier& p, Hit* hit)
             uv(r, c, a);
             uv(r + 1, c, b);
             uv(r, c + 1, d);
-            const Vec4 &pa = p.samplePoints[triIndex(r, c, N)], &pb = p.samplePoints[triIndex(r + 1, c, N)],
-                       &pd = p.samplePoints[triIndex(r, c + 1, N)];
+            const Vec4 pa = asPoint(p.samplePoints[triIndex(r, c, N)]),
+                       pb = asPoint(p.samplePoints[triIndex(r + 1, c, N)]),
+                       pd = asPoint(p.samplePoints[triIndex(r, c + 1, N)]);
             tryTriangle(ray, patch, pa, pb, pd, a, b, d, hit);
             if (c < N - r - 1) {
                 double e[2];
                 uv(r + 1, c + 1, e);
-                tryTriangle(ray, patch, pb, p.samplePoints[triIndex(r + 1, c + 1, N)], pd, b, e, d, hit);
+                tryTriangle(ray, patch, pb, asPoint(p.samplePoints[triIndex(r + 1, c + 1, N)]), pd, b, e, d, hit);
             }
         }
 }

@@ -54,6 +54,13 @@ int* allocInts(size_t n) { return static_cast<int*>(allocBytes(n, sizeof(int)));
 
 Vec4* allocVec4s(size_t n) { return static_cast<Vec4*>(allocBytes(n, sizeof(Vec4))); }
 
+SamplePoint* allocSamplePoints(size_t n) { return static_cast<SamplePoint*>(allocBytes(n, sizeof(SamplePoint))); }
+
+SampleNormal* allocSampleNormals(size_t n)
+{
+    return static_cast<SampleNormal*>(allocBytes(n, sizeof(SampleNormal)));
+}
+
 int* growInts(int* old, size_t count, size_t capacity)
 {
     int* grown = allocInts(capacity);

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "objects/Geometry.h"
+#include "objects/Samples.h"
 
 // Checked allocation: on failure (or a count whose byte size overflows, or a
 // size beyond the machine's memory and swap) each prints "not enough memory\n"
@@ -29,6 +30,9 @@ T* allocItems(size_t count)
         new (items + i) T();
     return items;
 }
+// The sample arrays of an evaluated patch.
+SamplePoint* allocSamplePoints(size_t n);
+SampleNormal* allocSampleNormals(size_t n);
 void freeArray(void* p);
 
 // a * b, or the out-of-memory exit when the product does not fit in size_t.

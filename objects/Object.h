@@ -4,6 +4,7 @@
 
 #include "interrogation/Curvature.h"
 #include "objects/Geometry.h"
+#include "objects/Samples.h"
 
 // Abstract root of every patch. The nine virtual operations keep this slot order.
 class Object {
@@ -56,8 +57,8 @@ public:
     Vec4* normalPoints = nullptr;  // w = 1
     bool evaluated = false;
     int resolution = 0;  // N = 2^level sample intervals per side
-    Vec4* samplePoints = nullptr;   // Euclidean, w = 1
-    Vec4* sampleNormals = nullptr;  // unit x, y, z
+    SamplePoint* samplePoints = nullptr;
+    SampleNormal* sampleNormals = nullptr;
     CurvatureRecord* sampleCurvatures = nullptr;
 
     // Level of detail: the longest cell edge at each stride 2^j (measured from

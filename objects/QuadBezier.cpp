@@ -444,14 +444,17 @@ void quadDeCasteljau(const Vec4* net, int e1, int e2, double u, double v, Vec4* 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-static void sampleGrid(const QuadSampling& q, Vec4* samplePoints, Vec4* sampleNormals,
+static void sampleGrid(const QuadSampling& q, SamplePoint* samplePoints, SampleNormal* sampleNormals,
                        CurvatureRecord* sampleCurvatures)
 {
     const int N = q.N;
     const size_t side = size_t(N) + 1, count = side * side;
     auto single = [&](int s, int t) {
         size_t i = size_t(s) * side + size_t(t);
-        quadSampleFrame(q, s, t, samplePoints + i, sampleNormals + i, sampleCurvatures + i);
+        Vec4 point, normal;
+        quadSampleFrame(q, s, t, &point, &normal, sampleCurvatures + i);
+        samplePoints[i] = samplePointOf(point);
+        sampleNormals[i] = sampleNormalOf(normal);
     };
     size_t k = 0;  // position in the order of processing, t * side + s
     int s = 0, t = 0;  // sample k
@@ -468,8 +471,8 @@ static void sampleGrid(const QuadSampling& q, Vec4* samplePoints, Vec4* sampleNo
         size_t i0 = size_t(s0) * side + size_t(t0), i1 = size_t(s1) * side + size_t(t1);
         Vec4 points[2], normals[2];
         if (samplePair(q, s0, t0, s1, t1, points, normals, sampleCurvatures + i0, sampleCurvatures + i1)) {
-            samplePoints[i0] = points[0], samplePoints[i1] = points[1];
-            sampleNormals[i0] = normals[0], sampleNormals[i1] = normals[1];
+            samplePoints[i0] = samplePointOf(points[0]), samplePoints[i1] = samplePointOf(points[1]);
+            sampleNormals[i0] = sampleNormalOf(normals[0]), sampleNormals[i1] = sampleNormalOf(normals[1]);
         } else {
             single(s0, t0);
             single(s1, t1);
@@ -498,8 +501,8 @@ void QuadBezier::evaluate(int level)
     if (trimRegion)
         rangeBefore = saveCurvatureRange();
     const size_t count = sampleCount();
-    samplePoints = allocVec4s(count);
-    sampleNormals = allocVec4s(count);
+    samplePoints = allocSamplePoints(count);
+    sampleNormals = allocSampleNormals(count);
     sampleCurvatures = reinterpret_cast<CurvatureRecord*>(allocDoubles(checkedProduct(count, 4)));
 
     QuadSampling sampling = prepareQuadSampling(controlPoints, degreeU, degreeV, level);
@@ -518,10 +521,11 @@ void QuadBezier::evaluate(int level)
             Vec4* column = allocVec4s(size_t(normalDegreeU) + 1);
             for (int s = 0; s <= N; ++s)
                 for (int t = 0; t <= N; ++t) {
-                    Vec4* n = sampleNormals + sampleIndex(s, t);
+                    Vec4 n;
                     quadDeCasteljau(normalPoints, normalDegreeU, normalDegreeV, double(s) / N, double(t) / N, row,
-                                    column, n);
-                    normalize(n);
+                                    column, &n);
+                    normalize(&n);
+                    sampleNormals[sampleIndex(s, t)] = sampleNormalOf(n);
                 }
             freeArray(row);
             freeArray(column);
@@ -598,9 +602,10 @@ void QuadBezier::drawNeedles(int kind, double scale)
         for (int s = 0; s <= N; ++s)
             for (int t = 0; t <= N; ++t) {
                 size_t i = sampleIndex(s, t);
-                if (sampleKept(i))
-                    drawNeedle(samplePoints + i, sampleNormals + i, curvatureValue(sampleCurvatures, int(i), kind),
-                               scale);
+                if (sampleKept(i)) {
+                    const Vec4 point = asPoint(samplePoints[i]), normal = asDirection(sampleNormals[i]);
+                    drawNeedle(&point, &normal, curvatureValue(sampleCurvatures, int(i), kind), scale);
+                }
             }
         glEnd();
     } else {

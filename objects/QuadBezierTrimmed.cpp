@@ -74,17 +74,23 @@ void forTrimmedCells(const QuadBezier& q, const CornerOrder& order, Emit emit)
         }
 }
 
-Vec4 pointAt(const Vec4* points, const size_t corner[4], const CellVertex& v)
+// x, y, z interpolated between the cut's two corners; w = `w`.
+template <class Sample>
+Vec4 interpolated(const Sample* samples, const size_t corner[4], const CellVertex& v, double w)
 {
-    const Vec4 &a = points[corner[v.a]], &b = points[corner[v.b]];
+    const Sample &a = samples[corner[v.a]], &b = samples[corner[v.b]];
     const double f = v.f;
-    return Vec4{a.x + f * (b.x - a.x), a.y + f * (b.y - a.y), a.z + f * (b.z - a.z), 1.0};
+    return Vec4{a.x + f * (b.x - a.x), a.y + f * (b.y - a.y), a.z + f * (b.z - a.z), w};
 }
 
-Vec4 normalAt(const Vec4* normals, const size_t corner[4], const CellVertex& v)
+Vec4 pointAt(const SamplePoint* points, const size_t corner[4], const CellVertex& v)
 {
-    Vec4 n = pointAt(normals, corner, v);
-    n.w = 0.0;
+    return interpolated(points, corner, v, 1.0);
+}
+
+Vec4 normalAt(const SampleNormal* normals, const size_t corner[4], const CellVertex& v)
+{
+    Vec4 n = interpolated(normals, corner, v, 0.0);
     normalize(&n);
     return n;
 }

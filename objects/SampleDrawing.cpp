@@ -218,7 +218,8 @@ void drawGridNeedles(const SampleGrid& g, int k, int kind, double scale)
     forEachVertex(g, k, [&](unsigned, size_t i) {
         float ends[6];
         const double value = curvatureValue(g.curvatures, int(i), kind);
-        if (!needleEnds(g.points + i, g.normals + i, value, scale, ends))
+        const Vec4 point = asPoint(g.points[i]), normal = asDirection(g.normals[i]);
+        if (!needleEnds(&point, &normal, value, scale, ends))
             return;
         positions.insert(positions.end(), ends, ends + 6);
         const float* c = curvatureColour(value);
@@ -245,8 +246,8 @@ void drawGridStripes(const SampleGrid& g, int k, bool flipped, const Vec4* light
     stripes.resize(n);
     degenerate.resize(n);
     forEachVertex(g, k, [&](unsigned v, size_t i) {
-        degenerate[v] = !stripeCoordinate(g.points + i, g.normals + i, lightPoint, lightDirection, spacing, mode,
-                                          &stripes[v]);
+        const Vec4 point = asPoint(g.points[i]), normal = asDirection(g.normals[i]);
+        degenerate[v] = !stripeCoordinate(&point, &normal, lightPoint, lightDirection, spacing, mode, &stripes[v]);
     });
     const int M = g.N / k;
     indices.clear();

@@ -4,6 +4,7 @@
 
 #include "interrogation/Curvature.h"
 #include "objects/Geometry.h"
+#include "objects/Samples.h"
 
 // Drawing of the sample grids of both Bezier classes with vertex arrays: the
 // samples at the chosen stride are gathered into single-precision arrays that
@@ -18,8 +19,8 @@
 struct SampleGrid {
     bool triangular;
     int N;
-    const Vec4* points;   // Euclidean, w = 1
-    const Vec4* normals;  // unit
+    const SamplePoint* points;
+    const SampleNormal* normals;  // unit
     const CurvatureRecord* curvatures;
 };
 

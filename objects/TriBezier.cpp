@@ -347,7 +347,7 @@ __attribute__((always_inline)) inline bool samplePair(const TriSampling& q, cons
 #if defined(__x86_64__) && !defined(__clang__)
 __attribute__((target_clones("avx", "default")))
 #endif
-static void sampleTriangle(const TriSampling& q, int N, Vec4* samplePoints, Vec4* sampleNormals,
+static void sampleTriangle(const TriSampling& q, int N, SamplePoint* samplePoints, SampleNormal* sampleNormals,
                            CurvatureRecord* sampleCurvatures)
 {
     const double step = 1.0 / N;
@@ -368,19 +368,26 @@ static void sampleTriangle(const TriSampling& q, int N, Vec4* samplePoints, Vec4
             int r1 = r, c1 = c;
             advance(r1, c1);
             weightsOf(r1, c1, weights[1]);
-            Vec4* const points[2] = {samplePoints + s, samplePoints + s + 1};
-            Vec4* const normals[2] = {sampleNormals + s, sampleNormals + s + 1};
+            Vec4 point[2], normal[2];
+            Vec4* const points[2] = {point, point + 1};
+            Vec4* const normals[2] = {normal, normal + 1};
             CurvatureRecord* const records[2] = {sampleCurvatures + s, sampleCurvatures + s + 1};
             if (!samplePair(q, weights, W, points, normals, records))
                 for (int k = 0; k < 2; ++k)
                     triSampleFrame(q, weights[k][0], weights[k][1], weights[k][2], points[k], normals[k],
                                    records[k]);
+            for (int k = 0; k < 2; ++k) {
+                samplePoints[s + k] = samplePointOf(point[k]);
+                sampleNormals[s + k] = sampleNormalOf(normal[k]);
+            }
             s += 2;
             r = r1, c = c1;
             advance(r, c);
         } else {
-            triSampleFrame(q, weights[0][0], weights[0][1], weights[0][2], samplePoints + s, sampleNormals + s,
-                           sampleCurvatures + s);
+            Vec4 point, normal;
+            triSampleFrame(q, weights[0][0], weights[0][1], weights[0][2], &point, &normal, sampleCurvatures + s);
+            samplePoints[s] = samplePointOf(point);
+            sampleNormals[s] = sampleNormalOf(normal);
             s += 1;
         }
     }
@@ -425,8 +432,8 @@ void TriBezier::evaluate(int level)
     int N = 1 << level;
     resolution = N;
     size_t count = sampleCount(N);
-    samplePoints = allocVec4s(count);
-    sampleNormals = allocVec4s(count);
+    samplePoints = allocSamplePoints(count);
+    sampleNormals = allocSampleNormals(count);
     sampleCurvatures = reinterpret_cast<CurvatureRecord*>(allocDoubles(checkedProduct(count, 4)));
 
     // r * step equals r / N exactly: N is a power of two.
@@ -438,7 +445,10 @@ void TriBezier::evaluate(int level)
     for (int r = 0, s = 0; r <= N; ++r)
         for (int c = 0; c <= N - r; ++c, ++s) {
             double t1 = r * step, t2 = c * step, t3 = 1.0 - t1 - t2;
-            triSampleFrame(sampling, t1, t2, t3, samplePoints + s, sampleNormals + s, sampleCurvatures + s);
+            Vec4 point, normal;
+            triSampleFrame(sampling, t1, t2, t3, &point, &normal, sampleCurvatures + s);
+            samplePoints[s] = samplePointOf(point);
+            sampleNormals[s] = sampleNormalOf(normal);
         }
 #endif
     releaseTriSampling(sampling);
@@ -455,8 +465,9 @@ void TriBezier::evaluate(int level)
                     std::memcpy(W, normalPoints, size_t(normalPointCount) * sizeof(Vec4));
                     for (int L = normalDegree - 1; L >= 0; --L)
                         triStep(W, L, t1, t2, t3);
-                    copy4(W, sampleNormals + s);
-                    normalize(sampleNormals + s);
+                    Vec4 n = W[0];
+                    normalize(&n);
+                    sampleNormals[s] = sampleNormalOf(n);
                 }
         }
     }

@@ -24,14 +24,14 @@ void setScreenAxes(const double m[16], double pixels)
 double pixelsPerUnit = 0;
 int dragCoarsening = 0;
 
-static inline double distance(const Vec4& a, const Vec4& b)
+static inline double distance(const SamplePoint& a, const SamplePoint& b)
 {
     const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
     const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
     return std::isfinite(d) ? d : 0.0;
 }
 
-void measureQuadCells(const Vec4* points, int level, float* edges)
+void measureQuadCells(const SamplePoint* points, int level, float* edges)
 {
     const int N = 1 << level;
     const size_t side = size_t(N) + 1;
@@ -40,7 +40,7 @@ void measureQuadCells(const Vec4* points, int level, float* edges)
         double longest = 0;
         for (int s = 0; s <= N; s += k)
             for (int t = 0; t <= N; t += k) {
-                const Vec4& p = points[size_t(s) * side + size_t(t)];
+                const SamplePoint& p = points[size_t(s) * side + size_t(t)];
                 if (s + k <= N)
                     longest = std::fmax(longest, distance(p, points[size_t(s + k) * side + size_t(t)]));
                 if (t + k <= N)
@@ -50,7 +50,7 @@ void measureQuadCells(const Vec4* points, int level, float* edges)
     }
 }
 
-void measureTriCells(const Vec4* points, int level, float* edges)
+void measureTriCells(const SamplePoint* points, int level, float* edges)
 {
     const int N = 1 << level;
     for (int j = 0; j <= level; ++j) {
@@ -59,7 +59,7 @@ void measureTriCells(const Vec4* points, int level, float* edges)
         // The three edge directions of the triangular grid: r, c and r - c.
         for (int r = 0; r <= N; r += k)
             for (int c = 0; c + r <= N; c += k) {
-                const Vec4& p = points[triIndex(r, c, N)];
+                const SamplePoint& p = points[triIndex(r, c, N)];
                 if (r + c + k <= N) {
                     longest = std::fmax(longest, distance(p, points[triIndex(r + k, c, N)]));
                     longest = std::fmax(longest, distance(p, points[triIndex(r, c + k, N)]));
@@ -89,7 +89,7 @@ double framePixelsPerUnit(double zoom, int height, double viewSize)
     return zoom * height / (2.0 * viewSize);
 }
 
-static inline double screenLength(const Vec4& a, const Vec4& b)
+static inline double screenLength(const SamplePoint& a, const SamplePoint& b)
 {
     const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
     const double u = screenAxes[0][0] * dx + screenAxes[0][1] * dy + screenAxes[0][2] * dz;
@@ -99,13 +99,13 @@ static inline double screenLength(const Vec4& a, const Vec4& b)
 }
 
 // Whether every cell edge of stride 2^j spans at most MaxCellPixels on screen.
-static bool quadFits(const Vec4* points, int N, int j)
+static bool quadFits(const SamplePoint* points, int N, int j)
 {
     const int k = 1 << j;
     const size_t side = size_t(N) + 1;
     for (int s = 0; s <= N; s += k)
         for (int t = 0; t <= N; t += k) {
-            const Vec4& p = points[size_t(s) * side + size_t(t)];
+            const SamplePoint& p = points[size_t(s) * side + size_t(t)];
             if (s + k <= N && screenLength(p, points[size_t(s + k) * side + size_t(t)]) > MaxCellPixels)
                 return false;
             if (t + k <= N && screenLength(p, points[size_t(s) * side + size_t(t + k)]) > MaxCellPixels)
@@ -114,12 +114,12 @@ static bool quadFits(const Vec4* points, int N, int j)
     return true;
 }
 
-static bool triFits(const Vec4* points, int N, int j)
+static bool triFits(const SamplePoint* points, int N, int j)
 {
     const int k = 1 << j;
     for (int r = 0; r <= N; r += k)
         for (int c = 0; c + r <= N; c += k) {
-            const Vec4& p = points[triIndex(r, c, N)];
+            const SamplePoint& p = points[triIndex(r, c, N)];
             if (r + c + k <= N && (screenLength(p, points[triIndex(r + k, c, N)]) > MaxCellPixels ||
                                    screenLength(p, points[triIndex(r, c + k, N)]) > MaxCellPixels))
                 return false;
@@ -131,7 +131,7 @@ static bool triFits(const Vec4* points, int N, int j)
 
 // From the coarsest stride down: the first that fits is the answer (finer
 // strides have shorter cells), and the cost is that of the drawn grid.
-int projectedQuadExponent(const Vec4* points, int level, int from)
+int projectedQuadExponent(const SamplePoint* points, int level, int from)
 {
     for (int j = level; j > from; --j)
         if (quadFits(points, 1 << level, j))
@@ -139,7 +139,7 @@ int projectedQuadExponent(const Vec4* points, int level, int from)
     return from;
 }
 
-int projectedTriExponent(const Vec4* points, int level, int from)
+int projectedTriExponent(const SamplePoint* points, int level, int from)
 {
     for (int j = level; j > from; --j)
         if (triFits(points, 1 << level, j))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "objects/Geometry.h"
+#include "objects/Samples.h"
 
 // Level of detail: a patch of N = 2^level sample intervals per side is drawn
 // at a stride k = 2^j (every k-th sample), the coarsest whose cells are still
@@ -24,8 +24,8 @@ extern int dragCoarsening;
 // (N + 1)^2 samples in rows of N + 1 (tensor-product patches), or the
 // triangular array of degree N (triangular patches). Non-finite points count
 // as no length.
-void measureQuadCells(const Vec4* points, int level, float* edges);
-void measureTriCells(const Vec4* points, int level, float* edges);
+void measureQuadCells(const SamplePoint* points, int level, float* edges);
+void measureTriCells(const SamplePoint* points, int level, float* edges);
 
 // The stride exponent j for the frame: the largest j <= level with
 // edges[j] * pixelsPerUnit <= MaxCellPixels, plus `coarsening` (at most level);
@@ -42,8 +42,8 @@ extern int detailView;  // counts the views (orientation, zoom, window) strides 
 void setScreenAxes(const double modelview[16], double pixelsPerZoomedUnit);
 // The largest j >= `from` (at most level) whose cells, as the screen shows
 // them now, are at most MaxCellPixels; `from` itself when even its are larger.
-int projectedQuadExponent(const Vec4* points, int level, int from);
-int projectedTriExponent(const Vec4* points, int level, int from);
+int projectedQuadExponent(const SamplePoint* points, int level, int from);
+int projectedTriExponent(const SamplePoint* points, int level, int from);
 
 // The scale of a frame: pixels per object unit of a window `height` pixels high
 // showing 2 viewSize units, magnified by zoom.

@@ -22,7 +22,7 @@ namespace {
 size_t times(size_t a, size_t b) { return a != 0 && b > SIZE_MAX / a ? SIZE_MAX : a * b; }
 size_t plus(size_t a, size_t b) { return a > SIZE_MAX - b ? SIZE_MAX : a + b; }
 
-constexpr size_t BytesPerSample = 2 * sizeof(Vec4) + sizeof(CurvatureRecord);
+constexpr size_t BytesPerSample = sizeof(SamplePoint) + sizeof(SampleNormal) + sizeof(CurvatureRecord);
 
 // The number after `key` in a /proc table of kB figures; 0 when absent.
 size_t kibFromMeminfo(const char* file, const char* key)

@@ -136,8 +136,8 @@ TEST(Examples, PanelDentShowsInTheCurvatureMapAndTheHighlightLines)
         auto* patch = static_cast<QuadBezier*>(patches[i].object);
         ASSERT_EQ(patch->degreeU, 3);
         for (size_t k = 0; k < patch->sampleCount(); ++k) {
-            const Vec4& p = patch->samplePoints[k];
-            const Vec4& n = patch->sampleNormals[k];
+            const Vec4 p = asPoint(patch->samplePoints[k]);
+            const Vec4 n = asDirection(patch->sampleNormals[k]);
             const Vec4 q = unturnPanel(p);
             const double gauss = Panel::gauss(q.x, q.y);
             const double l = std::sqrt(1 + Panel::fx(q.x, q.y) * Panel::fx(q.x, q.y) + Panel::fy(q.x, q.y) * Panel::fy(q.x, q.y));

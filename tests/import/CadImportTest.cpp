@@ -130,8 +130,8 @@ Deviation compareWithFaces(const ImportedScene& scene, const std::vector<TopoDS_
             for (size_t i = 0; i < q->sampleCount(); ++i) {
                 if (!q->sampleKept(i))
                     continue;
-                const Vec4& P = q->samplePoints[i];
-                const Vec4& n = q->sampleNormals[i];
+                const Vec4 P = asPoint(q->samplePoints[i]);
+                const Vec4 n = asDirection(q->sampleNormals[i]);
                 const CurvatureRecord& r = q->sampleCurvatures[i];
                 double u, v;
                 closestParameters(analysis, gp_Pnt(P.x, P.y, P.z), u, v);
@@ -290,7 +290,7 @@ TEST(CadImportTrimming, DiscKeepsOnlyItsSamplesAndTheirCurvatureRange)
         auto* q = dynamic_cast<QuadBezier*>(patches[p].object);
         ASSERT_NE(q, nullptr);
         for (size_t i = 0; i < q->sampleCount(); ++i) {
-            const Vec4& P = q->samplePoints[i];
+            const Vec4 P = asPoint(q->samplePoints[i]);
             allMin = std::min(allMin, q->sampleCurvatures[i].gauss);
             allMax = std::max(allMax, q->sampleCurvatures[i].gauss);
             if (!q->sampleKept(i)) {
@@ -344,7 +344,7 @@ TEST(CadImportApproximation, OffsetSurfacesAreApproximatedAndSaidOnce)
             auto* q = dynamic_cast<QuadBezier*>(patches[entry++].object);
             ShapeAnalysis_Surface analysis(offsets[g]);
             for (size_t i = 0; i < q->sampleCount(); i += 5) {
-                const Vec4& P = q->samplePoints[i];
+                const Vec4 P = asPoint(q->samplePoints[i]);
                 double u, v;
                 closestParameters(analysis, gp_Pnt(P.x, P.y, P.z), u, v);
                 worst = std::max(worst, offsets[g]->Value(u, v).Distance(gp_Pnt(P.x, P.y, P.z)));
@@ -369,8 +369,8 @@ TEST(CadImportCurvature, SphereReadsOneOverRSquaredEverywhere)
             auto* q = dynamic_cast<QuadBezier*>(patches[p].object);
             ASSERT_NE(q, nullptr);
             for (size_t i = 0; i < q->sampleCount(); ++i) {
-                const Vec4& P = q->samplePoints[i];
-                const Vec4& n = q->sampleNormals[i];
+                const Vec4 P = asPoint(q->samplePoints[i]);
+                const Vec4 n = asDirection(q->sampleNormals[i]);
                 const gp_Vec radial(centre, gp_Pnt(P.x, P.y, P.z));
                 poles += std::abs(radial.Z()) > r * (1 - 1e-12);
                 worstRadius = std::max(worstRadius, std::abs(radial.Magnitude() - r));

@@ -262,8 +262,8 @@ TEST(QuadBezier, SamplesEqualTheBernsteinSum)
                     double u = double(s) / N, v = double(t) / N;
                     size_t i = size_t(s) * (N + 1) + t;
                     Point3 p = surfacePoint(net, c.d1, c.d2, u, v), n = surfaceNormal(net, c.d1, c.d2, u, v);
-                    const Vec4& q = patch.samplePoints[i];
-                    const Vec4& m = patch.sampleNormals[i];
+                    const Vec4 q = asPoint(patch.samplePoints[i]);
+                    const Vec4 m = asDirection(patch.sampleNormals[i]);
                     EXPECT_EQ(q.w, 1.0);
                     worst = std::max({worst, std::fabs(q.x - p.x), std::fabs(q.y - p.y), std::fabs(q.z - p.z)});
                     worstNormal =
@@ -331,8 +331,10 @@ TEST(QuadBezier, EverySampleIsTheSingleSampleFrameBitForBit)
                     CurvatureRecord record;
                     quadSampleFrame(sampling, s, t, &point, &normal, &record);
                     size_t i = size_t(s) * (N + 1) + t;
-                    EXPECT_EQ(std::memcmp(&point, patch.samplePoints + i, sizeof point), 0) << s << " " << t;
-                    EXPECT_EQ(std::memcmp(&normal, patch.sampleNormals + i, sizeof normal), 0) << s << " " << t;
+                    const SamplePoint p = samplePointOf(point);
+                    const SampleNormal n = sampleNormalOf(normal);
+                    EXPECT_EQ(std::memcmp(&p, patch.samplePoints + i, sizeof p), 0) << s << " " << t;
+                    EXPECT_EQ(std::memcmp(&n, patch.sampleNormals + i, sizeof n), 0) << s << " " << t;
                     EXPECT_EQ(std::memcmp(&record, patch.sampleCurvatures + i, sizeof record), 0) << s << " " << t;
                 }
             testing::internal::GetCapturedStdout();
@@ -435,8 +437,8 @@ TEST(QuadBezier, CurvatureOfKnownSurfaces)
             EXPECT_EQ(evaluateQuietly(patch, level), "");
             const int N = 1 << level;
             for (size_t i = 0; i < size_t(N + 1) * (N + 1); ++i) {
-                Point3 p = euclidean(patch.samplePoints[i]);
-                const Vec4& m = patch.sampleNormals[i];
+                Point3 p = euclidean(asPoint(patch.samplePoints[i]));
+                const Vec4 m = asDirection(patch.sampleNormals[i]);
                 Point3 n{m.x, m.y, m.z};
                 const CurvatureRecord& r = patch.sampleCurvatures[i];
                 EXPECT_NEAR(r.gauss, c.K(p), CurvatureTolerance) << i;
@@ -460,8 +462,8 @@ TEST(QuadBezier, EqualWeightsGiveThePolynomialSamplesBitForBit)
     evaluateQuietly(plain, 4);
     evaluateQuietly(weighted, 4);
     const size_t count = 17 * 17;
-    EXPECT_EQ(std::memcmp(plain.samplePoints, weighted.samplePoints, count * sizeof(Vec4)), 0);
-    EXPECT_EQ(std::memcmp(plain.sampleNormals, weighted.sampleNormals, count * sizeof(Vec4)), 0);
+    EXPECT_EQ(std::memcmp(plain.samplePoints, weighted.samplePoints, count * sizeof(SamplePoint)), 0);
+    EXPECT_EQ(std::memcmp(plain.sampleNormals, weighted.sampleNormals, count * sizeof(SampleNormal)), 0);
     EXPECT_EQ(std::memcmp(plain.sampleCurvatures, weighted.sampleCurvatures, count * sizeof(CurvatureRecord)), 0);
     plain.release();
     weighted.release();
@@ -515,8 +517,8 @@ TEST(QuadBezier, SamplesMatchTheReferenceFarFromTheOrigin)
                         const size_t i = size_t(s) * (N + 1) + t;
                         ReferenceSample ref = reference[size_t(s * spread) * 33 + t * spread];
                         ref.point = ref.point + o;
-                        const Vec4& n = patch.sampleNormals[i];
-                        errors.add(patch.samplePoints[i], c.kind == 10 ? nullptr : &n, patch.sampleCurvatures[i], ref,
+                        const Vec4 n = asDirection(patch.sampleNormals[i]);
+                        errors.add(asPoint(patch.samplePoints[i]), c.kind == 10 ? nullptr : &n, patch.sampleCurvatures[i], ref,
                                    size);
                         if (c.kind == 10) {
                             Point3 m = surfacePoint(normals, 1, 2, double(s) / N, double(t) / N);
@@ -567,8 +569,8 @@ TEST(QuadBezier, SphereOctantPolesReadTheSphere)
                     const int N = 1 << level;
                     double worstK = 0, worstH = 0, worstNormal = 0, worstRadius = 0, worstPrincipal = 0;
                     for (size_t i = 0; i < size_t(N + 1) * (N + 1); ++i) {
-                        const Vec4& p = patch.samplePoints[i];
-                        const Vec4& n = patch.sampleNormals[i];
+                        const Vec4 p = asPoint(patch.samplePoints[i]);
+                        const Vec4 n = asDirection(patch.sampleNormals[i]);
                         const CurvatureRecord& c = patch.sampleCurvatures[i];
                         const Point3 radial{(p.x - centre.x) / r, (p.y - centre.y) / r, (p.z - centre.z) / r};
                         worstRadius = std::max(worstRadius, std::fabs(std::sqrt(radial.x * radial.x + radial.y * radial.y +
@@ -612,7 +614,7 @@ TEST(QuadBezier, ConeApexKeepsTheGeneratorNormalAndHasNoMeanCurvature)
         const int N = 1 << level;
         for (int s = 0; s <= N; ++s) {
             const size_t tip = size_t(s) * (N + 1), base = tip + N;
-            const Vec4 &n = patch.sampleNormals[tip], &m = patch.sampleNormals[base];
+            const Vec4 n = asDirection(patch.sampleNormals[tip]), m = asDirection(patch.sampleNormals[base]);
             EXPECT_NEAR(n.x, m.x, 1e-12) << s;
             EXPECT_NEAR(n.y, m.y, 1e-12) << s;
             EXPECT_NEAR(n.z, m.z, 1e-12) << s;
@@ -691,7 +693,7 @@ TEST(QuadBezier, CornerWithEdgesAlongOneLineTakesTheLimit)
             for (size_t i = 0; i < size_t(N + 1) * (N + 1); ++i) {
                 const double px = patch.samplePoints[i].x - offset.x, py = patch.samplePoints[i].y - offset.y;
                 const double q = 1 + px * px + py * py;
-                const Vec4& n = patch.sampleNormals[i];
+                const Vec4 n = asDirection(patch.sampleNormals[i]);
                 gauss = std::max(gauss, std::fabs(patch.sampleCurvatures[i].gauss - 1 / (q * q)));
                 mean = std::max(mean, std::fabs(patch.sampleCurvatures[i].mean - (1 + q) / (2 * std::pow(q, 1.5))));
                 normal = std::max({normal, std::fabs(n.x - px / std::sqrt(q)), std::fabs(n.y - py / std::sqrt(q)),
@@ -829,7 +831,7 @@ TEST(QuadBezier, FlipNormalNegatesAndTwoFlipsRestore)
     QuadBezier patch;
     setNet(patch, sphereBand(1), 2, 2);
     evaluateQuietly(patch, 2);
-    std::vector<Vec4> before(patch.sampleNormals, patch.sampleNormals + 25);
+    std::vector<SampleNormal> before(patch.sampleNormals, patch.sampleNormals + 25);
     patch.flipNormal();
     EXPECT_EQ(patch.normalFlipped, 1);
     for (size_t i = 0; i < 25; ++i) {
@@ -838,7 +840,7 @@ TEST(QuadBezier, FlipNormalNegatesAndTwoFlipsRestore)
     }
     patch.flipNormal();
     EXPECT_EQ(patch.normalFlipped, 0);
-    EXPECT_EQ(std::memcmp(before.data(), patch.sampleNormals, 25 * sizeof(Vec4)), 0);
+    EXPECT_EQ(std::memcmp(before.data(), patch.sampleNormals, 25 * sizeof(SampleNormal)), 0);
     patch.release();
 }
 
@@ -1068,8 +1070,8 @@ TEST(QuadBezierDrawing, NeedlesRunAlongTheNormalsByTheirCurvature)
         EXPECT_EQ(lighting, GL_TRUE);
         ASSERT_EQ(prims.size(), 25u);
         for (size_t i = 0; i < 25; ++i) {
-            const Vec4& p = patch.samplePoints[i];
-            const Vec4& n = patch.sampleNormals[i];
+            const Vec4 p = asPoint(patch.samplePoints[i]);
+            const Vec4 n = asDirection(patch.sampleNormals[i]);
             double d = patch.sampleCurvatures[i].mean;  // not negated after a flip
             Point3 e{p.x + scale * d * n.x, p.y + scale * d * n.y, p.z + scale * d * n.z};
             ASSERT_EQ(prims[i].vertices.size(), 2u);
@@ -1225,7 +1227,7 @@ TEST(QuadBezierExamples, HullHasOneFlawedPatchThatMeetsItsNeighbours)
         EXPECT_EQ(p->degreeU, 3);
         double worst = 0;
         for (size_t i = 0; i < 81; ++i) {
-            const Vec4& q = p->samplePoints[i];
+            const Vec4 q = asPoint(p->samplePoints[i]);
             worst = std::max(worst, std::fabs(p->sampleCurvatures[i].gauss - exactGauss(q.x, q.y)));
         }
         deviation.push_back(worst);
@@ -1252,7 +1254,7 @@ TEST(QuadBezierExamples, SphereBandAndNormalPatchAreExact)
     ASSERT_EQ(band.size(), 4u);
     for (QuadBezier* p : band) {
         for (size_t i = 0; i < 81; ++i) {
-            Point3 q = euclidean(p->samplePoints[i]);
+            Point3 q = euclidean(asPoint(p->samplePoints[i]));
             EXPECT_NEAR(std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z), 2.0, 1e-12);
             EXPECT_NEAR(p->sampleCurvatures[i].gauss, 0.25, CurvatureTolerance);
         }
@@ -1266,7 +1268,7 @@ TEST(QuadBezierExamples, SphereBandAndNormalPatchAreExact)
     EXPECT_NE(at, std::string::npos) << printed;
     EXPECT_EQ(printed.find("using artificial normals", at + 1), std::string::npos) << "once for the patch";
     for (size_t i = 0; i < 81; ++i) {
-        const Vec4& q = p->samplePoints[i];
+        const Vec4 q = asPoint(p->samplePoints[i]);
         double l = std::sqrt(q.x * q.x + q.y * q.y + 1);
         EXPECT_NEAR(p->sampleNormals[i].x, -q.x / l, NormalTolerance);
         EXPECT_NEAR(p->sampleNormals[i].y, -q.y / l, NormalTolerance);

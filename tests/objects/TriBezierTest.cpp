@@ -127,7 +127,9 @@ void forEachSample(int level, F f)
         }
 }
 
-double distance(const Vec4& a, const Point3& b)
+// a: a Vec4 or a sample's point or normal.
+template <class A>
+double distance(const A& a, const Point3& b)
 {
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
 }
@@ -190,7 +192,6 @@ TEST(TriBezier, SamplePointsEqualTheBernsteinSum)
             double worst = 0;
             forEachSample(level, [&](int, int, double u1, double u2, double u3, int p) {
                 worst = std::max(worst, distance(patch.samplePoints[p], surfacePoint(net, n, u1, u2, u3)));
-                EXPECT_EQ(patch.samplePoints[p].w, 1.0);
             });
             EXPECT_LE(worst, PointTolerance) << "degree " << n << " level " << level;
             patch.release();
@@ -198,7 +199,11 @@ TEST(TriBezier, SamplePointsEqualTheBernsteinSum)
     }
 }
 
-bool sameBits(const Vec4& a, const Vec4& b) { return std::memcmp(&a, &b, sizeof(Vec4)) == 0; }
+template <class T>
+bool sameBits(const T& a, const T& b)
+{
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 
 // A smooth, regular net of degree n about `size` across near the origin: the
 // jittered barycentric grid of a triangle with random heights, on the grid of
@@ -306,8 +311,8 @@ TEST(TriBezier, EverySampleIsTheSingleSampleFrameBitForBit)
                     triSampleFrame(sampling, t1, t2, t3, &point, &normal, &record);
                     SCOPED_TRACE(testing::Message() << "degree " << n << " variant " << variant << " level "
                                                     << level << " sample " << r << "," << c);
-                    EXPECT_TRUE(sameBits(patch.samplePoints[p], point));
-                    EXPECT_TRUE(sameBits(patch.sampleNormals[p], normal));
+                    EXPECT_TRUE(sameBits(patch.samplePoints[p], samplePointOf(point)));
+                    EXPECT_TRUE(sameBits(patch.sampleNormals[p], sampleNormalOf(normal)));
                     EXPECT_EQ(std::memcmp(&patch.sampleCurvatures[p], &record, sizeof record), 0);
                 });
                 releaseTriSampling(sampling);
@@ -430,7 +435,7 @@ TEST(TriBezier, ParaboloidCurvaturesAreExact)
             patch.evaluate(5);
             double gauss = 0, mean = 0;
             forEachSample(5, [&](int r, int c, double, double, double, int p) {
-                const Vec4& s = patch.samplePoints[p];
+                const Vec4 s = asPoint(patch.samplePoints[p]);
                 double q = 1 + s.x * s.x + s.y * s.y;
                 double K = 1 / (q * q);
                 double H = t.meanSign * (1 + q) / (2 * std::pow(q, 1.5));
@@ -659,7 +664,7 @@ TEST(TriBezier, FlipNormalNegatesAndTwoFlipsRestore)
     patch.flipNormal();  // before evaluate: nothing to flip, flag unchanged
     EXPECT_EQ(patch.normalFlipped, 0);
     patch.evaluate(2);
-    std::vector<Vec4> before(patch.sampleNormals, patch.sampleNormals + TriBezier::sampleCount(4));
+    std::vector<SampleNormal> before(patch.sampleNormals, patch.sampleNormals + TriBezier::sampleCount(4));
     patch.flipNormal();
     EXPECT_EQ(patch.normalFlipped, 1);
     for (size_t p = 0; p < before.size(); ++p) {
@@ -730,7 +735,7 @@ TEST(TriBezierExamples, NetworkHasOneFlawedPatchThatMeetsItsNeighbours)
         ASSERT_GE(patch->degree, 3);
         double inside = 0, edge = 0, curvatureError = 0;
         forEachSample(4, [&](int r, int c, double, double, double, int p) {
-            const Vec4& s = patch->samplePoints[p];
+            const Vec4 s = asPoint(patch->samplePoints[p]);
             double off = std::fabs(s.z - ExampleSurface::f(s.x, s.y));
             bool onEdge = r == 0 || c == 0 || r + c == 16;
             (onEdge ? edge : inside) = std::max(onEdge ? edge : inside, off);
@@ -757,7 +762,7 @@ TEST(TriBezierExamples, NormalPatchExampleHoldsTheExactNormals)
     ASSERT_TRUE(patch->hasNormalPatch);
     ASSERT_GE(patch->degree, 3);
     forEachSample(4, [&](int, int, double, double, double, int p) {
-        const Vec4& s = patch->samplePoints[p];
+        const Vec4 s = asPoint(patch->samplePoints[p]);
         EXPECT_NEAR(s.z, ExampleSurface::f(s.x, s.y), 1e-12);
         Point3 n{-ExampleSurface::fx(s.x, s.y), -ExampleSurface::fy(s.x, s.y), 1.0};
         double l = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);

@@ -40,10 +40,10 @@ TEST(LevelOfDetail, CoarsestStrideOfCellsUpToAPixel)
 TEST(LevelOfDetail, CellEdgesOfBothGrids)
 {
     const int level = 3, N = 8;
-    std::vector<Vec4> quad;
+    std::vector<SamplePoint> quad;
     for (int s = 0; s <= N; ++s)
         for (int t = 0; t <= N; ++t)  // 0.1 apart along s, 0.3 along t
-            quad.push_back(Vec4{0.1 * s, 0.3 * t, 5.0, 1.0});
+            quad.push_back(SamplePoint{0.1 * s, 0.3 * t, 5.0});
     float edges[4];
     measureQuadCells(quad.data(), level, edges);
     for (int j = 0; j <= level; ++j)
@@ -51,10 +51,10 @@ TEST(LevelOfDetail, CellEdgesOfBothGrids)
 
     // A triangular array of an equilateral-free triangle: the r direction 0.2,
     // the c direction 0.1, so the third edge (r - 1, c + 1) is sqrt(0.05).
-    std::vector<Vec4> tri(size_t((N + 1) * (N + 2) / 2));
+    std::vector<SamplePoint> tri(size_t((N + 1) * (N + 2) / 2));
     for (int r = 0; r <= N; ++r)
         for (int c = 0; c + r <= N; ++c)
-            tri[size_t(triIndex(r, c, N))] = Vec4{0.2 * r, 0.1 * c, 0.0, 1.0};
+            tri[size_t(triIndex(r, c, N))] = SamplePoint{0.2 * r, 0.1 * c, 0.0};
     measureTriCells(tri.data(), level, edges);
     for (int j = 0; j <= level; ++j)
         EXPECT_NEAR(edges[j], std::sqrt(0.05) * (1 << j), 1e-6) << j;
@@ -92,7 +92,7 @@ TEST(LevelOfDetail, StillPictureAsOfEverySample)
             double longest = 0;
             for (int s = 0; k > 1 && s <= N; s += k)
                 for (int t = 0; t <= N; t += k) {
-                    const Vec4& p = b->samplePoints[s * (N + 1) + t];
+                    const Vec4 p = asPoint(b->samplePoints[s * (N + 1) + t]);
                     if (s + k <= N)
                         longest = std::max(longest, std::hypot(b->samplePoints[(s + k) * (N + 1) + t].x - p.x,
                                                                b->samplePoints[(s + k) * (N + 1) + t].y - p.y));

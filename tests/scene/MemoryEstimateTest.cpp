@@ -16,10 +16,10 @@
 namespace {
 
 // The hull's 36 bicubic patches on one thread: at level L their samples take
-// 36 (2^L + 1)^2 x 96 bytes (point, normal: four doubles each; four curvature
+// 36 (2^L + 1)^2 x 80 bytes (point, normal: three doubles each; four curvature
 // values) and the subdivision grid (3 2^L + 1)^2 x 32 bytes more, worked out
 // by hand, with its net of 16 points moved to the patch's origin (512 bytes):
-// level 4 1,076,128, 5 4,065,184, 6 15,794,080, 8 247,189,408.
+// level 4 909,664, 5 3,437,920, 6 13,360,480, 8 209,145,184.
 TEST(MemoryEstimate, HighestLevelThatFits)
 {
     const struct {
@@ -28,13 +28,13 @@ TEST(MemoryEstimate, HighestLevelThatFits)
         const char* line;  // the warning, or "" when the level stays
     } table[] = {
         {size_t(1) << 40, 8, ""},
-        {247189408, 8, ""},
-        {247189407, 7, "Warning: subdivision level 8 needs 235 MB, 235 MB are available; level 7 is used \n"},
-        {16000000, 6, "Warning: subdivision level 8 needs 235 MB, 15 MB are available; level 6 is used \n"},
-        {4065184, 5, "Warning: subdivision level 8 needs 235 MB, 3 MB are available; level 5 is used \n"},
-        {4065183, 4, "Warning: subdivision level 8 needs 235 MB, 3 MB are available; level 4 is used \n"},
+        {209145184, 8, ""},
+        {209145183, 7, "Warning: subdivision level 8 needs 199 MB, 199 MB are available; level 7 is used \n"},
+        {16000000, 6, "Warning: subdivision level 8 needs 199 MB, 15 MB are available; level 6 is used \n"},
+        {3437920, 5, "Warning: subdivision level 8 needs 199 MB, 3 MB are available; level 5 is used \n"},
+        {3437919, 4, "Warning: subdivision level 8 needs 199 MB, 3 MB are available; level 4 is used \n"},
         // Even level 0 does not fit: it is tried, and only a refused allocation would end the program.
-        {100, 0, "Warning: subdivision level 8 needs 235 MB, 0 MB are available; level 0 is used \n"},
+        {100, 0, "Warning: subdivision level 8 needs 199 MB, 0 MB are available; level 0 is used \n"},
     };
     setenv("ONDRIX_THREADS", "1", 1);
     const int oldLevel = substLevel;
@@ -108,10 +108,10 @@ TEST(MemoryEstimate, LevelBeyondTheMachineIsLowered)
         const char* used;
         const char* resolution;
     } table[] = {
-        // 32769^2 samples of 96 bytes and a grid of 65537^2 points of 32 bytes;
-        // of 90 MB, level 9 takes 25 MB and its grid 34 MB, level 10 four times that.
+        // 32769^2 samples of 80 bytes and a grid of 65537^2 points of 32 bytes;
+        // of 90 MB, level 9 takes 20 MB and its grid 32 MB, level 10 four times that.
         {"paraboloid", readFile(std::string(ONDRIX_EXAMPLES_DIR) + "/quad_paraboloid.ox"), 15, 100,
-         "Warning: subdivision level 15 needs 229386 MB, ", "MB are available; level 9 is used \n",
+         "Warning: subdivision level 15 needs 213001 MB, ", "MB are available; level 9 is used \n",
          "resolution 512\n"},
     };
     for (const auto& row : table) {

@@ -48,8 +48,8 @@ std::string sampleBytes()
         size_t count = patches[p].kind == 3 || patches[p].kind == 9
                            ? TriBezier::sampleCount(b->resolution)
                            : static_cast<QuadBezier*>(b)->sampleCount();
-        add(b->samplePoints, count * sizeof(Vec4));
-        add(b->sampleNormals, count * sizeof(Vec4));
+        add(b->samplePoints, count * sizeof(SamplePoint));
+        add(b->sampleNormals, count * sizeof(SampleNormal));
         add(b->sampleCurvatures, count * sizeof(CurvatureRecord));
     }
     add(curvatureMin, sizeof curvatureMin);
