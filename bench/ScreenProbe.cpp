@@ -10,6 +10,7 @@
 //                       then the entry DY pixels below it (omit: not measured)
 //     --moves N         moves of the drag (default 40), --gap MS between them (10)
 //     --timeout S       give up after S seconds (default 300)
+//     --shot FILE       the window at the end as a PPM picture
 //
 // Prints one line of figures (seconds, KiB):
 //   first=… drag_frames=… drag_frame=… drag_catchup=… move_frame=… view=… peak_kib=…
@@ -54,6 +55,9 @@ double now()
 }
 
 void sleepMs(int ms) { usleep(useconds_t(ms) * 1000); }
+
+// Progress on standard error, with the time since the start.
+void stage(const char* what) { std::fprintf(stderr, "screen_probe: %.3f %s\n", now(), what); }
 
 [[noreturn]] void giveUp(const char* why)
 {
@@ -245,6 +249,7 @@ int main(int argc, char** argv)
     std::string title = "Ondrix";
     int menuX = -1, menuY = -1, menuDy = 0;
     int moves = 40, gap = 10;
+    std::string shot;
     int a = 1;
     for (; a < argc; ++a) {
         std::string o = argv[a];
@@ -262,6 +267,8 @@ int main(int argc, char** argv)
             moves = std::atoi(argv[++a]);
         else if (o == "--gap")
             gap = std::atoi(argv[++a]);
+        else if (o == "--shot")
+            shot = argv[++a];
         else if (o == "--timeout")
             deadline = std::atof(argv[++a]);
         else
@@ -272,6 +279,9 @@ int main(int argc, char** argv)
     display = XOpenDisplay(nullptr);
     if (!display)
         giveUp("no display");
+    // A window may go away between listing and asking about it (the program's
+    // own short-lived ones): such a request fails and is simply not counted.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     int event, error, major, minor;
     if (!XTestQueryExtension(display, &event, &error, &major, &minor))
         giveUp("no XTest");
@@ -317,9 +327,11 @@ int main(int argc, char** argv)
     // A viewer may paint more than once after its first picture: wait for the
     // last, and take that frame's cost as the scale of the quiet periods below.
     partial = "first=" + std::to_string(first) + " ";
+    stage("surface shown");
     std::vector<unsigned> picture;
     const double settled = waitStill(w, box, 2.0, picture) - start;
     const double quiet = std::max(2.0, 3 * (settled - first) + 1.0);
+    stage("still");
 
     // The drag: press outside the circle inscribed in the window and go round
     // it, 2 degrees a move, so that every move turns the picture visibly (a
@@ -350,7 +362,9 @@ int main(int argc, char** argv)
     }
     const double dragStart = lastMove - (moves - 1) * gap / 1000.0;
     button(false);
+    stage("drag done");
     double lastPicture = waitStill(w, box, quiet, picture);
+    stage("still after the drag");
     // Pictures of the drag: those up to the last move's picture (after the
     // release a viewer may draw once more at full detail).
     std::vector<double> intervals;
@@ -364,20 +378,24 @@ int main(int argc, char** argv)
                " drag_catchup=" + std::to_string(catchup) + " peak_kib=" + std::to_string(peakKib()) + " ";
 
     // Single moves, each awaited: the time one move takes to reach the screen.
+    // Pressed where the drag began (the drag's end may lie below the view, on
+    // the status bar), then round the other way.
     std::vector<double> single;
-    onCircle(moves);
+    onCircle(0);
     sleepMs(50);
     button(true);
     sleepMs(50);
     for (int m = 1; m <= 10; ++m) {
         const double sent = now();
-        onCircle(moves + 2 * m);
+        onCircle(-2 * m);
         double came = waitChange(w, box, picture, 30);
         if (came > 0)
             single.push_back(came - sent);
     }
     button(false);
+    stage("single moves done");
     waitStill(w, box, quiet, picture);
+    stage("still after the single moves");
 
     double view = -1;
     if (menuX >= 0) {
@@ -396,6 +414,20 @@ int main(int argc, char** argv)
             // The last picture of the change: the map may come in more than one paint.
             picture = before;
             view = waitStill(w, lower, quiet, picture) - clicked;
+        }
+    }
+
+    if (!shot.empty()) {
+        // The window as it ends, to see what the figures were taken on.
+        const Box all{0, 0, attributes.width, attributes.height};
+        const std::vector<unsigned> pixels = capture(w, all);
+        if (std::FILE* f = std::fopen(shot.c_str(), "wb")) {
+            std::fprintf(f, "P6\n%d %d\n255\n", all.w, all.h);
+            for (unsigned p : pixels) {
+                const unsigned char rgb[3] = {(unsigned char)(p >> 16), (unsigned char)(p >> 8), (unsigned char)p};
+                std::fwrite(rgb, 1, 3, f);
+            }
+            std::fclose(f);
         }
     }
 
