@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -92,10 +93,22 @@ std::string loadUnderLimit(const std::string& path, int level, unsigned long lon
     return run.out + "exit status " + std::to_string(run.status) + "\n";
 }
 
+// A tensor-product patch of degrees 1 and 99999: its net of 200,000 points
+// (6.1 MB) can be read, but even level 0 needs it twice more (moved to the
+// patch's origin, and as the subdivision grid).
+std::string longNet()
+{
+    std::string scene = "5 1 99999\n";
+    for (int i = 0; i < 200000; ++i)
+        scene += std::to_string(i % 2) + " " + std::to_string(i / 2) + " 0\n";
+    return scene;
+}
+
 // Without a limit of its own the loader takes what the system leaves the
 // process: a level whose samples, or whose subdivision grid, could not be held
 // is lowered before anything is allocated, instead of the program ending half
-// way through (or being ended by the system).
+// way through (or being ended by the system). Where not even level 0 fits,
+// the program still ends as out of memory, with status 1.
 TEST(MemoryEstimate, LevelBeyondTheMachineIsLowered)
 {
     EXPECT_GT(memoryForSamples(), size_t(1) << 20);
@@ -106,22 +119,29 @@ TEST(MemoryEstimate, LevelBeyondTheMachineIsLowered)
         unsigned long long headroom;
         const char* needs;  // worked out by hand
         const char* used;
-        const char* resolution;
+        const char* lines;  // printed after the warning, one after the other
+        int status;
     } table[] = {
         // 32769^2 samples of 80 bytes and a grid of 65537^2 points of 32 bytes;
         // of 90 MB, level 9 takes 20 MB and its grid 32 MB, level 10 four times that.
         {"paraboloid", readFile(std::string(ONDRIX_EXAMPLES_DIR) + "/quad_paraboloid.ox"), 15, 100,
          "Warning: subdivision level 15 needs 213001 MB, ", "MB are available; level 9 is used \n",
-         "resolution 512\n"},
+         "resolution 512\n", 0},
+        // Level 5: a grid of 33 x 3199969 points and the moved net, 3228 MB;
+        // of the 10 MB, the net read leaves less than the 12.2 MB of level 0.
+        {"net beyond level 0", longNet(), 5, 10, "Warning: subdivision level 5 needs 3228 MB, ",
+         "MB are available; level 0 is used \n", "level 0 is used \nnot enough memory\n", 1},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
         const std::string printed = loadUnderLimit(writeFile(makeTempDir(), "scene.ox", row.scene), row.level, row.headroom);
         EXPECT_NE(printed.find(row.needs), std::string::npos) << printed;
         EXPECT_NE(printed.find(row.used), std::string::npos) << printed;
-        EXPECT_NE(printed.find(row.resolution), std::string::npos) << printed;
-        EXPECT_EQ(printed.find("not enough memory"), std::string::npos) << printed;
-        EXPECT_NE(printed.find("exit status 0\n"), std::string::npos) << printed;
+        EXPECT_NE(printed.find(row.lines), std::string::npos) << printed;
+        const std::string status = "exit status " + std::to_string(row.status) + "\n";
+        EXPECT_EQ(printed.substr(printed.size() - std::min(printed.size(), status.size())), status) << printed;
+        if (row.status == 0)
+            EXPECT_EQ(printed.find("not enough memory"), std::string::npos) << printed;
     }
 }
 }  // namespace
