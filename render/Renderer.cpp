@@ -109,7 +109,7 @@ static bool stridesChanged()
     for (int i = 1; i <= patchCount; ++i) {
         if (patches[i].kind == 1) {
             auto* m = static_cast<PolygonMesh*>(patches[i].object);
-            if (m->drawnDetail >= 0 && m->detailExponent() != m->drawnDetail)
+            if (m->detailChanged())
                 return true;
             continue;
         }

@@ -1,24 +1,59 @@
 #include "objects/Polygon/MeshDetail.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
+#include <vector>
 
 #include "objects/Polygon/PolygonMesh.h"
 #include "render/LevelOfDetail.h"
 
-double meanEdgeLength(const PolygonMesh& mesh)
+namespace {
+
+// The screen's axes in pixels: x and y from screenAxes, the depth towards the
+// eye as their cross product, scaled to the same length.
+struct ScreenFrame {
+    double axis[3][3];
+    bool known;
+};
+
+ScreenFrame screenFrame()
 {
+    ScreenFrame f;
+    const double* a = screenAxes[0];
+    const double* b = screenAxes[1];
+    for (int c = 0; c < 3; ++c)
+        f.axis[0][c] = a[c], f.axis[1][c] = b[c];
+    const double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    const double la = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+    f.known = la > 0 && std::isfinite(la);
+    for (int c = 0; c < 3; ++c)
+        f.axis[2][c] = f.known ? n[c] / la : 0;
+    return f;
+}
+
+inline double along(const double* axis, const Vec4& p) { return axis[0] * p.x + axis[1] * p.y + axis[2] * p.z; }
+
+}  // namespace
+
+double meanScreenEdge(const PolygonMesh& mesh)
+{
+    const ScreenFrame f = screenFrame();
+    if (!f.known || mesh.faceCount <= 0)
+        return 0;
+    const int step = std::max(1, mesh.faceCount / 65536);
     double sum = 0;
     size_t count = 0;
-    for (int f = 0; f < mesh.faceCount; ++f) {
-        const Facet& face = mesh.faces[f];
+    for (int i = 0; i < mesh.faceCount; i += step) {
+        const Facet& face = mesh.faces[i];
         for (int k = 0; k < face.cornerCount; ++k) {
-            const Vec4& a = mesh.vertices[face.corners[k]].position;
-            const Vec4& b = mesh.vertices[face.corners[(k + 1) % face.cornerCount]].position;
-            const double d = std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
-            if (std::isfinite(d)) {
-                sum += d;
+            const Vec4& p = mesh.vertices[face.corners[k]].position;
+            const Vec4& q = mesh.vertices[face.corners[(k + 1) % face.cornerCount]].position;
+            const Vec4 d{p.x - q.x, p.y - q.y, p.z - q.z, 0};
+            const double u = along(f.axis[0], d), v = along(f.axis[1], d);
+            const double length = std::sqrt(u * u + v * v);
+            if (std::isfinite(length)) {
+                sum += length;
                 ++count;
             }
         }
@@ -26,37 +61,65 @@ double meanEdgeLength(const PolygonMesh& mesh)
     return count ? sum / double(count) : 0;
 }
 
-int meshDetailExponent(double meanEdge, double pixels, int coarsening)
+int meshDetailExponent(double meanEdge, int coarsening)
 {
-    if (!(pixels > 0) || !(meanEdge > 0))
-        return 0;
-    int j = 0;
-    while (j < 24 && std::ldexp(meanEdge, j) * pixels <= MaxCellPixels / 2)
-        ++j;
-    j += j > 0 || coarsening > 0 ? coarsening : 0;
+    const int j = (meanEdge > 0 && meanEdge < MeshCellPixels ? 1 : 0) + coarsening;
     return j < 24 ? j : 24;
 }
 
 const MeshLevel& meshLevel(PolygonMesh& mesh, int j)
 {
-    auto found = mesh.detailLevels.find(j);
-    if (found != mesh.detailLevels.end())
-        return found->second;
-    MeshLevel& level = mesh.detailLevels[j];
-    const double cell = std::ldexp(mesh.detailEdge, j - 1);
-    level.vertexOf.resize(size_t(mesh.vertexCount));
-    std::unordered_map<uint64_t, unsigned> first;
-    first.reserve(size_t(mesh.vertexCount) / 4 + 1);
-    for (int v = 0; v < mesh.vertexCount; ++v) {
-        const Vec4& p = mesh.vertices[v].position;
-        // Cell coordinates from the box's corner, 21 bits each (cells beyond
-        // that share a key, which only merges more).
-        auto axis = [cell](double x, double low) {
-            const double c = std::floor((x - low) / cell);
-            return uint64_t(c >= 0 && c < 2097151 ? c : 2097151);
-        };
-        const uint64_t key = axis(p.x, mesh.xMin) | axis(p.y, mesh.yMin) << 21 | axis(p.z, mesh.zMin) << 42;
-        level.vertexOf[size_t(v)] = first.emplace(key, unsigned(v)).first->second;
+    MeshLevel& level = mesh.detailLevel;
+    if (level.exponent == j && level.view == detailView)
+        return level;
+    level.exponent = j;
+    level.view = detailView;
+    const ScreenFrame f = screenFrame();
+    const double cell = std::ldexp(MeshCellPixels, j - 1);
+    const double depthCell = MeshCellDepth * cell;
+    const size_t n = size_t(mesh.vertexCount);
+    level.vertexOf.resize(n);
+    // Cell coordinates from the lowest of each axis.
+    double low[3] = {0, 0, 0};
+    for (int a = 0; a < 3; ++a) {
+        double m = HUGE_VAL;
+        for (size_t v = 0; v < n; ++v)
+            m = std::fmin(m, along(f.axis[a], mesh.vertices[v].position));
+        low[a] = std::isfinite(m) ? m : 0;
+    }
+    // 21 bits across, 21 up, 20 deep (cells beyond that share a key, which
+    // only merges more) and whether the vertex faces the eye.
+    auto index = [](double x, double low, double size, uint64_t last) {
+        const double c = std::floor((x - low) / size);
+        return uint64_t(c >= 0 && c < double(last) ? c : double(last));
+    };
+    // The first vertex of each cell: an open-addressed table of at least
+    // twice as many slots as vertices, the key's hash picking the first slot.
+    size_t slots = 16;
+    while (slots < 2 * n)
+        slots *= 2;
+    std::vector<uint64_t> keys(slots, ~uint64_t(0));
+    std::vector<unsigned> firsts(slots);
+    auto firstOf = [&](uint64_t key, unsigned v) {
+        size_t s = size_t((key * 0x9E3779B97F4A7C15ull) >> 20) & (slots - 1);
+        while (keys[s] != key) {
+            if (keys[s] == ~uint64_t(0)) {
+                keys[s] = key;
+                firsts[s] = v;
+                return v;
+            }
+            s = (s + 1) & (slots - 1);
+        }
+        return firsts[s];
+    };
+    for (size_t v = 0; v < n; ++v) {
+        const MeshVertex& m = mesh.vertices[v];
+        const Vec4& p = m.position;
+        const uint64_t facing = along(f.axis[2], m.normal) < 0;
+        const uint64_t key = index(along(f.axis[0], p), low[0], cell, 2097151) |
+                             index(along(f.axis[1], p), low[1], cell, 2097151) << 21 |
+                             index(along(f.axis[2], p), low[2], depthCell, 1048575) << 42 | facing << 62;
+        level.vertexOf[v] = firstOf(key, unsigned(v));
     }
     return level;
 }

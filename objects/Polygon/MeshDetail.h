@@ -4,20 +4,35 @@
 
 class PolygonMesh;
 
-// Level of detail of a polygon mesh: its vertices merged per cubic cell of
-// side 2^(j - 1) x the mean edge length (j >= 1; j = 0 is the mesh itself),
-// each cell drawn at its first vertex, and every triangle or edge whose corners
-// fall into fewer cells than it has dropped. The vertex table is not copied:
-// only the index arrays are new. Cells at most half the longest cell edge of
-// the patches' still picture wide keep every drawn triangle within about a pixel.
+// Level of detail of a polygon mesh, chosen from the mesh as the screen shows
+// it: its vertices merged per cell of a grid aligned with the screen, each cell
+// drawn at its first vertex, and every triangle or edge whose corners fall into
+// fewer cells than it has dropped. Level j >= 1 has cells 2^(j - 1) x
+// MeshCellPixels wide and high (j = 0 is the mesh itself): in the still
+// picture half a patch's cell (MaxCellPixels), so that a merged edge, which
+// joins the stand-ins of neighbouring cells, is about that long, and at most
+// twice MaxCellPixels across the diagonal of two cells. Along the view a cell
+// reaches MeshCellDepth times deeper: a steep part, whose neighbours lie one
+// behind the other, merges as a flat one does, while vertices facing away from
+// the eye never merge with those facing it. The vertex table is not copied:
+// only the index arrays are new.
+constexpr double MeshCellPixels = 0.70710678118654757;
+constexpr double MeshCellDepth = 8;
+
 struct MeshLevel {
     std::vector<unsigned> vertexOf;  // the vertex that stands for each vertex
+    int exponent = -1;  // the j it was made for, -1: none yet
+    int view = -1;      // and the view (detailView)
 };
 
-// Mean length of the mesh's edges (0 without edges).
-double meanEdgeLength(const PolygonMesh& mesh);
-// The exponent j for a scale of `pixelsPerUnit`: the largest with cells of at
-// most MaxCellPixels / 2, plus `coarsening`, at most 24; 0 when the scale is unknown.
-int meshDetailExponent(double meanEdge, double pixelsPerUnit, int coarsening);
-// The merge of level j >= 1 (computed on first use, then kept by the mesh).
+// Mean length of the mesh's edges as the current view shows them (screenAxes),
+// in pixels, from at most about 65,536 faces spread over the mesh; 0 without
+// edges or a scale.
+double meanScreenEdge(const PolygonMesh& mesh);
+// The exponent j for a mean screen edge of `meanEdgePixels`: 1 when a still
+// cell holds more than one vertex (edges shorter than MeshCellPixels), else 0;
+// plus `coarsening`, at most 24.
+int meshDetailExponent(double meanEdgePixels, int coarsening);
+// The merge of level j >= 1 for the current view (made on first use in a
+// view, then kept by the mesh until the view or j changes).
 const MeshLevel& meshLevel(PolygonMesh& mesh, int j);

@@ -411,8 +411,8 @@ void PolygonMesh::release()
     freeArray(incidenceCornerTable);
     vertices = nullptr;
     faces = nullptr;
-    detailLevels.clear();
-    detailEdge = 0;
+    detailLevel = MeshLevel();
+    detailEdgeView = -1;
     cornerTable = nullptr;
     incidenceFaceTable = nullptr;
     incidenceCornerTable = nullptr;

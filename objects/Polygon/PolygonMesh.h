@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdio>
-#include <map>
 
 #include "objects/Object.h"
 #include "objects/Polygon/MeshDetail.h"
@@ -34,13 +33,17 @@ public:
     int vertexCount = 0;
     int faceCount = 0;
     int prepared = 0;
-    // Level of detail (MeshDetail): the mean edge length, 0 until the first
-    // drawing; the vertex merges by exponent; the exponent last drawn.
+    // Level of detail (MeshDetail): the mean screen edge of the view
+    // `detailEdgeView`; the last merge; the exponent last drawn and its view.
     double detailEdge = 0;
-    std::map<int, MeshLevel> detailLevels;
+    int detailEdgeView = -1;
+    MeshLevel detailLevel;
     int drawnDetail = -1;
+    int drawnView = -1;
     // The detail exponent for the current frame (render/LevelOfDetail).
     int detailExponent();
+    // The drawing recorded last has another detail than the current frame wants.
+    bool detailChanged();
     // The tables behind the lists: every face's corners, face after face, and
     // every vertex's incidences, vertex after vertex.
     int* cornerTable = nullptr;

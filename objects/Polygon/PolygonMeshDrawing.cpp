@@ -64,18 +64,29 @@ void pointAtVertices(const MeshVertex* vertices, bool withNormals)
 
 int PolygonMesh::detailExponent()
 {
-    if (detailEdge == 0) {
-        detailEdge = meanEdgeLength(*this);
-        if (!(detailEdge > 0))
-            detailEdge = -1;  // no edges: nothing to merge
+    if (!(pixelsPerUnit > 0))
+        return 0;
+    if (detailEdgeView != detailView) {
+        detailEdge = meanScreenEdge(*this);
+        detailEdgeView = detailView;
     }
-    return meshDetailExponent(detailEdge, pixelsPerUnit, dragCoarsening);
+    return meshDetailExponent(detailEdge, dragCoarsening);
+}
+
+bool PolygonMesh::detailChanged()
+{
+    if (drawnDetail < 0)
+        return false;
+    const int j = detailExponent();
+    // A merge belongs to the view it was made in.
+    return j != drawnDetail || (j > 0 && drawnView != detailView);
 }
 
 // The merge for this frame's detail, null at full detail.
 static const unsigned* mergeFor(PolygonMesh& mesh)
 {
     mesh.drawnDetail = mesh.detailExponent();
+    mesh.drawnView = detailView;
     return mesh.drawnDetail > 0 ? meshLevel(mesh, mesh.drawnDetail).vertexOf.data() : nullptr;
 }
 
@@ -111,6 +122,7 @@ void PolygonMesh::drawSurface(bool smooth)
         // Face normals: every triangle's corners carry their face's normal
         // (always at full detail, whatever the frame's detail).
         drawnDetail = detailExponent();
+        drawnView = detailView;
         positions.clear();
         normals.clear();
         for (int f = 0; f < faceCount; ++f) {

@@ -2,13 +2,17 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "objects/Polygon/PolygonMesh.h"
 #include "objects/QuadBezier.h"
 #include "objects/TriBezier.h"
 #include "render/LevelOfDetail.h"
+#include "render/Renderer.h"
 #include "render/ViewState.h"
 #include "scene/SceneStore.h"
 #include "tests/support/WindowFixture.h"
@@ -120,6 +124,90 @@ TEST(LevelOfDetail, StillPictureAsOfEverySample)
     const std::vector<int> zoomed = strides();
     for (size_t i = 0; i < zoomed.size(); ++i)
         EXPECT_LT(zoomed[i], atRest[i]) << "patch " << i + 1;
+}
+
+// A steep graph over a dense grid, z = 2 x y over [0, 4]^2 (a 16 high saddle
+// sheet), 301 x 301 vertices, two triangles per cell.
+std::string steepMesh()
+{
+    const int side = 301;
+    std::string text = "1 " + std::to_string(side * side) + " " + std::to_string(2 * (side - 1) * (side - 1)) + "\n";
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i < side; ++i) {
+            const double x = 4.0 * i / (side - 1), y = 4.0 * j / (side - 1);
+            text += std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(2 * x * y) + "\n";
+        }
+    for (int j = 0; j + 1 < side; ++j)
+        for (int i = 0; i + 1 < side; ++i) {
+            const int a = j * side + i, b = a + 1, c = a + side + 1, d = a + side;
+            text += "3 " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + "\n3 " +
+                    std::to_string(a) + " " + std::to_string(c) + " " + std::to_string(d) + "\n";
+        }
+    return text;
+}
+
+// Mean difference over the pixels where either picture shows something, and
+// how many of them there are.
+std::pair<double, size_t> coveredDifference(const QImage& a, const QImage& b, QRgb background)
+{
+    double sum = 0;
+    size_t covered = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (p == background && q == background)
+                continue;
+            ++covered;
+            sum += std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                             std::abs(qBlue(p) - qBlue(q))});
+        }
+    return {covered ? sum / double(covered) : 0.0, covered};
+}
+
+// Zoomed out to a quarter, its vertices lie about a third of a pixel apart on
+// screen seen from above, but more than a pixel apart in space (the slope):
+// merged per cell as the screen shows them, far fewer triangles are drawn and
+// the picture stays that of every vertex, also after turning it in the
+// screen's plane, when the cells are chosen again for the new view; no merged vertex lies
+// farther from the vertex it stands for than a cell's diagonal, as the screen
+// shows it.
+TEST(LevelOfDetail, SteepMeshMergedAsTheScreenShowsIt)
+{
+    WindowFixture w;
+    w.openScene(steepMesh());
+    zoomFactor = 0.25f;
+    auto* mesh = static_cast<PolygonMesh*>(patches[1].object);
+    for (const char* view : {"from above", "turned in the screen's plane"}) {
+        SCOPED_TRACE(view);
+        const QImage merged = w.grab().convertToFormat(QImage::Format_RGB32);
+        ASSERT_GE(mesh->drawnDetail, 1);
+        EXPECT_EQ(mesh->drawnView, detailView);
+        const std::vector<unsigned>& standIn = mesh->detailLevel.vertexOf;
+        const std::set<unsigned> kept(standIn.begin(), standIn.end());
+        EXPECT_LT(kept.size(), size_t(mesh->vertexCount) / 3);
+        double farthest = 0;
+        for (size_t v = 0; v < standIn.size(); ++v) {
+            const Vec4 &p = mesh->vertices[v].position, &q = mesh->vertices[standIn[v]].position;
+            const double d[3] = {p.x - q.x, p.y - q.y, p.z - q.z};
+            double u = 0, t = 0;
+            for (int c = 0; c < 3; ++c)
+                u += screenAxes[0][c] * d[c], t += screenAxes[1][c] * d[c];
+            farthest = std::max(farthest, std::hypot(u, t));
+        }
+        EXPECT_LE(farthest, std::sqrt(2.0) * MeshCellPixels * (1 << (mesh->drawnDetail - 1)) + 1e-9);
+
+        levelOfDetail = false;
+        sceneDirty = 1;
+        const QImage full = w.grab().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(mesh->drawnDetail, 0);
+        const auto difference = coveredDifference(merged, full, full.pixel(0, full.height() - 1));
+        EXPECT_GT(difference.second, 2000u);
+        EXPECT_LT(difference.first, 3.0) << difference.second;
+        levelOfDetail = true;
+        sceneDirty = 1;
+        turnView(45, 0, 0, 1);
+    }
+    zoomFactor = 1;
 }
 
 }  // namespace
