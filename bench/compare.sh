@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whole-program figures of two builds of the viewer side by side, in one run,
 # on the large generated scenes, each run under its own Xvfb (Mesa's software
-# renderer): start to surface on screen, drag frames, a View change (Curvature)
+# renderer): start to surface on screen, drag frames, a View change (Curvature;
+# Reflection for meshes)
 # and peak memory; and, for the meshes, the same figures of f3d on binary PLY
 # files of the same vertex counts.
 #
@@ -28,8 +29,10 @@ log="${ONDRIX_BENCH_LOG:-$scenes/runs.log}"
 mkdir -p "$scenes"
 # The raster threads of the software renderer, as in the figures of the issue.
 export LP_NUM_THREADS="${LP_NUM_THREADS:-4}"
-# View > Curvature: the menu title at (60, 10) of the window, the entry 24 pixels below.
+# View > Curvature: the menu title at (60, 10) of the window, the entry 24 pixels
+# below; a mesh has no curvature map, so for meshes View > Reflection, 48 below.
 menu="60,10,24"
+meshMenu="60,10,48"
 
 need() { [ -s "$scenes/$1" ] || "$build/bench/bench_scenes" "$scenes" "$1"; }
 
@@ -45,8 +48,8 @@ run_case() {
     quads5) need quads.ox; probe --menu "$menu" -- "$program" "$scenes/quads.ox" -subst 5 ;;
     quads6) need quads.ox; probe --menu "$menu" --timeout 600 -- "$program" "$scenes/quads.ox" -subst 6 ;;
     tris5) need tris.ox; probe --menu "$menu" -- "$program" "$scenes/tris.ox" -subst 5 ;;
-    mesh1m) need mesh1m.ox; probe --menu "$menu" -- "$program" "$scenes/mesh1m.ox" ;;
-    mesh4m) need mesh4m.ox; probe --menu "$menu" -- "$program" "$scenes/mesh4m.ox" ;;
+    mesh1m) need mesh1m.ox; probe --menu "$meshMenu" -- "$program" "$scenes/mesh1m.ox" ;;
+    mesh4m) need mesh4m.ox; probe --menu "$meshMenu" --timeout 600 -- "$program" "$scenes/mesh4m.ox" ;;
     f3d-*) need "${name#f3d-}.ply"
       probe --title F3D -- f3d --resolution 700,700 "$scenes/${name#f3d-}.ply" ;;
   esac
