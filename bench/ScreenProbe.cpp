@@ -311,9 +311,12 @@ int main(int argc, char** argv)
     // turn of a surface that fills the middle changes little but its outline.
     const Box box{0, 30, attributes.width, attributes.height - 30};
     const Box corner{2, attributes.height - 6, 4, 4};
-    // For the view change: below the open menu and left of the legend.
-    const Box lower{attributes.width * 3 / 10, attributes.height * 45 / 100, attributes.width * 3 / 10,
+    // For the view change: right of where the open menu reaches (a third of
+    // the window), left of the legend and above it.
+    const Box lower{attributes.width * 45 / 100, attributes.height * 45 / 100, attributes.width * 35 / 100,
                     attributes.height * 3 / 10};
+    // Where a menu opens below its title.
+    const Box dropDown{std::max(0, menuX - 10), menuY + 15, 100, 40};
     double first = -1;
     while (first < 0) {
         checkTime();
@@ -399,10 +402,16 @@ int main(int argc, char** argv)
 
     double view = -1;
     if (menuX >= 0) {
+        // The title clicked, then the entry once the menu is seen open: a busy
+        // program may open it late, and a click before that would miss.
+        std::vector<unsigned> closed = capture(w, dropDown);
         movePointer(w, menuX, menuY);
         button(true);
         button(false);
-        sleepMs(300);
+        if (waitChange(w, dropDown, closed, 60) < 0)
+            giveUp("the menu did not open");
+        stage("menu open");
+        sleepMs(100);
         std::vector<unsigned> before = capture(w, lower);
         movePointer(w, menuX, menuY + menuDy);
         sleepMs(100);
