@@ -11,7 +11,7 @@ class PolygonMesh;
 // MeshCellPixels wide and high (j = 0 is the mesh itself): in the still
 // picture half a patch's cell (MaxCellPixels), so that a merged edge, which
 // joins the stand-ins of neighbouring cells, is about that long, and at most
-// twice MaxCellPixels across the diagonal of two cells. Along the view a cell
+// two pixels (the diagonal of two cells). Along the view a cell
 // reaches MeshCellDepth times deeper: a steep part, whose neighbours lie one
 // behind the other, merges as a flat one does, while vertices facing away from
 // the eye never merge with those facing it. The vertex table is not copied:
