@@ -396,7 +396,10 @@ TEST(MainWindowKeys, EscClosesTheWindow)
 {
     WindowFixture w;
     w.openScene(squareScene);
-    w.window()->activateWindow();
+    // The shortcut needs the active window; the fixture made it so, but a busy
+    // server may still be delivering its focus events.
+    if (!QTest::qWaitForWindowActive(w.window(), 2000))
+        QApplication::setActiveWindow(w.window());
     w.view()->setFocus();
     QTest::keyClick(w.view(), Qt::Key_Escape);
     w.wait();
@@ -558,19 +561,7 @@ const RepeatedScene repeatedScenes[] = {
 // AddressSanitizer holds freed memory back in its quarantine (a quarter of a
 // gigabyte by default) and has its own allocator, so the measure is taken in the
 // plain build only; its leak check stands in for it in that build.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ONDRIX_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define ONDRIX_ADDRESS_SANITIZER 1
-#endif
-#ifdef ONDRIX_ADDRESS_SANITIZER
-constexpr bool heapMeasurable = false;
-#else
-constexpr bool heapMeasurable = true;
-#endif
+constexpr bool heapMeasurable = !underAddressSanitizer;
 
 // What the program holds from malloc, in all arenas. Resident memory would also
 // count what the evaluation threads' arenas keep free for later, which varies

@@ -134,6 +134,10 @@ TEST(MemoryEstimate, LevelBeyondTheMachineIsLowered)
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
+        // AddressSanitizer ends a refused allocation with its own report, and
+        // its shadow memory needs the address space the limit takes away.
+        if (underAddressSanitizer && row.status != 0)
+            continue;
         const std::string printed = loadUnderLimit(writeFile(makeTempDir(), "scene.ox", row.scene), row.level, row.headroom);
         EXPECT_NE(printed.find(row.needs), std::string::npos) << printed;
         EXPECT_NE(printed.find(row.used), std::string::npos) << printed;

@@ -7,6 +7,22 @@
 // Shared helpers of the tests: temporary folders with small files, and runs of
 // the real `ondrix` program.
 
+// Whether this build runs under AddressSanitizer, whose allocator, quarantine
+// and shadow memory change what memory measures and address-space limits see.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ONDRIX_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ONDRIX_ADDRESS_SANITIZER 1
+#endif
+#ifdef ONDRIX_ADDRESS_SANITIZER
+constexpr bool underAddressSanitizer = true;
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+
 // A fresh empty directory under the system's temporary folder; removed at exit.
 std::string makeTempDir();
 // Writes `text` to dir/name and returns the full path.
