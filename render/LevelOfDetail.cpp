@@ -82,6 +82,16 @@ int strideExponent(const float* edges, int level, double pixels, int coarsening)
     return j < level ? j : level;
 }
 
+int dragHalvings(double frame, double aim)
+{
+    if (!(aim > 0) || !(frame > aim))
+        return 0;
+    if (!std::isfinite(frame))
+        return MaxStrideLevels;
+    const int halvings = int(std::ceil(std::log2(frame / aim) / 2));
+    return halvings < 1 ? 1 : halvings < MaxStrideLevels ? halvings : MaxStrideLevels;
+}
+
 double framePixelsPerUnit(double zoom, int height, double viewSize)
 {
     if (!levelOfDetail || !(viewSize > 0) || height <= 0)

@@ -20,6 +20,13 @@ extern double pixelsPerUnit;  // of the frame being drawn; 0: no scale known, fu
 // 0 in the still picture.
 extern int dragCoarsening;
 
+// The halvings of the detail that bring a frame of `frameSeconds` to `aimSeconds`
+// at once: each halving of the stride (or of a mesh's merge cell) leaves about a
+// quarter of the triangles, so ceil(log4(frame / aim)); 0 for a frame within the
+// aim or not measured. A frame still slow after them (its cost not all
+// triangles) takes more halvings by the same rule.
+int dragHalvings(double frameSeconds, double aimSeconds);
+
 // Longest cell edge at each stride 2^j, j = 0 ... level, of the sample grid:
 // (N + 1)^2 samples in rows of N + 1 (tensor-product patches), or the
 // triangular array of degree N (triangular patches). Non-finite points count

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -94,10 +95,11 @@ void setProjection()
 }
 
 // The level of detail of this frame: the scale, and in a drag that paints
-// slowly one more halving of the detail. The recorded drawing is rebuilt when
-// it holds other strides than the frame wants, except in a drag that is
-// already coarsened: its detail waits for the release.
-static double lastReplaySeconds = 0;  // the last frame that replayed the list
+// slowly as many more halvings of the detail as its last frame asks for. The
+// recorded drawing is rebuilt when it holds other strides than the frame
+// wants, except in a drag that is already coarsened: its detail waits for the
+// release.
+double lastReplaySeconds = 0;
 constexpr size_t CoarseningWorthTriangles = 100000;
 static size_t listTriangles = 0;   // patch triangles in the recorded list
 static size_t frameTriangles = 0;  // patch triangles of the last frame
@@ -133,11 +135,13 @@ static void chooseDetail()
         // A drag keeps the strides it has (each turn would otherwise rebuild),
         // coarser ones only where its frames are slow; the still picture
         // after the release is chosen afresh.
-        if (lastReplaySeconds > SlowDragFrameSeconds && frameTriangles > CoarseningWorthTriangles &&
-            dragCoarsening < MaxStrideLevels) {
+        // In one step: every coarsening rebuilds the recorded drawing, which on
+        // a large model costs more than a frame.
+        const int halvings = dragHalvings(lastReplaySeconds, SlowDragFrameSeconds);
+        if (halvings > 0 && frameTriangles > CoarseningWorthTriangles && dragCoarsening < MaxStrideLevels) {
             // Only where the patches' triangles make the frame slow: fewer are
             // cheap, and a frame can be slow for other reasons (a busy machine).
-            ++dragCoarsening;
+            dragCoarsening = std::min(dragCoarsening + halvings, MaxStrideLevels);
             lastReplaySeconds = 0;
             sceneDirty = 1;
         }

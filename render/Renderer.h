@@ -17,6 +17,9 @@ void setProjection();
 void drawFrame();
 // A drag whose frames take longer than this draws at a coarser stride.
 constexpr double SlowDragFrameSeconds = 0.05;
+// The time of the last frame that replayed the recorded drawing, which the
+// drag's coarsening is chosen from.
+extern double lastReplaySeconds;
 // After a drag: the still picture needs a frame at full detail.
 bool stillPictureStale();
 // Turns the orientation (the modelview matrix M) about an axis given in eye

@@ -40,6 +40,27 @@ TEST(LevelOfDetail, CoarsestStrideOfCellsUpToAPixel)
     EXPECT_EQ(framePixelsPerUnit(1.0, 0, 3.5), 0.0);
 }
 
+// A slow drag frame asks for as many halvings as bring it under the aim, each
+// leaving a quarter of the triangles: ceil(log4(frame / aim)).
+TEST(LevelOfDetail, HalvingsOfASlowDragFrame)
+{
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    const struct {
+        double frame, aim;
+        int halvings;
+    } table[] = {
+        {0.0, 0.05, 0}, {0.03, 0.05, 0}, {0.05, 0.05, 0},  // within the aim
+        {0.051, 0.05, 1}, {0.2, 0.05, 1},                   // up to 4 x: one quarter is enough
+        {0.21, 0.05, 2}, {0.4, 0.05, 2}, {0.8, 0.05, 2},    // up to 16 x
+        {0.81, 0.05, 3}, {3.2, 0.05, 3}, {3.3, 0.05, 4},
+        {1e30, 0.05, MaxStrideLevels}, {inf, 0.05, MaxStrideLevels},  // no more than the strides have
+        {nan, 0.05, 0}, {-1.0, 0.05, 0},                    // not measured
+        {0.4, 0.0, 0}, {0.4, nan, 0},                       // no aim
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(dragHalvings(row.frame, row.aim), row.halvings) << row.frame << " s against " << row.aim;
+}
+
 // Samples on a plane with known spacing: the longest edge at stride 2^j.
 TEST(LevelOfDetail, CellEdgesOfBothGrids)
 {
@@ -208,6 +229,62 @@ TEST(LevelOfDetail, SteepMeshMergedAsTheScreenShowsIt)
         turnView(45, 0, 0, 1);
     }
     zoomFactor = 1;
+}
+
+// A drag whose frame took eight times the aim draws its next frame at once two
+// halvings coarser (a quarter of a quarter of the triangles), and the release
+// brings back the still picture of the view, as drawn afresh.
+void slowDragCoarsensInOneStep(WindowFixture& w)
+{
+    // The detail of each part as drawn: a patch's stride exponent, a mesh's merge level.
+    auto drawn = [] {
+        std::vector<int> d;
+        for (int i = 1; i <= patchCount; ++i)
+            if (patches[i].kind == 1)
+                d.push_back(static_cast<PolygonMesh*>(patches[i].object)->drawnDetail);
+            else
+                d.push_back(int(std::log2(static_cast<Bezier*>(patches[i].object)->drawnStride)));
+        return d;
+    };
+    auto coarsest = [](int i) { return patches[i].kind == 1 ? 24 : int(std::log2(static_cast<Bezier*>(patches[i].object)->resolution)); };
+    w.grab();
+    const std::vector<int> still = drawn();
+
+    Mouse mouse(w);
+    const QPoint centre = w.view()->rect().center();
+    mouse.press(centre);
+    lastReplaySeconds = 8 * SlowDragFrameSeconds;
+    const long frames = frameCount;
+    mouse.move(centre + QPoint(1, 0));
+    EXPECT_EQ(frameCount, frames + 1);
+    EXPECT_EQ(dragCoarsening, 2);
+    const std::vector<int> dragged = drawn();
+    for (size_t i = 0; i < still.size(); ++i)
+        EXPECT_EQ(dragged[i], std::min(still[i] + 2, coarsest(int(i) + 1))) << "part " << i + 1;
+
+    mouse.release(centre + QPoint(1, 0));
+    w.wait();
+    EXPECT_EQ(dragCoarsening, 0);
+    const QImage released = w.grabShown().convertToFormat(QImage::Format_RGB32);
+    const std::vector<int> afterwards = drawn();
+    sceneDirty = 1;  // drawn afresh for this view
+    const QImage fresh = w.grab().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(drawn(), afterwards);
+    EXPECT_EQ(meanDifference(released, fresh), 0.0);
+}
+
+TEST(LevelOfDetail, SlowDragCoarsensPatchesInOneStep)
+{
+    WindowFixture w;
+    w.openWithArgs({std::string(ONDRIX_EXAMPLES_DIR) + "/quad_hull_flaw.ox", "-subst", "7"});
+    slowDragCoarsensInOneStep(w);
+}
+
+TEST(LevelOfDetail, SlowDragCoarsensAMeshInOneStep)
+{
+    WindowFixture w;
+    w.openScene(steepMesh());
+    slowDragCoarsensInOneStep(w);
 }
 
 }  // namespace
