@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/OXGLWidget.h"
 #include "objects/Polygon/PolygonMesh.h"
 #include "objects/QuadBezier.h"
 #include "objects/TriBezier.h"
@@ -252,7 +253,11 @@ void slowDragCoarsensInOneStep(WindowFixture& w)
 
     Mouse mouse(w);
     const QPoint centre = w.view()->rect().center();
+    // The frame times are set, not measured: the press's frame within the aim,
+    // the next eight times over it.
+    lastReplaySeconds = 0;
     mouse.press(centre);
+    EXPECT_EQ(dragCoarsening, 0);
     lastReplaySeconds = 8 * SlowDragFrameSeconds;
     const long frames = frameCount;
     mouse.move(centre + QPoint(1, 0));
