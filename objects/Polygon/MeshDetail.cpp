@@ -93,24 +93,44 @@ const MeshLevel& meshLevel(PolygonMesh& mesh, int j)
         const double c = std::floor((x - low) / size);
         return uint64_t(c >= 0 && c < double(last) ? c : double(last));
     };
-    // The first vertex of each cell: an open-addressed table of at least
-    // twice as many slots as vertices, the key's hash picking the first slot.
-    size_t slots = 16;
-    while (slots < 2 * n)
-        slots *= 2;
+    // The first vertex of each cell: an open-addressed table kept at least
+    // twice as large as the cells found so far, the key's hash picking the
+    // first slot. Coarse merges have far fewer cells than vertices, and a
+    // small table stays in the cache.
+    size_t slots = 1024, used = 0;
     std::vector<uint64_t> keys(slots, ~uint64_t(0));
     std::vector<unsigned> firsts(slots);
-    auto firstOf = [&](uint64_t key, unsigned v) {
+    auto slotOf = [&](uint64_t key) {
         size_t s = size_t((key * 0x9E3779B97F4A7C15ull) >> 20) & (slots - 1);
-        while (keys[s] != key) {
-            if (keys[s] == ~uint64_t(0)) {
-                keys[s] = key;
-                firsts[s] = v;
-                return v;
-            }
+        while (keys[s] != key && keys[s] != ~uint64_t(0))
             s = (s + 1) & (slots - 1);
+        return s;
+    };
+    auto grow = [&] {
+        const std::vector<uint64_t> oldKeys = std::move(keys);
+        const std::vector<unsigned> oldFirsts = std::move(firsts);
+        slots *= 2;
+        keys.assign(slots, ~uint64_t(0));
+        firsts.assign(slots, 0);
+        for (size_t s = 0; s < oldKeys.size(); ++s)
+            if (oldKeys[s] != ~uint64_t(0)) {
+                const size_t t = slotOf(oldKeys[s]);
+                keys[t] = oldKeys[s];
+                firsts[t] = oldFirsts[s];
+            }
+    };
+    auto firstOf = [&](uint64_t key, unsigned v) {
+        size_t s = slotOf(key);
+        if (keys[s] == key)
+            return firsts[s];
+        if (2 * (used + 1) > slots) {
+            grow();
+            s = slotOf(key);
         }
-        return firsts[s];
+        keys[s] = key;
+        firsts[s] = v;
+        ++used;
+        return v;
     };
     for (size_t v = 0; v < n; ++v) {
         const MeshVertex& m = mesh.vertices[v];
