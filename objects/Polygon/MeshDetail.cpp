@@ -79,14 +79,17 @@ const MeshLevel& meshLevel(PolygonMesh& mesh, int j)
     const double depthCell = MeshCellDepth * cell;
     const size_t n = size_t(mesh.vertexCount);
     level.vertexOf.resize(n);
-    // Cell coordinates from the lowest of each axis.
-    double low[3] = {0, 0, 0};
-    for (int a = 0; a < 3; ++a) {
-        double m = HUGE_VAL;
-        for (size_t v = 0; v < n; ++v)
-            m = std::fmin(m, along(f.axis[a], mesh.vertices[v].position));
-        low[a] = std::isfinite(m) ? m : 0;
-    }
+    // Cell coordinates from the lowest of each axis, all three in one pass
+    // over the vertices (a large mesh is read from memory, not the cache).
+    // A comparison skips a NaN, as fmin does.
+    double low[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
+    for (size_t v = 0; v < n; ++v)
+        for (int a = 0; a < 3; ++a) {
+            const double x = along(f.axis[a], mesh.vertices[v].position);
+            low[a] = x < low[a] ? x : low[a];
+        }
+    for (double& m : low)
+        m = std::isfinite(m) ? m : 0;
     // 21 bits across, 21 up, 20 deep (cells beyond that share a key, which
     // only merges more) and whether the vertex faces the eye.
     auto index = [](double x, double low, double size, uint64_t last) {
