@@ -253,19 +253,20 @@ void slowDragCoarsensInOneStep(WindowFixture& w)
 
     Mouse mouse(w);
     const QPoint centre = w.view()->rect().center();
-    // The frame times are set, not measured: the press's frame within the aim,
-    // the next eight times over it.
+    // The time of the frame before the move is set, not measured: eight times
+    // the aim. The press's own frames are measured, and on a slow machine (a
+    // sanitizer build) may already have coarsened the drag.
     lastReplaySeconds = 0;
     mouse.press(centre);
-    EXPECT_EQ(dragCoarsening, 0);
+    const int pressed = dragCoarsening;
     lastReplaySeconds = 8 * SlowDragFrameSeconds;
     const long frames = frameCount;
     mouse.move(centre + QPoint(1, 0));
     EXPECT_EQ(frameCount, frames + 1);
-    EXPECT_EQ(dragCoarsening, 2);
+    EXPECT_EQ(dragCoarsening, std::min(pressed + 2, MaxStrideLevels));
     const std::vector<int> dragged = drawn();
     for (size_t i = 0; i < still.size(); ++i)
-        EXPECT_EQ(dragged[i], std::min(still[i] + 2, coarsest(int(i) + 1))) << "part " << i + 1;
+        EXPECT_EQ(dragged[i], std::min(still[i] + dragCoarsening, coarsest(int(i) + 1))) << "part " << i + 1;
 
     mouse.release(centre + QPoint(1, 0));
     w.wait();
