@@ -27,7 +27,7 @@ build="${ONDRIX_BUILD_DIR:-$here/build}"
 scenes="${ONDRIX_BENCH_SCENES:-/tmp/ondrix-bench}"
 log="${ONDRIX_BENCH_LOG:-$scenes/runs.log}"
 mkdir -p "$scenes"
-# The raster threads of the software renderer, as in the figures of the issue.
+# Four raster threads for the software renderer, so that runs on different machines compare.
 export LP_NUM_THREADS="${LP_NUM_THREADS:-4}"
 # View > Curvature: the menu title at (60, 10) of the window, the entry 24 pixels
 # below; a mesh has no curvature map, so for meshes View > Reflection, 48 below.
