@@ -116,7 +116,8 @@ ImportedMesh cleanMesh(const ImportedMesh& raw)
 {
     ImportedMesh mesh;
     const int rawCount = raw.vertexCount();
-    std::vector<int> welded(size_t(rawCount), -1);
+    const int Unwelded = -1, Unviewable = -2;
+    std::vector<int> welded(size_t(rawCount), Unwelded);
     PositionWelder welder;
     mesh.positions.reserve(raw.positions.size());
     mesh.faceSizes.reserve(raw.faceSizes.size());
@@ -132,16 +133,20 @@ ImportedMesh cleanMesh(const ImportedMesh& raw)
         bool valid = true;
         for (size_t k = first; k < next; ++k) {
             const int v = raw.corners[k];
-            // Corners the view cannot hold leave their faces out, as in scene files.
-            if (v < 0 || v >= rawCount ||
-                !viewablePoint(raw.positions[size_t(v) * 3], raw.positions[size_t(v) * 3 + 1],
-                               raw.positions[size_t(v) * 3 + 2])) {
+            if (v < 0 || v >= rawCount) {
                 valid = false;
                 break;
             }
-            if (welded[size_t(v)] < 0)
-                welded[size_t(v)] = welder.indexOf(&raw.positions[size_t(v) * 3], mesh.positions);
-            const int w = welded[size_t(v)];
+            int& w = welded[size_t(v)];
+            if (w == Unwelded) {
+                // A vertex the view cannot hold leaves its faces out, as in scene files.
+                const double* p = &raw.positions[size_t(v) * 3];
+                w = viewablePoint(p[0], p[1], p[2]) ? welder.indexOf(p, mesh.positions) : Unviewable;
+            }
+            if (w == Unviewable) {
+                valid = false;
+                break;
+            }
             if (face.empty() || face.back() != w)
                 face.push_back(w);
         }

@@ -42,6 +42,14 @@ struct RangeRef {
 
 thread_local CurvatureRange* rangeTarget = nullptr;
 
+// The range this thread records into, as it stands: the scene's, or a worker's own.
+RangeRef targetRange()
+{
+    if (!rangeTarget)
+        return RangeRef{curvatureMin, curvatureMax, kindEmpty, &emptyKinds};
+    return RangeRef{rangeTarget->min, rangeTarget->max, rangeTarget->empty, &rangeTarget->emptyKinds};
+}
+
 // The scene's range, started anew first when it is fresh.
 RangeRef sceneRange()
 {
@@ -54,7 +62,7 @@ RangeRef sceneRange()
         emptyKinds = CurvatureKindCount;
         rangeFresh = 0;
     }
-    return RangeRef{curvatureMin, curvatureMax, kindEmpty, &emptyKinds};
+    return targetRange();
 }
 
 inline RangeRef activeRange()
@@ -62,7 +70,7 @@ inline RangeRef activeRange()
     if (!rangeTarget)
         return sceneRange();
     rangeTarget->recorded = true;
-    return RangeRef{rangeTarget->min, rangeTarget->max, rangeTarget->empty, &rangeTarget->emptyKinds};
+    return targetRange();
 }
 
 // Widens kind k by the finite values low <= high (one value: low = high).
@@ -122,8 +130,7 @@ CurvatureRangeState saveCurvatureRange()
 {
     CurvatureRangeState state;
     const bool scene = rangeTarget == nullptr;
-    const RangeRef r = scene ? RangeRef{curvatureMin, curvatureMax, kindEmpty, &emptyKinds}
-                             : RangeRef{rangeTarget->min, rangeTarget->max, rangeTarget->empty, &rangeTarget->emptyKinds};
+    const RangeRef r = targetRange();
     for (int k = 0; k < CurvatureKindCount; ++k) {
         state.min[k] = r.min[k];
         state.max[k] = r.max[k];
@@ -137,8 +144,7 @@ CurvatureRangeState saveCurvatureRange()
 void restoreCurvatureRange(const CurvatureRangeState& state)
 {
     const bool scene = rangeTarget == nullptr;
-    const RangeRef r = scene ? RangeRef{curvatureMin, curvatureMax, kindEmpty, &emptyKinds}
-                             : RangeRef{rangeTarget->min, rangeTarget->max, rangeTarget->empty, &rangeTarget->emptyKinds};
+    const RangeRef r = targetRange();
     for (int k = 0; k < CurvatureKindCount; ++k) {
         r.min[k] = state.min[k];
         r.max[k] = state.max[k];

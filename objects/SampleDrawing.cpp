@@ -149,6 +149,7 @@ void drawTriangles(const TriangleArrays& a)
 {
     if (a.indexCount == 0)
         return;
+    gridTrianglesDrawn += a.indexCount / 3;
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, 0, a.positions);
@@ -176,13 +177,7 @@ void drawGridSurface(const SampleGrid& g, int k, bool flipped)
 {
     gatherPositions(g, k, true);
     const std::vector<unsigned>& triangles = cachedTriangles(g.triangular, g.N / k, flipped);
-    TriangleArrays a;
-    a.positions = positions.data();
-    a.normals = normals.data();
-    a.indices = triangles.data();
-    a.indexCount = triangles.size();
-    drawTriangles(a);
-    gridTrianglesDrawn += triangles.size() / 3;
+    drawTriangles({positions.data(), normals.data(), nullptr, nullptr, triangles.data(), triangles.size()});
     // Immediate mode left the last vertex's normal current.
     if (!triangles.empty())
         glNormal3fv(normals.data() + 3 * size_t(triangles.back()));
@@ -202,13 +197,7 @@ void drawGridCurvature(const SampleGrid& g, int k, int kind, bool negate)
     // The map's strips run as the surface's: tensor-product ones unflipped,
     // triangular ones the other way round.
     const std::vector<unsigned>& triangles = cachedTriangles(g.triangular, g.N / k, g.triangular);
-    TriangleArrays a;
-    a.positions = positions.data();
-    a.colours = colours.data();
-    a.indices = triangles.data();
-    a.indexCount = triangles.size();
-    drawTriangles(a);
-    gridTrianglesDrawn += triangles.size() / 3;
+    drawTriangles({positions.data(), nullptr, colours.data(), nullptr, triangles.data(), triangles.size()});
 }
 
 void drawGridNeedles(const SampleGrid& g, int k, int kind, double scale)
@@ -282,13 +271,6 @@ void drawGridStripes(const SampleGrid& g, int k, bool flipped, const Vec4* light
     }
     glEnable(GL_TEXTURE_1D);
     glEnable(GL_LIGHTING);
-    TriangleArrays a;
-    a.positions = positions.data();
-    a.normals = normals.data();
-    a.stripes = stripes.data();
-    a.indices = indices.data();
-    a.indexCount = indices.size();
-    drawTriangles(a);
-    gridTrianglesDrawn += indices.size() / 3;
+    drawTriangles({positions.data(), normals.data(), nullptr, stripes.data(), indices.data(), indices.size()});
     glDisable(GL_TEXTURE_1D);
 }

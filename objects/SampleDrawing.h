@@ -49,4 +49,5 @@ struct TriangleArrays {
     const unsigned* indices = nullptr;
     size_t indexCount = 0;
 };
+// Counts them in gridTrianglesDrawn.
 void drawTriangles(const TriangleArrays& arrays);

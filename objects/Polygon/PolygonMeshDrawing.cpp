@@ -217,13 +217,6 @@ void PolygonMesh::drawLines(const Vec4* lightPoint, const Vec4* lightDirection, 
     glPushAttrib(GL_ENABLE_BIT);
     glEnable(GL_LIGHTING);
     glEnable(GL_TEXTURE_1D);
-    TriangleArrays a;
-    a.positions = positions.data();
-    a.normals = normals.data();
-    a.stripes = stripes.data();
-    a.indices = indices.data();
-    a.indexCount = indices.size();
-    drawTriangles(a);
-    gridTrianglesDrawn += indices.size() / 3;
+    drawTriangles({positions.data(), normals.data(), nullptr, stripes.data(), indices.data(), indices.size()});
     glPopAttrib();
 }
