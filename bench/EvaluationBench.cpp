@@ -47,16 +47,8 @@ void readScene(const char* name, int level)
         groupLevel[g] = level;
     // Sampled again from the control nets: the level-1 samples go.
     for (int p = 1; p <= patchCount; ++p)
-        if (patches[p].kind != 1) {
-            auto* b = static_cast<Bezier*>(patches[p].object);
-            freeArray(b->samplePoints);
-            freeArray(b->sampleNormals);
-            freeArray(b->sampleCurvatures);
-            b->samplePoints = nullptr;
-            b->sampleNormals = nullptr;
-            b->sampleCurvatures = nullptr;
-            b->evaluated = false;
-        }
+        if (patches[p].kind != 1)
+            static_cast<Bezier*>(patches[p].object)->releaseSamples();
 }
 
 void evaluate(benchmark::State& state, const char* name)

@@ -76,18 +76,6 @@ std::vector<QuadBezier*> makePatches(PatchSet set)
     return patches;
 }
 
-// Frees the samples so that the next evaluate starts from the control net.
-void dropSamples(QuadBezier* patch)
-{
-    freeArray(patch->samplePoints);
-    freeArray(patch->sampleNormals);
-    freeArray(patch->sampleCurvatures);
-    patch->samplePoints = nullptr;
-    patch->sampleNormals = nullptr;
-    patch->sampleCurvatures = nullptr;
-    patch->evaluated = false;
-}
-
 void evaluateAll(benchmark::State& state, PatchSet set)
 {
     static std::vector<QuadBezier*> patches[3] = {makePatches(Bicubics), makePatches(TorusPieces),
@@ -98,7 +86,7 @@ void evaluateAll(benchmark::State& state, PatchSet set)
         for (QuadBezier* patch : patches[set]) {
             patch->evaluate(level);
             benchmark::DoNotOptimize(patch->sampleCurvatures);
-            dropSamples(patch);
+            patch->releaseSamples();  // the next evaluation starts from the net
         }
     state.counters["samples"] = benchmark::Counter(samplesPerPass * double(state.iterations()),
                                                    benchmark::Counter::kIsRate);

@@ -81,17 +81,6 @@ void fillNet(TriBezier& patch, int n)
         }
 }
 
-void dropSamples(TriBezier& patch)
-{
-    freeArray(patch.samplePoints);
-    freeArray(patch.sampleNormals);
-    freeArray(patch.sampleCurvatures);
-    patch.samplePoints = nullptr;
-    patch.sampleNormals = nullptr;
-    patch.sampleCurvatures = nullptr;
-    patch.evaluated = false;
-}
-
 void BM_TriEvaluate(benchmark::State& state)
 {
     const int n = int(state.range(0));
@@ -102,7 +91,7 @@ void BM_TriEvaluate(benchmark::State& state)
     for (auto _ : state) {
         patch.evaluate(level);
         benchmark::DoNotOptimize(patch.samplePoints);
-        dropSamples(patch);
+        patch.releaseSamples();  // the next evaluation starts from the net
     }
     const double rate = multiplyAddRate();
     const double flopsPerSample = 20.0 * n * n * n / 6.0 + 150.0;
