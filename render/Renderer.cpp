@@ -133,10 +133,10 @@ static void chooseDetail()
     setScreenAxes(modelview, pixelsPerUnit);
     if (dragging()) {
         // A drag keeps the strides it has (each turn would otherwise rebuild),
-        // coarser ones only where its frames are slow; the still picture
-        // after the release is chosen afresh.
-        // In one step: every coarsening rebuilds the recorded drawing, which on
-        // a large model costs more than a frame.
+        // coarser ones only where its frames are slow, in one step, as every
+        // coarsening rebuilds the recorded drawing, which on a large model
+        // costs more than a frame; the still picture after the release is
+        // chosen afresh.
         const int halvings = dragHalvings(lastReplaySeconds, SlowDragFrameSeconds);
         if (halvings > 0 && frameTriangles > CoarseningWorthTriangles && dragCoarsening < MaxStrideLevels) {
             // Only where the patches' triangles make the frame slow: fewer are
