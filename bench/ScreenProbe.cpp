@@ -19,7 +19,11 @@
 // drag_frame: their median interval; drag_catchup: from the last move to the
 // last picture; move_frame: median time from a single move to its picture
 // (ten moves, each awaited); view: menu click to the changed picture; peak_kib:
-// the program's peak resident memory (VmHWM) before it is ended.
+// the program's peak resident memory (VmHWM) before it is ended; private_kib:
+// the peak of its own memory (anonymous and shared-memory pages, RssAnon +
+// RssShmem, read every 2 ms), which leaves out the pages of shared libraries
+// mapped from disk (Mesa's LLVM alone is some 58 MiB of them); library_kib:
+// those file pages (RssFile) at the end.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -31,6 +35,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -38,6 +43,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -184,14 +190,34 @@ double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
-long peakKib()
+// A field of the program's /proc status in KiB, or -1.
+long statusKib(pid_t pid, const char* field)
 {
-    std::ifstream status("/proc/" + std::to_string(child) + "/status");
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
+    const size_t length = std::strlen(field);
     while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atol(line.c_str() + 6);
+        if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':')
+            return std::atol(line.c_str() + length + 1);
     return -1;
+}
+
+long peakKib() { return statusKib(child, "VmHWM"); }
+
+// The largest RssAnon + RssShmem seen so far, sampled on a thread of its own
+// while the program runs (the kernel keeps no peak of it).
+std::atomic<long> privatePeak{-1};
+std::atomic<bool> sampling{true};
+
+void samplePrivateMemory(pid_t pid)
+{
+    while (sampling) {
+        const long anon = statusKib(pid, "RssAnon");
+        const long shmem = statusKib(pid, "RssShmem");
+        if (anon >= 0 && shmem >= 0 && anon + shmem > privatePeak)
+            privatePeak = anon + shmem;
+        usleep(2000);
+    }
 }
 
 void movePointer(Window w, int x, int y)
@@ -294,6 +320,9 @@ int main(int argc, char** argv)
         execvp(argv[a], argv + a);
         _exit(127);
     }
+
+    std::thread sampler(samplePrivateMemory, child);
+    sampler.detach();
 
     // The window, then the surface in its middle.
     Window w = 0;
@@ -441,9 +470,11 @@ int main(int argc, char** argv)
     }
 
     const long peak = peakKib();
+    sampling = false;
     std::printf("first=%.3f drag_frames=%zu drag_frame=%.3f drag_catchup=%.3f move_frame=%.3f view=%.3f "
-                "peak_kib=%ld\n",
-                first, changes.size(), median(intervals), catchup, median(single), view, peak);
+                "peak_kib=%ld private_kib=%ld library_kib=%ld\n",
+                first, changes.size(), median(intervals), catchup, median(single), view, peak, privatePeak.load(),
+                statusKib(child, "RssFile"));
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     return 0;

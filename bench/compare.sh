@@ -55,7 +55,7 @@ run_case() {
   esac
 }
 
-fields=(first drag_frames drag_frame drag_catchup move_frame view peak_kib)
+fields=(first drag_frames drag_frame drag_catchup move_frame view peak_kib private_kib library_kib)
 median_of() {  # field, lines on standard input
   grep -o "$1=[-0-9.]*" | cut -d= -f2 | sort -g | awk '{v[NR]=$1} END {if (NR==0) print "-"; else if (NR%2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}'
 }
