@@ -15,6 +15,7 @@
 #include "objects/TriBezier.h"
 
 size_t gridTrianglesDrawn = 0;
+size_t meshTrianglesDrawn = 0;
 
 namespace {
 

@@ -26,6 +26,8 @@ struct SampleGrid {
 
 // Triangles of patches (sample grids and meshes) drawn since the renderer last set it to 0.
 extern size_t gridTrianglesDrawn;
+// Of them, the triangles of polygon meshes.
+extern size_t meshTrianglesDrawn;
 
 // Lit surface with the sample normals; corner order reversed when `flipped`.
 void drawGridSurface(const SampleGrid& grid, int stride, bool flipped);

@@ -100,9 +100,13 @@ void setProjection()
 // wants, except in a drag that is already coarsened: its detail waits for the
 // release.
 double lastReplaySeconds = 0;
+double secondsPerTriangle = 0;
 constexpr size_t CoarseningWorthTriangles = 100000;
-static size_t listTriangles = 0;   // patch triangles in the recorded list
-static size_t frameTriangles = 0;  // patch triangles of the last frame
+static size_t listTriangles = 0;      // patch triangles in the recorded list
+static size_t listMeshTriangles = 0;  // of them, those of meshes
+static size_t frameTriangles = 0;     // patch triangles of the last frame
+static bool dragDrawn = false;        // a frame of the current drag has been drawn
+static bool replayMeasured = false;   // secondsPerTriangle is that of a replay
 
 static bool dragging() { return rotating || zoomStarted || panStarted; }
 
@@ -132,6 +136,18 @@ static void chooseDetail()
     glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
     setScreenAxes(modelview, pixelsPerUnit);
     if (dragging()) {
+        // A mesh of many triangles may be slower to draw than to look at: its
+        // drag starts at the coarseness its still picture's frame time asks
+        // for, rather than replaying that picture once to find out.
+        if (!dragDrawn && dragCoarsening == 0 && listMeshTriangles > CoarseningWorthTriangles) {
+            const int halvings = dragHalvings(double(listTriangles) * secondsPerTriangle, SlowDragFrameSeconds);
+            if (halvings > 0) {
+                dragCoarsening = std::min(halvings, MaxStrideLevels);
+                lastReplaySeconds = 0;
+                sceneDirty = 1;
+            }
+        }
+        dragDrawn = true;
         // A drag keeps the strides it has (each turn would otherwise rebuild),
         // coarser ones only where its frames are slow, in one step, as every
         // coarsening rebuilds the recorded drawing, which on a large model
@@ -147,6 +163,7 @@ static void chooseDetail()
         }
         return;
     }
+    dragDrawn = false;
     dragCoarsening = 0;
     if (!sceneDirty && stridesChanged())
         sceneDirty = 1;
@@ -176,8 +193,15 @@ void drawFrame()
     drawScene();
     // The frame's cost includes the rasterization, which the swap would wait for.
     glFinish();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (replay)
-        lastReplaySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        lastReplaySeconds = seconds;
+    // A frame of few triangles costs mostly what does not scale with them. A
+    // rebuild also merges and records, so its time per triangle only stands in
+    // until a replay is measured.
+    if (frameTriangles > CoarseningWorthTriangles && (replay || !replayMeasured))
+        secondsPerTriangle = seconds / double(frameTriangles);
+    replayMeasured = replayMeasured || (replay && frameTriangles > CoarseningWorthTriangles);
 }
 
 void turnView(float degrees, float axisX, float axisY, float axisZ)
@@ -323,6 +347,7 @@ void drawScene()
     glScalef(zoomFactor, zoomFactor, zoomFactor);
     glTranslatef(-sceneCentre[0], -sceneCentre[1], -sceneCentre[2]);
     gridTrianglesDrawn = 0;
+    meshTrianglesDrawn = 0;
     const bool replay = !sceneDirty && useDisplayList;
     if (replay) {
         glCallList(sceneList);
@@ -344,6 +369,7 @@ void drawScene()
             glEndList();
         sceneDirty = 0;
         listTriangles = gridTrianglesDrawn;
+        listMeshTriangles = meshTrianglesDrawn;
     }
     // Reflection lines follow the eye: a replayed list would keep those of the
     // frame that built it, so they are computed under this frame's matrix.

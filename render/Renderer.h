@@ -20,6 +20,10 @@ constexpr double SlowDragFrameSeconds = 0.05;
 // The time of the last frame that replayed the recorded drawing, which the
 // drag's coarsening is chosen from.
 extern double lastReplaySeconds;
+// The time per triangle of the last replay of over 100,000 triangles (of the
+// last rebuild until one is measured), which a drag of a large mesh chooses its
+// first frame's coarsening from.
+extern double secondsPerTriangle;
 // After a drag: the still picture needs a frame at full detail.
 bool stillPictureStale();
 // Turns the orientation (the modelview matrix M) about an axis given in eye

@@ -27,7 +27,7 @@ inline unsigned corner(const Facet& face, int k, bool reversed)
 
 // The fan (i+1, i+2, 0) of a polygon; with a merge, the corners are replaced
 // by the vertices that stand for them, and triangles that collapse are left out.
-void addFan(const unsigned* c, int n, const unsigned* merge = nullptr)
+void addFan(std::vector<unsigned>& indices, const unsigned* c, int n, const unsigned* merge = nullptr)
 {
     for (int i = 0; i + 2 < n; ++i) {
         unsigned a = c[i + 1], b = c[i + 2], d = c[0];
@@ -83,11 +83,17 @@ bool PolygonMesh::detailChanged()
 }
 
 // The merge for this frame's detail, null at full detail.
-static const unsigned* mergeFor(PolygonMesh& mesh)
+static MeshLevel* levelFor(PolygonMesh& mesh)
 {
     mesh.drawnDetail = mesh.detailExponent();
     mesh.drawnView = detailView;
-    return mesh.drawnDetail > 0 ? meshLevel(mesh, mesh.drawnDetail).vertexOf.data() : nullptr;
+    return mesh.drawnDetail > 0 ? &meshLevel(mesh, mesh.drawnDetail) : nullptr;
+}
+
+static const unsigned* mergeFor(PolygonMesh& mesh)
+{
+    const MeshLevel* level = levelFor(mesh);
+    return level ? level->vertexOf.data() : nullptr;
 }
 
 void PolygonMesh::drawSurface(bool smooth)
@@ -102,21 +108,31 @@ void PolygonMesh::drawSurface(bool smooth)
     glEnable(GL_LIGHTING);
     // A flipped mesh shows its other side: corners in reverse order.
     const bool reversed = normalFlipped;
-    indices.clear();
     unsigned c[MaxSide];
     if (smooth) {
-        const unsigned* merge = mergeFor(*this);
-        for (int f = 0; f < faceCount; ++f) {
-            const Facet& face = faces[f];
-            for (int k = 0; k < face.cornerCount; ++k)
-                c[k] = corner(face, k, reversed);
-            addFan(c, face.cornerCount, merge);
+        // A merge keeps its triangles: a coarser merge of the view derives its own from them.
+        MeshLevel* level = levelFor(*this);
+        std::vector<unsigned>& triangles = level ? level->triangles : indices;
+        if (!level || !level->trianglesKnown || level->trianglesReversed != reversed) {
+            const unsigned* merge = level ? level->vertexOf.data() : nullptr;
+            triangles.clear();
+            for (int f = 0; f < faceCount; ++f) {
+                const Facet& face = faces[f];
+                for (int k = 0; k < face.cornerCount; ++k)
+                    c[k] = corner(face, k, reversed);
+                addFan(triangles, c, face.cornerCount, merge);
+            }
+            if (level) {
+                level->trianglesKnown = true;
+                level->trianglesReversed = reversed;
+            }
         }
-        gridTrianglesDrawn += indices.size() / 3;
+        gridTrianglesDrawn += triangles.size() / 3;
+        meshTrianglesDrawn += triangles.size() / 3;
         glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
         pointAtVertices(vertices, true);
-        if (!indices.empty())
-            glDrawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_INT, indices.data());
+        if (!triangles.empty())
+            glDrawElements(GL_TRIANGLES, GLsizei(triangles.size()), GL_UNSIGNED_INT, triangles.data());
         glPopClientAttrib();
     } else {
         // Face normals: every triangle's corners carry their face's normal
@@ -206,7 +222,7 @@ void PolygonMesh::drawLines(const Vec4* lightPoint, const Vec4* lightDirection, 
             for (int k = 0; k < m; ++k)
                 if (degenerate[piece[k]] || (merge && degenerate[merge[piece[k]]]))
                     return;
-            addFan(piece, m, merge);
+            addFan(indices, piece, m, merge);
         };
         if (n <= MaxStripeCorners)
             add(0, n);
@@ -218,5 +234,6 @@ void PolygonMesh::drawLines(const Vec4* lightPoint, const Vec4* lightDirection, 
     glEnable(GL_LIGHTING);
     glEnable(GL_TEXTURE_1D);
     drawTriangles({positions.data(), normals.data(), nullptr, stripes.data(), indices.data(), indices.size()});
+    meshTrianglesDrawn += indices.size() / 3;
     glPopAttrib();
 }
