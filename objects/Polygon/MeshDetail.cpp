@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <thread>
 #include <vector>
 
 #include "objects/Polygon/PolygonMesh.h"
+#include "objects/RangeThreads.h"
 #include "render/LevelOfDetail.h"
 #include "scene/ParallelEvaluation.h"
 
@@ -31,32 +31,6 @@ MeshCells gridOf(const double axes[2][3], bool* known = nullptr)
 }
 
 inline double along(const double* axis, const Vec4& p) { return axis[0] * p.x + axis[1] * p.y + axis[2] * p.z; }
-
-// Runs work(0) ... work(count - 1) at once, work(0) on this thread.
-template <class Work>
-void onThreads(int count, const Work& work)
-{
-    std::vector<std::thread> others;
-    for (int t = 1; t < count; ++t)
-        others.emplace_back(work, t);
-    work(0);
-    for (std::thread& t : others)
-        t.join();
-}
-
-// Part t of `count` items split into `parts` ranges: [first, end).
-inline void rangeOf(size_t count, int parts, int t, size_t& first, size_t& end)
-{
-    first = count * size_t(t) / size_t(parts);
-    end = count * size_t(t + 1) / size_t(parts);
-}
-
-// Threads for `count` items: one per 65,536 at most, and no more than a load uses.
-int threadsFor(size_t count, int threads)
-{
-    const size_t most = std::max<size_t>(1, count / 65536);
-    return int(std::min<size_t>(most, size_t(std::max(threads, 1))));
-}
 
 inline uint64_t hashOf(uint64_t key) { return key * 0x9E3779B97F4A7C15ull; }
 
@@ -295,7 +269,11 @@ bool coarsenMerge(const PolygonMesh& mesh, MeshLevel& level, int j)
 MeshLevel& meshLevel(PolygonMesh& mesh, int j)
 {
     MeshLevel& level = mesh.detailLevel;
-    if (level.view == detailView && (level.exponent == j || coarsenMerge(mesh, level, j)))
+    // A drag draws in the grid of the view it started from: its coarser merges
+    // then come from the stand-ins alone, and the still picture after the
+    // release is merged afresh.
+    const bool sameGrid = level.view == detailView || dragCoarsening > 0;
+    if (sameGrid && (level.exponent == j || coarsenMerge(mesh, level, j)))
         return level;
     level = MeshLevel();  // its arrays go before the new ones come
     level = mergeMesh(mesh, screenAxes, j, evaluationThreads());

@@ -67,5 +67,6 @@ bool coarsenMerge(const PolygonMesh& mesh, MeshLevel& level, int j);
 
 // The merge of level j >= 1 for the current view (made on first use in a
 // view, then kept by the mesh until the view or j changes; a coarser j of the
-// same view is derived from the kept one).
+// same view is derived from the kept one). While a drag coarsens the detail,
+// the kept merge's grid stays, whatever the view.
 MeshLevel& meshLevel(PolygonMesh& mesh, int j);

@@ -5,8 +5,10 @@
 
 #include "interrogation/Stripes.h"
 #include "objects/Polygon/PolygonMesh.h"
+#include "objects/RangeThreads.h"
 #include "objects/SampleDrawing.h"
 #include "render/LevelOfDetail.h"
+#include "scene/ParallelEvaluation.h"
 
 // The drawing operations of the polygon mesh; reading and topology are in PolygonMesh.cpp.
 // Faces are drawn as the triangles OpenGL splits a polygon into, (i+1, i+2, 0),
@@ -40,6 +42,29 @@ void addFan(std::vector<unsigned>& indices, const unsigned* c, int n, const unsi
         indices.push_back(b);
         indices.push_back(d);
     }
+}
+
+// The fans of every face, in face order, made over ranges of the faces at once.
+void addFaceFans(const PolygonMesh& mesh, bool reversed, const unsigned* merge, std::vector<unsigned>& out)
+{
+    const size_t count = size_t(mesh.faceCount);
+    const int parts = threadsFor(count, evaluationThreads());
+    std::vector<std::vector<unsigned>> later(size_t(parts - 1));
+    onThreads(parts, [&](int r) {
+        std::vector<unsigned>& to = r == 0 ? out : later[size_t(r - 1)];
+        to.clear();
+        size_t first, end;
+        rangeOf(count, parts, r, first, end);
+        unsigned c[MaxSide];
+        for (size_t f = first; f < end; ++f) {
+            const Facet& face = mesh.faces[f];
+            for (int k = 0; k < face.cornerCount; ++k)
+                c[k] = corner(face, k, reversed);
+            addFan(to, c, face.cornerCount, merge);
+        }
+    });
+    for (const std::vector<unsigned>& piece : later)
+        out.insert(out.end(), piece.begin(), piece.end());
 }
 
 void put3(std::vector<float>& to, double x, double y, double z)
@@ -114,14 +139,7 @@ void PolygonMesh::drawSurface(bool smooth)
         MeshLevel* level = levelFor(*this);
         std::vector<unsigned>& triangles = level ? level->triangles : indices;
         if (!level || !level->trianglesKnown || level->trianglesReversed != reversed) {
-            const unsigned* merge = level ? level->vertexOf.data() : nullptr;
-            triangles.clear();
-            for (int f = 0; f < faceCount; ++f) {
-                const Facet& face = faces[f];
-                for (int k = 0; k < face.cornerCount; ++k)
-                    c[k] = corner(face, k, reversed);
-                addFan(triangles, c, face.cornerCount, merge);
-            }
+            addFaceFans(*this, reversed, level ? level->vertexOf.data() : nullptr, triangles);
             if (level) {
                 level->trianglesKnown = true;
                 level->trianglesReversed = reversed;
