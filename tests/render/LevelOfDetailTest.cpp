@@ -11,6 +11,7 @@
 #include "app/OXGLWidget.h"
 #include "objects/Polygon/PolygonMesh.h"
 #include "objects/QuadBezier.h"
+#include "objects/SampleDrawing.h"
 #include "objects/TriBezier.h"
 #include "render/LevelOfDetail.h"
 #include "render/Renderer.h"
@@ -291,6 +292,65 @@ TEST(LevelOfDetail, SlowDragCoarsensAMeshInOneStep)
     WindowFixture w;
     w.openScene(steepMesh());
     slowDragCoarsensInOneStep(w);
+}
+
+// A drag of a large mesh starts at the coarseness that its still picture's
+// time per triangle asks for, here (set, not measured) eight times the aim: the
+// press's frame, the drag's first, is already two halvings coarser, so no frame
+// replays the still picture, and its merge, derived from the still one, is the
+// one the view gives from every vertex. A drag of patches starts at their still
+// detail as before. The release brings the still picture back.
+TEST(LevelOfDetail, LargeMeshDragStartsCoarse)
+{
+    const struct {
+        const char* scene;
+        int halvings;
+    } table[] = {{"steep mesh", 2}, {"hull at level 7", 0}};
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.scene);
+        WindowFixture w;
+        if (row.halvings)
+            w.openScene(steepMesh());
+        else
+            w.openWithArgs({std::string(ONDRIX_EXAMPLES_DIR) + "/quad_hull_flaw.ox", "-subst", "7"});
+        sceneDirty = 1;  // drawn afresh, to count the recorded triangles
+        const QImage still = w.grab().convertToFormat(QImage::Format_RGB32);
+        ASSERT_GT(gridTrianglesDrawn, 100000u);
+        EXPECT_EQ(meshTrianglesDrawn, row.halvings ? gridTrianglesDrawn : 0);
+        std::vector<int> detail;
+        for (int i = 1; i <= patchCount; ++i)
+            detail.push_back(patches[i].kind == 1 ? static_cast<PolygonMesh*>(patches[i].object)->drawnDetail
+                                                  : static_cast<Bezier*>(patches[i].object)->drawnStride);
+        secondsPerTriangle = 8 * SlowDragFrameSeconds / double(gridTrianglesDrawn);
+        lastReplaySeconds = 0;  // no slow frame measured before
+
+        Mouse mouse(w);
+        const QPoint centre = w.view()->rect().center();
+        const long frames = frameCount;
+        mouse.press(centre);
+        EXPECT_EQ(frameCount, frames + 1);
+        EXPECT_EQ(dragCoarsening, row.halvings);
+        if (row.halvings) {
+            auto* mesh = static_cast<PolygonMesh*>(patches[1].object);
+            EXPECT_EQ(mesh->drawnDetail, detail[0] + 2);
+            const std::vector<unsigned> derived = mesh->detailLevel.vertexOf;
+            const QImage dragged = w.grabShown().convertToFormat(QImage::Format_RGB32);
+            mesh->detailLevel = MeshLevel();
+            sceneDirty = 1;
+            const QImage direct = w.grab().convertToFormat(QImage::Format_RGB32);
+            EXPECT_EQ(mesh->detailLevel.vertexOf, derived);
+            EXPECT_EQ(meanDifference(dragged, direct), 0.0);
+            EXPECT_GT(meanDifference(dragged, still), 0.0);
+        } else {
+            for (int i = 1; i <= patchCount; ++i)
+                EXPECT_EQ(static_cast<Bezier*>(patches[i].object)->drawnStride, detail[size_t(i - 1)]) << i;
+        }
+        mouse.release(centre);
+        w.wait();
+        EXPECT_EQ(dragCoarsening, 0);
+        EXPECT_EQ(meanDifference(w.grab().convertToFormat(QImage::Format_RGB32), still), 0.0);
+        secondsPerTriangle = 0;
+    }
 }
 
 }  // namespace
