@@ -89,9 +89,10 @@ private:
 // made over ranges of the vertices at once; each cell belongs, by its key's
 // hash, to the table of one part, which meets its vertices in vertex order,
 // so the first it records is the first of the cell whatever the split.
+// `kept` lists the vertices that stand for themselves, in vertex order.
 // Returns whether a vertex lay beyond the keys' range.
 bool mergeInto(const PolygonMesh& mesh, const MeshCells& g, int j, const unsigned* ids, size_t count, int threads,
-               unsigned* out)
+               unsigned* out, std::vector<unsigned>& kept)
 {
     const double cell = std::ldexp(MeshCellPixels, j - 1);
     const double depthCell = MeshCellDepth * cell;
@@ -144,14 +145,23 @@ bool mergeInto(const PolygonMesh& mesh, const MeshCells& g, int j, const unsigne
             }
         }
     });
-    // Each range writes only its own entries of out.
+    // Each range writes only its own entries of out, and lists its stand-ins.
+    std::vector<std::vector<unsigned>> ownKept(static_cast<size_t>(parts));
     onThreads(parts, [&](int r) {
         for (int p = 0; p < parts; ++p) {
             const Bucket& b = buckets[size_t(r) * size_t(parts) + size_t(p)];
             for (size_t k = 0; k < b.keys.size(); ++k)
                 out[b.at[k]] = unsigned(b.keys[k]);
         }
+        size_t first, end;
+        rangeOf(count, parts, r, first, end);
+        for (size_t i = first; i < end; ++i)
+            if (out[i] == (ids ? ids[i] : i))
+                ownKept[size_t(r)].push_back(out[i]);
     });
+    kept.clear();
+    for (const std::vector<unsigned>& k : ownKept)
+        kept.insert(kept.end(), k.begin(), k.end());
     return std::find(beyond.begin(), beyond.end(), 1) != beyond.end();
 }
 
@@ -222,10 +232,7 @@ MeshLevel mergeMesh(const PolygonMesh& mesh, const double axes[2][3], int j, int
     findLowest(mesh, level.cells, threads);
     const size_t n = size_t(mesh.vertexCount);
     level.vertexOf.resize(n);
-    level.nests = !mergeInto(mesh, level.cells, j, nullptr, n, threads, level.vertexOf.data());
-    for (size_t v = 0; v < n; ++v)
-        if (level.vertexOf[v] == v)
-            level.kept.push_back(unsigned(v));
+    level.nests = !mergeInto(mesh, level.cells, j, nullptr, n, threads, level.vertexOf.data(), level.kept);
     return level;
 }
 
@@ -234,8 +241,8 @@ bool coarsenMerge(const PolygonMesh& mesh, MeshLevel& level, int j)
     if (!level.nests || level.exponent < 1 || j <= level.exponent)
         return false;
     std::vector<unsigned>& kept = level.kept;
-    std::vector<unsigned> coarse(kept.size());
-    mergeInto(mesh, level.cells, j, kept.data(), kept.size(), evaluationThreads(), coarse.data());
+    std::vector<unsigned> coarse(kept.size()), coarseKept;
+    mergeInto(mesh, level.cells, j, kept.data(), kept.size(), evaluationThreads(), coarse.data(), coarseKept);
     // A vertex's stand-in is a kept vertex before it (or itself): the kept
     // ones take their coarse stand-ins first, the others then look them up.
     std::vector<unsigned>& of = level.vertexOf;
@@ -248,11 +255,7 @@ bool coarsenMerge(const PolygonMesh& mesh, MeshLevel& level, int j)
         else
             of[v] = of[of[v]];
     }
-    size_t k = 0;
-    for (size_t i = 0; i < kept.size(); ++i)
-        if (coarse[i] == kept[i])
-            kept[k++] = kept[i];
-    kept.resize(k);
+    kept = std::move(coarseKept);
     std::vector<unsigned>& t = level.triangles;
     size_t m = 0;
     for (size_t i = 0; level.trianglesKnown && i + 2 < t.size(); i += 3) {
