@@ -118,7 +118,9 @@ bool mergeInto(const PolygonMesh& mesh, const MeshCells& g, int j, const unsigne
             const double c = std::floor((x - low) / size);
             if (c >= 0 && c < double(last))
                 return uint64_t(c);
-            // Below the lowest (NaN or infinite ones) also lies below in every coarser grid.
+            // Past the last cell, a finite coordinate may have neighbours in
+            // its coarser cell that lie before it. NaN, infinite and (with a
+            // non-finite lowest) negative ones take the last cell in every grid.
             past = past || (c >= double(last) && std::isfinite(c));
             return last;
         };
