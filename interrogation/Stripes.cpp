@@ -6,7 +6,7 @@
 
 #include "interrogation/Curvature.h"
 
-int stripeDegenerate = 0;
+thread_local int stripeDegenerate = 0;
 
 namespace {
 bool inStripeRun = false;  // between beginStripeRun and endStripeRun

@@ -6,7 +6,9 @@
 // distance of each polygon corner's line to the light line.
 constexpr int MaxStripeCorners = 40;
 constexpr int StripeTexels = 32;  // one stripe period of the 1D texture
-extern int stripeDegenerate;  // 1 when the last corner could not be given a parameter
+// 1 when the last corner could not be given a parameter; one per thread, so
+// that the corners of a large mesh can be computed on several at once.
+extern thread_local int stripeDegenerate;
 
 void toObjectSpace(const double modelview[16], Vec4* v);  // v = M^-1 v, M column-major
 double highlightParameter(const Vec4* V, const Vec4* N, const Vec4* Q, const Vec4* D);

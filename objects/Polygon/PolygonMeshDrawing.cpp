@@ -44,8 +44,10 @@ void addFan(std::vector<unsigned>& indices, const unsigned* c, int n, const unsi
     }
 }
 
-// The fans of every face, in face order, made over ranges of the faces at once.
-void addFaceFans(const PolygonMesh& mesh, bool reversed, const unsigned* merge, std::vector<unsigned>& out)
+// Indices of every face, in face order, made over ranges of the faces at once:
+// add(face, to) appends a face's indices to its range's own list.
+template <class Add>
+void addPerFace(const PolygonMesh& mesh, std::vector<unsigned>& out, const Add& add)
 {
     const size_t count = size_t(mesh.faceCount);
     const int parts = threadsFor(count, evaluationThreads());
@@ -55,16 +57,22 @@ void addFaceFans(const PolygonMesh& mesh, bool reversed, const unsigned* merge, 
         to.clear();
         size_t first, end;
         rangeOf(count, parts, r, first, end);
-        unsigned c[MaxSide];
-        for (size_t f = first; f < end; ++f) {
-            const Facet& face = mesh.faces[f];
-            for (int k = 0; k < face.cornerCount; ++k)
-                c[k] = corner(face, k, reversed);
-            addFan(to, c, face.cornerCount, merge);
-        }
+        for (size_t f = first; f < end; ++f)
+            add(mesh.faces[f], to);
     });
     for (const std::vector<unsigned>& piece : later)
         out.insert(out.end(), piece.begin(), piece.end());
+}
+
+// The fans of every face, in face order.
+void addFaceFans(const PolygonMesh& mesh, bool reversed, const unsigned* merge, std::vector<unsigned>& out)
+{
+    addPerFace(mesh, out, [&](const Facet& face, std::vector<unsigned>& to) {
+        unsigned c[MaxSide];
+        for (int k = 0; k < face.cornerCount; ++k)
+            c[k] = corner(face, k, reversed);
+        addFan(to, c, face.cornerCount, merge);
+    });
 }
 
 void put3(std::vector<float>& to, double x, double y, double z)
@@ -187,18 +195,16 @@ void PolygonMesh::drawMesh()
     if (faceCount <= 0 || !vertices)
         return;
     const unsigned* merge = mergeFor(*this);
-    indices.clear();
-    for (int f = 0; f < faceCount; ++f) {
-        const Facet& face = faces[f];
+    addPerFace(*this, indices, [&](const Facet& face, std::vector<unsigned>& to) {
         const int n = face.cornerCount;
         for (int k = 0; k < n; ++k) {
             unsigned a = unsigned(face.corners[k]), b = unsigned(face.corners[(k + 1) % n]);
             if (merge && (a = merge[a]) == (b = merge[b]))
                 continue;
-            indices.push_back(a);
-            indices.push_back(b);
+            to.push_back(a);
+            to.push_back(b);
         }
-    }
+    });
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     pointAtVertices(vertices, false);
     if (!indices.empty())
@@ -214,23 +220,30 @@ void PolygonMesh::drawLines(const Vec4* lightPoint, const Vec4* lightDirection, 
 {
     if (faceCount <= 0 || !vertices)
         return;
-    positions.clear();
-    normals.clear();
-    stripes.resize(size_t(vertexCount));
-    degenerate.resize(size_t(vertexCount));
-    for (int v = 0; v < vertexCount; ++v) {
-        const MeshVertex& m = vertices[v];
-        put3(positions, m.position.x, m.position.y, m.position.z);
-        put3(normals, m.normal.x, m.normal.y, m.normal.z);
-        degenerate[size_t(v)] =
-            !stripeCoordinate(&m.position, &m.normal, lightPoint, lightDirection, spacing, mode, &stripes[size_t(v)]);
-    }
+    // Every vertex's stripe coordinate, over ranges of the vertices at once.
+    const size_t count = size_t(vertexCount);
+    positions.resize(3 * count);
+    normals.resize(3 * count);
+    stripes.resize(count);
+    degenerate.resize(count);
+    const int parts = threadsFor(count, evaluationThreads());
+    onThreads(parts, [&](int r) {
+        size_t first, end;
+        rangeOf(count, parts, r, first, end);
+        for (size_t v = first; v < end; ++v) {
+            const MeshVertex& m = vertices[v];
+            float* p = &positions[3 * v];
+            float* n = &normals[3 * v];
+            p[0] = float(m.position.x), p[1] = float(m.position.y), p[2] = float(m.position.z);
+            n[0] = float(m.normal.x), n[1] = float(m.normal.y), n[2] = float(m.normal.z);
+            degenerate[v] =
+                !stripeCoordinate(&m.position, &m.normal, lightPoint, lightDirection, spacing, mode, &stripes[v]);
+        }
+    });
     const unsigned* merge = mergeFor(*this);
-    indices.clear();
-    unsigned piece[MaxStripeCorners];
-    for (int f = 0; f < faceCount; ++f) {
-        const Facet& face = faces[f];
+    addPerFace(*this, indices, [&](const Facet& face, std::vector<unsigned>& to) {
         const int n = face.cornerCount < MaxSide ? face.cornerCount : MaxSide;
+        unsigned piece[MaxStripeCorners];
         auto add = [&](int first, int count) {
             int m = 0;
             if (first > 0)
@@ -240,14 +253,14 @@ void PolygonMesh::drawLines(const Vec4* lightPoint, const Vec4* lightDirection, 
             for (int k = 0; k < m; ++k)
                 if (degenerate[piece[k]] || (merge && degenerate[merge[piece[k]]]))
                     return;
-            addFan(indices, piece, m, merge);
+            addFan(to, piece, m, merge);
         };
         if (n <= MaxStripeCorners)
             add(0, n);
         else
             for (int start = 1; start < n - 1; start += MaxStripeCorners - 2)
                 add(start, MaxStripeCorners);
-    }
+    });
     glPushAttrib(GL_ENABLE_BIT);
     glEnable(GL_LIGHTING);
     glEnable(GL_TEXTURE_1D);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QImage>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -118,6 +119,56 @@ TEST(Pictures, EveryDisplayModeAsBefore)
         // The same triangles as before: at most a rounding here and there.
         EXPECT_LT(d.changed, 0.0005) << mode.picture;
         EXPECT_LT(d.mean, 0.05) << mode.picture;
+    }
+}
+
+// A wavy mesh of 520 x 520 vertices: large enough that its passes run over
+// several ranges of vertices and faces at once.
+std::string wavyMesh()
+{
+    const int side = 520;
+    std::string text = "1 " + std::to_string(side * side) + " " + std::to_string(2 * (side - 1) * (side - 1)) + "\n";
+    char line[96];
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i < side; ++i) {
+            const double x = 6.0 * i / (side - 1), y = 6.0 * j / (side - 1);
+            std::snprintf(line, sizeof line, "%.9g %.9g %.9g\n", x, y, 0.4 * std::sin(2 * x) * std::cos(1.5 * y));
+            text += line;
+        }
+    for (int j = 0; j + 1 < side; ++j)
+        for (int i = 0; i + 1 < side; ++i) {
+            const int a = j * side + i, b = a + 1, c = a + side + 1, d = a + side;
+            std::snprintf(line, sizeof line, "3 %d %d %d\n3 %d %d %d\n", a, b, c, a, c, d);
+            text += line;
+        }
+    return text;
+}
+
+// Surface, highlight and reflection lines and edges of a large mesh, drawn
+// with its passes on one thread and on eight: the same picture, pixel for pixel.
+TEST(Pictures, LargeMeshAsOnOneThread)
+{
+    const struct {
+        const char* mode;
+        std::vector<int> commands;
+    } table[] = {{"surface", {}}, {"highlight", {209}}, {"reflection", {210}}, {"edges", {204}}};
+    WindowFixture w;
+    w.openScene(wavyMesh());
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.mode);
+        for (int code : row.commands)
+            runDisplayCommand(code);
+        setenv("ONDRIX_THREADS", "1", 1);
+        sceneDirty = 1;
+        const QImage one = w.grab().convertToFormat(QImage::Format_RGB32);
+        setenv("ONDRIX_THREADS", "8", 1);
+        sceneDirty = 1;
+        const QImage eight = w.grab().convertToFormat(QImage::Format_RGB32);
+        unsetenv("ONDRIX_THREADS");
+        const Difference d = compare(one, eight);
+        EXPECT_EQ(d.mean, 0.0);
+        for (int code : row.commands)
+            runDisplayCommand(code);
     }
 }
 
