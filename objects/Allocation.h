@@ -1,10 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <new>
 #include <type_traits>
 
 #include "objects/Geometry.h"
+#include "objects/ParallelParts.h"
 #include "objects/Samples.h"
 
 // Checked allocation: on failure (or a count whose byte size overflows, or a
@@ -20,14 +22,20 @@ int* resizeInts(int* old, size_t count);
 Vec4* allocVec4s(size_t n);
 // Storage for `count` items of `size` bytes.
 void* allocBytes(size_t count, size_t size);
-// `count` value-initialised items of a type that needs no destructor; freeArray frees them.
+// `count` value-initialised items of a type that needs no destructor; freeArray
+// frees them. Big tables are first touched on `threads` threads: their page
+// faults are most of what they cost.
 template <class T>
-T* allocItems(size_t count)
+T* allocItems(size_t count, int threads = 1)
 {
     static_assert(std::is_trivially_destructible_v<T>, "freeArray runs no destructor");
     T* items = static_cast<T*>(allocBytes(count, sizeof(T)));
-    for (size_t i = 0; i < count; ++i)
-        new (items + i) T();
+    constexpr size_t PartItems = 1 << 16;
+    runParts(int((count + PartItems - 1) / PartItems), threads, [&](int p) {
+        const size_t end = std::min(count, (size_t(p) + 1) * PartItems);
+        for (size_t i = size_t(p) * PartItems; i < end; ++i)
+            new (items + i) T();
+    });
     return items;
 }
 // The sample arrays of an evaluated patch.

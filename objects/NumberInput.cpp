@@ -2,15 +2,16 @@
 
 #include <langinfo.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <charconv>
-#include <system_error>
+#include <algorithm>
+#include <atomic>
+#include <new>
+
+#include "objects/NumberBlock.h"
+#include "objects/ParallelParts.h"
 
 namespace {
-
-// White space as the C locale's isspace: blank, \t, \n, \v, \f, \r.
-inline bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-inline bool isDigit(char c) { return unsigned(c) - '0' < 10u; }
 
 #if defined(__GLIBC__)
 // The stream's unread buffered bytes are exactly what the next getc calls
@@ -27,7 +28,7 @@ bool skipToToken(std::FILE* f)
     for (;;) {
         const char* p = bufferBegin(f);
         const char* e = bufferEnd(f);
-        while (p < e && isSpace(*p))
+        while (p < e && isSpaceByte(*p))
             ++p;
         consumeTo(f, p);
         if (p < e)
@@ -35,7 +36,7 @@ bool skipToToken(std::FILE* f)
         int c = std::getc(f);  // refills the buffer
         if (c == EOF)
             return false;
-        if (!isSpace(char(c))) {
+        if (!isSpaceByte(char(c))) {
             // The character just read goes back into the buffer it came from.
             std::ungetc(c, f);
             return true;
@@ -65,16 +66,15 @@ bool nextWord(std::FILE* f, BufferedWord& w)
     return true;
 }
 
-// A number in the C locale's format only: elsewhere scanf reads another
-// decimal point, and everything goes to scanf.
+#endif
+
+}  // namespace
+
 bool decimalPointIsDot()
 {
     const char* point = nl_langinfo(RADIXCHAR);
     return point[0] == '.' && point[1] == '\0';
 }
-#endif
-
-}  // namespace
 
 int readInt(std::FILE* stream, int* value)
 {
@@ -87,11 +87,11 @@ int readInt(std::FILE* stream, int* value)
     // Up to 18 digits fit a long long; longer numbers saturate in scanf's way.
     const char* digits = s;
     long long magnitude = 0;
-    while (s < e && isDigit(*s) && s - digits < 18) {
+    while (s < e && isDigitByte(*s) && s - digits < 18) {
         magnitude = magnitude * 10 + (*s - '0');
         ++s;
     }
-    if (s > digits && s < e && isSpace(*s)) {
+    if (s > digits && s < e && isSpaceByte(*s)) {
         // scanf converts to long and stores that in the int.
         *value = int(w.negative ? -magnitude : magnitude);
         consumeTo(stream, s);
@@ -107,40 +107,10 @@ int readDouble(std::FILE* stream, double* value)
     BufferedWord w;
     if (!nextWord(stream, w))
         return EOF;
-    const char* e = w.end;
-    const char* s = w.digits;
-    int mantissaDigits = 0;
-    while (s < e && isDigit(*s)) {
-        ++s;
-        ++mantissaDigits;
-    }
-    if (s < e && *s == '.') {
-        ++s;
-        while (s < e && isDigit(*s)) {
-            ++s;
-            ++mantissaDigits;
-        }
-    }
-    bool plain = mantissaDigits > 0;
-    if (plain && s < e && (*s == 'e' || *s == 'E')) {
-        const char* x = s + 1;
-        if (x < e && (*x == '-' || *x == '+'))
-            ++x;
-        plain = x < e && isDigit(*x);
-        while (x < e && isDigit(*x))
-            ++x;
-        s = x;
-    }
-    if (plain && s < e && isSpace(*s) && decimalPointIsDot()) {
-        // from_chars takes no '+'; it rounds correctly, as strtod (and scanf) do.
-        const char* from = *w.begin == '+' ? w.digits : w.begin;
-        double v = 0;
-        std::from_chars_result r = std::from_chars(from, s, v);
-        if (r.ec == std::errc() && r.ptr == s) {
-            *value = v;
-            consumeTo(stream, s);
-            return 1;
-        }
+    const char* s = plainRealEnd(w.begin, w.end);
+    if (s && s < w.end && isSpaceByte(*s) && decimalPointIsDot() && convertPlainReal(w.begin, s, value)) {
+        consumeTo(stream, s);
+        return 1;
     }
 #endif
     return std::fscanf(stream, "%lf", value);
@@ -184,3 +154,59 @@ bool canHoldNumbers(std::FILE* stream, long double count)
     const long long left = bytesLeft(stream);
     return left < 0 || 2 * count - 1 <= static_cast<long double>(left);
 }
+
+bool FileWindow::open(std::FILE* stream)
+{
+    if (std::feof(stream))
+        return false;
+    fd = fileno(stream);
+    position = ftello(stream);
+    struct stat info;
+    if (fd < 0 || position < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    fileEnd = info.st_size;
+    loaded = 0;
+    return position < fileEnd;
+}
+
+bool FileWindow::load(size_t size, int threads)
+{
+    loaded = 0;
+    if (position >= fileEnd)
+        return false;
+    size = size_t(std::min<long long>(static_cast<long long>(size), fileEnd - position));
+    if (size > capacity) {
+        bytes.reset(new (std::nothrow) char[size]);
+        capacity = bytes ? size : 0;
+        if (!bytes)
+            return false;
+    }
+    // Parts of a few megabytes, so that small windows take one thread.
+    constexpr size_t PartBytes = size_t(4) << 20;
+    const int parts = int((size + PartBytes - 1) / PartBytes);
+    std::atomic<bool> failed{false};
+    runParts(parts, threads, [&](int p) {
+        size_t at = size_t(p) * PartBytes;
+        const size_t to = std::min(size, at + PartBytes);
+        while (at < to) {
+            const ssize_t got = pread(fd, bytes.get() + at, to - at, position + static_cast<long long>(at));
+            if (got <= 0) {
+                failed = true;  // an error, or a file that shrank
+                return;
+            }
+            at += size_t(got);
+        }
+    });
+    if (failed)
+        return false;
+    loaded = size;
+    return true;
+}
+
+void FileWindow::advance(const char* to)
+{
+    position += to - begin();
+    loaded = 0;
+}
+
+void FileWindow::seekStream(std::FILE* stream) const { fseeko(stream, position, SEEK_SET); }

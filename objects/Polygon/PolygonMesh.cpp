@@ -4,12 +4,17 @@
 #include <climits>
 #include <functional>
 #include <memory>
+#include <new>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "objects/Allocation.h"
 #include "objects/Fatal.h"
+#include "objects/NumberBlock.h"
 #include "objects/NumberInput.h"
+#include "objects/ParallelParts.h"
+#include "scene/ParallelEvaluation.h"
 
 namespace {
 
@@ -54,22 +59,40 @@ struct FaceReader {
                             patchNumber, faceIndex, vertexCount - 1);
             return;
         }
-        // Counted in the patch's one warning about such vertices.
+        keep(face, indices, n);
+    }
+
+    // A face whose corners are all in the vertex table; it stays empty when the
+    // view cannot show one of them (counted in the patch's one warning about
+    // such vertices).
+    void keep(Facet& face, const int* indices, int n)
+    {
+        if (!viewable(indices, n))
+            return;
+        std::copy(indices, indices + n, take(size_t(n)));
+        face.cornerCount = n;
+    }
+    bool viewable(const int* indices, int n) const
+    {
         for (int k = 0; k < n; ++k) {
             const Vec4& p = vertices[indices[k]].position;
             if (!viewablePoint(p.x, p.y, p.z))
-                return;
+                return false;
         }
+        return true;
+    }
+    // Room for `n` more corners at the table's end.
+    int* take(size_t n)
+    {
         // Every incidence count of a vertex stays an int.
-        if (used + size_t(n) > size_t(INT_MAX))
+        if (used + n > size_t(INT_MAX))
             outOfMemory();
-        if (used + size_t(n) > capacity) {
-            capacity = std::max(capacity * 2, used + size_t(n));
+        if (used + n > capacity) {
+            capacity = std::max(capacity * 2, used + n);
             table = resizeInts(table, capacity);
         }
-        std::copy(indices, indices + n, table + used);
-        used += size_t(n);
-        face.cornerCount = n;
+        used += n;
+        return table + used - n;
     }
 };
 
@@ -125,14 +148,11 @@ struct ScanFinder {
 // surface. O(m log m) for a vertex.
 class HeapFinder {
 public:
-    explicit HeapFinder(int vertexCount) : slotOfKey(size_t(vertexCount), -1) {}
-
     void start(const int* keyAt, int first, int count)
     {
-        for (size_t i = 0; i < usedKeys.size(); ++i) {
-            slotOfKey[size_t(usedKeys[i])] = -1;
+        for (size_t i = 0; i < usedKeys.size(); ++i)
             heaps[i].clear();
-        }
+        slotOfKey.clear();
         usedKeys.clear();
         keys = keyAt;
         for (int pos = first; pos < count; ++pos)
@@ -140,10 +160,10 @@ public:
     }
     int find(int key, int after)
     {
-        const int slot = slotOfKey[size_t(key)];
-        if (slot < 0)
+        const auto slot = slotOfKey.find(key);
+        if (slot == slotOfKey.end())
             return -1;
-        std::vector<int>& heap = heaps[size_t(slot)];
+        std::vector<int>& heap = heaps[size_t(slot->second)];
         while (!heap.empty()) {
             const int pos = heap.front();
             if (pos > after && keys[pos] == key)
@@ -156,37 +176,37 @@ public:
     void arrived(int pos)
     {
         const int key = keys[pos];
-        int& slot = slotOfKey[size_t(key)];
-        if (slot < 0) {
-            slot = int(usedKeys.size());
+        const auto [slot, added] = slotOfKey.emplace(key, int(usedKeys.size()));
+        if (added) {
             usedKeys.push_back(key);
             if (heaps.size() < usedKeys.size())
                 heaps.emplace_back();
         }
-        std::vector<int>& heap = heaps[size_t(slot)];
+        std::vector<int>& heap = heaps[size_t(slot->second)];
         heap.push_back(pos);
         std::push_heap(heap.begin(), heap.end(), std::greater<int>());
     }
 
 private:
     const int* keys = nullptr;
-    std::vector<int> slotOfKey;  // per vertex: its heap, or -1
+    std::unordered_map<int, int> slotOfKey;  // the heap of each key met
     std::vector<int> usedKeys;
     std::vector<std::vector<int>> heaps;
 };
 
 // Puts one incidence list into fan order and sets the vertex's boundary flag:
 // the forward walk follows each entry by its neighbour across the edge (prev, v);
-// at a dead end with entries left the backward walk goes on from there, warning
-// at each further dead end. Entries are searched in ascending position order.
+// at a dead end with entries left the backward walk goes on from there. Returns
+// the further dead ends, each of which is worth a warning. Entries are searched
+// in ascending position order.
 template <class Finder>
-void walkFan(MeshVertex& v, FanList& L, Finder& finder)
+int walkFan(MeshVertex& v, FanList& L, Finder& finder)
 {
     const int m = L.m;
     v.boundary = 0;
     v.hasFaces = m != 0;
     if (m == 0)
-        return;
+        return 0;
     auto bringTo = [&](int target, int k) {
         if (k != target) {
             L.swap(target, k);
@@ -206,7 +226,7 @@ void walkFan(MeshVertex& v, FanList& L, Finder& finder)
         if (j == m - 1) {
             if (L.next[0] != p)
                 v.boundary = 1;
-            return;
+            return 0;
         }
         v.boundary = 1;
         s = j;
@@ -215,18 +235,168 @@ void walkFan(MeshVertex& v, FanList& L, Finder& finder)
 
     L.reverse(0, s);
     finder.start(L.prev, s + 1, m);
+    int deadEnds = 0;
     for (int j = s; j < m; ++j) {
         const int q = L.next[j];
         const int k = finder.find(q, j);
         if (k >= 0)
             bringTo(j + 1, k);
         else if (j < m - 1)
-            std::printf("Warning: non-manifold mesh. \n");
+            ++deadEnds;
     }
     L.reverse(0, m - 1);
+    return deadEnds;
 }
 
 constexpr int ShortFan = 32;  // lists up to this length are scanned
+
+// Vertices or faces in parts of about this many, for the threads.
+constexpr int PartItems = 1 << 14;
+int partsOf(int count) { return (count + PartItems - 1) / PartItems; }
+int partBegin(int part, int count) { return std::min(count, part * PartItems); }
+
+// Meshes that declare fewer numbers are read one by one: threads would cost
+// more than they save.
+constexpr long double BlockNumbers = 1 << 15;
+constexpr size_t SmallestWindow = size_t(1) << 20;
+constexpr size_t LargestWindow = size_t(64) << 20;
+
+// The bytes to load for `numbers` more numbers of about `bytesEach` characters:
+// that guess within bounds, or twice the last window when that held no whole
+// record (0 when it was the largest already).
+size_t windowSize(size_t numbers, size_t bytesEach, size_t last, bool progressed)
+{
+    if (!progressed)
+        return last >= LargestWindow ? 0 : std::min(2 * last, LargestWindow);
+    return std::clamp(numbers * bytesEach, SmallestWindow, LargestWindow);
+}
+
+// Reads the first whole vertices from the file window's position in blocks,
+// as the serial reader would, up to the first word it must read itself;
+// returns how many. The window's position is then just past the last of them.
+int readVertexBlocks(FileWindow& file, MeshVertex* vertices, int count, int threads)
+{
+    static_assert(sizeof(MeshVertex) % sizeof(double) == 0, "positions lie a whole number of doubles apart");
+    constexpr size_t BytesPerReal = 12;
+    int done = 0;
+    for (size_t size = windowSize(3 * size_t(count), BytesPerReal, 0, true);
+         size > 0 && done < count && file.load(size, threads);) {
+        const bool last = file.reachesFileEnd();
+        const BlockWords words = findWords(file.begin(), file.end(), 4 * threads, threads);
+        const RealTarget positions{&vertices[done].position.x, 3, sizeof(MeshVertex) / sizeof(double)};
+        const BlockRead r = readReals(words, 3 * size_t(count - done), positions, threads);
+        const size_t whole = r.count / 3;
+        if (whole > 0) {
+            file.advance(wordEnd(words, 3 * whole - 1));
+            done += int(whole);
+        }
+        if (r.stop != BlockStop::RangeEnd || last)
+            break;
+        size = windowSize(3 * size_t(count - done), BytesPerReal, size, whole > 0);
+    }
+    return done;
+}
+
+// Reads the first faces from the file window's position in blocks, as
+// `reader` would, up to the first face that it must read itself (a word that is
+// not a plain number, a count or corner out of range); returns how many. The
+// window's position is then just past the last of them.
+int readFaceBlocks(FileWindow& file, FaceReader& reader, Facet* faces, int count, int threads)
+{
+    constexpr size_t BytesPerFace = 24;  // a triangle of six-digit indices
+    int done = 0;
+    // Left uninitialised: the threads that fill them take their page faults.
+    std::unique_ptr<int[]> numbers;
+    std::unique_ptr<unsigned[]> starts;  // a window holds fewer than 2^32 numbers
+    size_t room = 0;
+    for (size_t size = windowSize(size_t(count), BytesPerFace, 0, true);
+         size > 0 && done < count && file.load(size, threads);) {
+        const bool last = file.reachesFileEnd();
+        const BlockWords words = findWords(file.begin(), file.end(), 4 * threads, threads);
+        if (room < words.count()) {
+            room = words.count();
+            numbers.reset(new (std::nothrow) int[room]);
+            starts.reset(new (std::nothrow) unsigned[room]);
+            if (!numbers || !starts)
+                break;
+        }
+        const BlockRead r = readInts(words, words.count(), numbers.get(), threads);
+        // Where each face starts among the numbers, as far as the faces lie
+        // whole in them; a count out of range is for the serial reader.
+        int found = 0;
+        size_t t = 0;
+        bool ownReading = false;
+        while (done + found < count && t < r.count) {
+            const int n = numbers[t];
+            if (n < 0 || n > MaxSide) {
+                ownReading = true;
+                break;
+            }
+            if (t + size_t(n) >= r.count)
+                break;
+            starts[size_t(found++)] = unsigned(t);
+            t += size_t(n) + 1;
+        }
+        // The faces' corners are checked in parts: each part keeps its faces up
+        // to its first corner outside the vertex table, which the serial reader
+        // reads from. Faces the view cannot show stay empty.
+        Facet* block = faces + done;
+        const int parts = partsOf(found);
+        struct PartFaces {
+            int end;  // the part's first face with a corner outside, or its last + 1
+            size_t corners = 0;
+        };
+        std::vector<PartFaces> kept(static_cast<size_t>(parts));
+        runParts(parts, threads, [&](int p) {
+            PartFaces& k = kept[size_t(p)];
+            k.end = partBegin(p + 1, found);
+            for (int i = partBegin(p, found); i < k.end; ++i) {
+                const int n = numbers[starts[size_t(i)]];
+                const int* indices = numbers.get() + starts[size_t(i)] + 1;
+                if (!std::all_of(indices, indices + n, [&](int c) { return c >= 0 && c < reader.vertexCount; })) {
+                    k.end = i;
+                    break;
+                }
+                if (reader.viewable(indices, n)) {
+                    block[i].cornerCount = n;
+                    k.corners += size_t(n);
+                }
+            }
+        });
+        int whole = found;
+        size_t corners = 0;
+        for (const PartFaces& k : kept) {
+            corners += k.corners;
+            if (k.end < partBegin(int(&k - kept.data()) + 1, found)) {
+                whole = k.end;
+                ownReading = true;
+                break;
+            }
+        }
+        for (int i = whole; i < found; ++i)
+            block[i].cornerCount = 0;
+        int* table = reader.take(corners);
+        std::vector<size_t> offsets(size_t(parts), 0);
+        for (int p = 1; p < parts; ++p)
+            offsets[size_t(p)] = offsets[size_t(p) - 1] + kept[size_t(p) - 1].corners;
+        runParts(parts, threads, [&](int p) {
+            size_t offset = offsets[size_t(p)];
+            for (int i = partBegin(p, found); i < std::min(whole, kept[size_t(p)].end); ++i) {
+                const int n = block[i].cornerCount;
+                std::copy_n(numbers.get() + starts[size_t(i)] + 1, n, table + offset);
+                offset += size_t(n);
+            }
+        });
+        done += whole;
+        const size_t used = whole < found ? starts[size_t(whole)] : t;
+        if (used > 0)
+            file.advance(wordEnd(words, used - 1));
+        if (ownReading || whole < found || r.stop == BlockStop::Word || last)
+            break;
+        size = windowSize(size_t(count - done), BytesPerFace, size, whole > 0);
+    }
+    return done;
+}
 
 }  // namespace
 
@@ -255,12 +425,26 @@ int PolygonMesh::read(std::FILE* stream)
         return 1;
     vertexCount = vertexTable;
     faceCount = faceTable;
-    vertices = allocItems<MeshVertex>(size_t(vertexCount));
-    faces = allocItems<Facet>(size_t(faceCount));
+    const int threads = evaluationThreads();
+    vertices = allocItems<MeshVertex>(size_t(vertexCount), threads);
+    faces = allocItems<Facet>(size_t(faceCount), threads);
 
+    // Large regular files are read in blocks on several threads, as far as they
+    // hold plain numbers; the serial reader goes on from there.
+    const bool inBlocks = threads > 1 && 3.0L * vertexTable + faceTable >= BlockNumbers && decimalPointIsDot();
+    FileWindow file;
+    int firstSerialVertex = 0;
+    if (inBlocks && vertexCount > 0 && file.open(stream)) {
+        firstSerialVertex = readVertexBlocks(file, vertices, vertexCount, threads);
+        file.seekStream(stream);
+        // Where the serial reader is after a vertex.
+        if (firstSerialVertex > 0)
+            skipSpace(stream);
+    }
+    extendBoxInParts(firstSerialVertex, threads);
     // Past the end of the file every remaining number reads as 0: the vertices
     // keep (0, 0, 0) and the faces stay empty, without a read per entry.
-    for (int i = 0; i < vertexCount; ++i) {
+    for (int i = firstSerialVertex; i < vertexCount; ++i) {
         double c[3] = {0, 0, 0};
         if (!std::feof(stream) && readDouble(stream, &c[0]) == 1 && readDouble(stream, &c[1]) == 1 &&
             readDouble(stream, &c[2]) == 1)
@@ -273,7 +457,12 @@ int PolygonMesh::read(std::FILE* stream)
         reader.capacity = std::min(size_t(faceCount) * 3, size_t(1) << 20);
         cornerTable = allocInts(reader.capacity);
     }
-    for (int f = 0; f < faceCount && !std::feof(stream); ++f)
+    int firstSerialFace = 0;
+    if (inBlocks && faceCount > 0 && file.open(stream)) {
+        firstSerialFace = readFaceBlocks(file, reader, faces, faceCount, threads);
+        file.seekStream(stream);
+    }
+    for (int f = firstSerialFace; f < faceCount && !std::feof(stream); ++f)
         reader.read(faces[f], f);
     // The table shrinks to the corners kept.
     if (reader.used > 0) {
@@ -294,98 +483,215 @@ int PolygonMesh::read(std::FILE* stream)
     return 0;
 }
 
-void PolygonMesh::buildTopology()
-{
-    freeArray(incidenceFaceTable);
-    freeArray(incidenceCornerTable);
-    for (int i = 0; i < vertexCount; ++i)
-        vertices[i].incidenceCount = 0;
-    size_t total = 0;
-    for (int f = 0; f < faceCount; ++f) {
-        const Facet& face = faces[f];
-        for (int j = 0; j < face.cornerCount; ++j)
-            ++vertices[face.corners[j]].incidenceCount;
-        total += size_t(face.cornerCount);
-    }
-    // Each vertex's part of the two tables, in vertex order; filled in face order.
-    incidenceFaceTable = allocInts(total);
-    incidenceCornerTable = allocInts(total);
-    size_t offset = 0;
-    int longest = 0;
-    for (int i = 0; i < vertexCount; ++i) {
-        MeshVertex& v = vertices[i];
-        v.incidentFaces = incidenceFaceTable + offset;
-        v.incidentCorners = incidenceCornerTable + offset;
-        offset += size_t(v.incidenceCount);
-        longest = std::max(longest, v.incidenceCount);
-        v.incidenceCount = 0;
-    }
-    for (int f = 0; f < faceCount; ++f) {
-        const Facet& face = faces[f];
-        for (int j = 0; j < face.cornerCount; ++j) {
-            MeshVertex& v = vertices[face.corners[j]];
-            v.incidentFaces[v.incidenceCount] = f;
-            v.incidentCorners[v.incidenceCount] = j;
-            ++v.incidenceCount;
-        }
-    }
+namespace {
 
-    std::vector<int> prev(static_cast<size_t>(longest)), next(static_cast<size_t>(longest));
-    std::unique_ptr<HeapFinder> heapFinder;
-    for (int i = 0; i < vertexCount; ++i) {
-        MeshVertex& v = vertices[i];
-        const int m = v.incidenceCount;
-        for (int e = 0; e < m; ++e) {
-            const Facet& face = faces[v.incidentFaces[e]];
-            const int n = face.cornerCount;
-            const int c = v.incidentCorners[e];
-            prev[size_t(e)] = face.corners[(c - 1 + n) % n];
-            next[size_t(e)] = face.corners[(c + 1) % n];
-        }
-        FanList list{v.incidentFaces, v.incidentCorners, prev.data(), next.data(), m};
-        if (m <= ShortFan) {
-            ScanFinder scan;
-            walkFan(v, list, scan);
-        } else {
-            if (!heapFinder)
-                heapFinder = std::make_unique<HeapFinder>(vertexCount);
-            walkFan(v, list, *heapFinder);
-        }
+// A vertex's incidences back in face order (corner order within a face): the
+// order in which a single pass over the faces meets them.
+void sortByFace(int* incidentFaces, int* incidentCorners, int m, std::vector<unsigned long long>& keys)
+{
+    keys.resize(size_t(m));
+    bool sorted = true;
+    for (int e = 0; e < m; ++e) {
+        keys[size_t(e)] = (static_cast<unsigned long long>(unsigned(incidentFaces[e])) << 32) | unsigned(incidentCorners[e]);
+        sorted = sorted && (e == 0 || keys[size_t(e - 1)] < keys[size_t(e)]);
+    }
+    if (sorted)
+        return;
+    std::sort(keys.begin(), keys.end());
+    for (int e = 0; e < m; ++e) {
+        incidentFaces[e] = int(keys[size_t(e)] >> 32);
+        incidentCorners[e] = int(keys[size_t(e)] & 0xffffffffu);
     }
 }
 
-void PolygonMesh::computeNormals()
+}  // namespace
+
+void PolygonMesh::extendBoxInParts(int count, int threads)
 {
-    for (int i = 0; i < vertexCount; ++i)
-        vertices[i].normal = {0, 0, 0, 0};
-    for (int f = 0; f < faceCount; ++f) {
-        Facet& face = faces[f];
-        if (face.cornerCount < 3) {
-            face.normal[0] = 1;
-            face.normal[1] = 0;
-            face.normal[2] = 0;
+    // Each part's box is an empty mesh's, so that it compares as extendBox does;
+    // its corners, added in part order, give the box of adding every vertex in
+    // turn (ties keep the first value met, as there).
+    const int parts = partsOf(count);
+    std::unique_ptr<PolygonMesh[]> boxes(new PolygonMesh[size_t(parts)]);
+    runParts(parts, threads, [&](int p) {
+        for (int i = partBegin(p, count); i < partBegin(p + 1, count); ++i) {
+            const Vec4& v = vertices[i].position;
+            boxes[size_t(p)].extendBox(v.x, v.y, v.z);
+        }
+    });
+    for (int p = 0; p < parts; ++p) {
+        const PolygonMesh& box = boxes[size_t(p)];
+        unviewablePoints += box.unviewablePoints;
+        if (box.boxEmpty)
             continue;
-        }
-        const Vec4& v0 = vertices[face.corners[0]].position;
-        const Vec4& v1 = vertices[face.corners[1]].position;
-        const Vec4& v2 = vertices[face.corners[2]].position;
-        Vec4 a, b, n;
-        pointDifference(&v2, &v1, &a);
-        pointDifference(&v0, &v1, &b);
-        cross(&a, &b, &n);
-        for (int j = 0; j < face.cornerCount; ++j) {
-            Vec4& vn = vertices[face.corners[j]].normal;
-            vn.x += n.x;
-            vn.y += n.y;
-            vn.z += n.z;
-        }
-        normalize(&n);
-        face.normal[0] = n.x;
-        face.normal[1] = n.y;
-        face.normal[2] = n.z;
+        extendBox(box.xMin, box.yMin, box.zMin);
+        extendBox(box.xMax, box.yMax, box.zMax);
     }
-    for (int i = 0; i < vertexCount; ++i)
-        normalize(&vertices[i].normal);
+}
+
+void PolygonMesh::buildTopology(int threads)
+{
+    if (threads <= 0)
+        threads = evaluationThreads();
+    freeArray(incidenceFaceTable);
+    freeArray(incidenceCornerTable);
+    const int vertexParts = partsOf(vertexCount);
+    const int faceParts = partsOf(faceCount);
+    runParts(vertexParts, threads, [&](int p) {
+        for (int i = partBegin(p, vertexCount); i < partBegin(p + 1, vertexCount); ++i)
+            vertices[i].incidenceCount = 0;
+    });
+    // The faces count their corners' incidences, and later place them, on
+    // several threads at once: the counts and places are taken atomically.
+    std::vector<size_t> partTotal(size_t(std::max(vertexParts, faceParts)) + 1, 0);
+    runParts(faceParts, threads, [&](int p) {
+        size_t corners = 0;
+        for (int f = partBegin(p, faceCount); f < partBegin(p + 1, faceCount); ++f) {
+            const Facet& face = faces[f];
+            for (int j = 0; j < face.cornerCount; ++j)
+                __atomic_fetch_add(&vertices[face.corners[j]].incidenceCount, 1, __ATOMIC_RELAXED);
+            corners += size_t(face.cornerCount);
+        }
+        partTotal[size_t(p)] = corners;
+    });
+    size_t total = 0;
+    for (int p = 0; p < faceParts; ++p)
+        total += partTotal[size_t(p)];
+    // Each vertex's part of the two tables, in vertex order.
+    incidenceFaceTable = allocInts(total);
+    incidenceCornerTable = allocInts(total);
+    runParts(vertexParts, threads, [&](int p) {
+        size_t entries = 0;
+        for (int i = partBegin(p, vertexCount); i < partBegin(p + 1, vertexCount); ++i)
+            entries += size_t(vertices[i].incidenceCount);
+        partTotal[size_t(p)] = entries;
+    });
+    size_t partOffset = 0;
+    for (int p = 0; p < vertexParts; ++p)
+        partOffset += std::exchange(partTotal[size_t(p)], partOffset);
+    runParts(vertexParts, threads, [&](int p) {
+        size_t offset = partTotal[size_t(p)];
+        for (int i = partBegin(p, vertexCount); i < partBegin(p + 1, vertexCount); ++i) {
+            MeshVertex& v = vertices[i];
+            v.incidentFaces = incidenceFaceTable + offset;
+            v.incidentCorners = incidenceCornerTable + offset;
+            offset += size_t(v.incidenceCount);
+            v.incidenceCount = 0;
+        }
+    });
+    runParts(faceParts, threads, [&](int p) {
+        for (int f = partBegin(p, faceCount); f < partBegin(p + 1, faceCount); ++f) {
+            const Facet& face = faces[f];
+            for (int j = 0; j < face.cornerCount; ++j) {
+                MeshVertex& v = vertices[face.corners[j]];
+                const int e = __atomic_fetch_add(&v.incidenceCount, 1, __ATOMIC_RELAXED);
+                v.incidentFaces[e] = f;
+                v.incidentCorners[e] = j;
+            }
+        }
+    });
+
+    // The fans are put in order vertex by vertex, each from its incidences in
+    // face order; a part's warnings (all one line) are printed after the parts
+    // before it.
+    std::vector<int> warnings(size_t(vertexParts), 0);
+    runParts(vertexParts, threads, [&](int p) {
+        std::vector<unsigned long long> keys;
+        std::vector<int> prev, next;
+        std::unique_ptr<HeapFinder> heapFinder;
+        for (int i = partBegin(p, vertexCount); i < partBegin(p + 1, vertexCount); ++i) {
+            MeshVertex& v = vertices[i];
+            const int m = v.incidenceCount;
+            sortByFace(v.incidentFaces, v.incidentCorners, m, keys);
+            if (prev.size() < size_t(m)) {
+                prev.resize(size_t(m));
+                next.resize(size_t(m));
+            }
+            for (int e = 0; e < m; ++e) {
+                const Facet& face = faces[v.incidentFaces[e]];
+                const int n = face.cornerCount;
+                const int c = v.incidentCorners[e];
+                prev[size_t(e)] = face.corners[(c - 1 + n) % n];
+                next[size_t(e)] = face.corners[(c + 1) % n];
+            }
+            FanList list{v.incidentFaces, v.incidentCorners, prev.data(), next.data(), m};
+            if (m <= ShortFan) {
+                ScanFinder scan;
+                warnings[size_t(p)] += walkFan(v, list, scan);
+            } else {
+                if (!heapFinder)
+                    heapFinder = std::make_unique<HeapFinder>();
+                warnings[size_t(p)] += walkFan(v, list, *heapFinder);
+            }
+        }
+    });
+    for (int count : warnings)
+        for (int k = 0; k < count; ++k)
+            std::printf("Warning: non-manifold mesh. \n");
+}
+
+void PolygonMesh::computeNormals(int threads)
+{
+    if (threads <= 0)
+        threads = evaluationThreads();
+    // Each face's cross product first (kept in its normal until the vertices
+    // have summed it), then each vertex sums those of its faces in face order,
+    // as one pass over the faces adds them: the same sums to the bit.
+    runParts(partsOf(faceCount), threads, [&](int p) {
+        for (int f = partBegin(p, faceCount); f < partBegin(p + 1, faceCount); ++f) {
+            Facet& face = faces[f];
+            if (face.cornerCount < 3) {
+                face.normal[0] = 1;
+                face.normal[1] = 0;
+                face.normal[2] = 0;
+                continue;
+            }
+            const Vec4& v0 = vertices[face.corners[0]].position;
+            const Vec4& v1 = vertices[face.corners[1]].position;
+            const Vec4& v2 = vertices[face.corners[2]].position;
+            Vec4 a, b, n;
+            pointDifference(&v2, &v1, &a);
+            pointDifference(&v0, &v1, &b);
+            cross(&a, &b, &n);
+            face.normal[0] = n.x;
+            face.normal[1] = n.y;
+            face.normal[2] = n.z;
+        }
+    });
+    runParts(partsOf(vertexCount), threads, [&](int p) {
+        std::vector<unsigned long long> keys;
+        for (int i = partBegin(p, vertexCount); i < partBegin(p + 1, vertexCount); ++i) {
+            MeshVertex& v = vertices[i];
+            const int m = v.incidenceCount;
+            keys.resize(size_t(m));
+            for (int e = 0; e < m; ++e)
+                keys[size_t(e)] = static_cast<unsigned long long>(unsigned(v.incidentFaces[e]));
+            std::sort(keys.begin(), keys.end());
+            Vec4 sum{0, 0, 0, 0};
+            for (unsigned long long f : keys) {
+                const Facet& face = faces[f];
+                if (face.cornerCount < 3)
+                    continue;
+                sum.x += face.normal[0];
+                sum.y += face.normal[1];
+                sum.z += face.normal[2];
+            }
+            normalize(&sum);
+            v.normal = sum;
+        }
+    });
+    runParts(partsOf(faceCount), threads, [&](int p) {
+        for (int f = partBegin(p, faceCount); f < partBegin(p + 1, faceCount); ++f) {
+            Facet& face = faces[f];
+            if (face.cornerCount < 3)
+                continue;
+            Vec4 n{face.normal[0], face.normal[1], face.normal[2], 0};
+            normalize(&n);
+            face.normal[0] = n.x;
+            face.normal[1] = n.y;
+            face.normal[2] = n.z;
+        }
+    });
 }
 
 void PolygonMesh::flipNormal()

@@ -55,8 +55,13 @@ public:
     // 0, or 1 when the rest of the file cannot hold the body it declares (said on
     // standard output; nothing is kept and the loader stops there).
     int read(std::FILE* stream);
-    void buildTopology();
-    void computeNormals();
+    // Both on `threads` threads (0: evaluationThreads()), with the results of
+    // one; the normals are summed over the incidences that buildTopology made.
+    void buildTopology(int threads = 0);
+    void computeNormals(int threads = 0);
+
+    // The box of the first `count` vertices, on `threads` threads.
+    void extendBoxInParts(int count, int threads);
 
     void drawSurface(bool smooth) override;
     void drawMesh() override;
