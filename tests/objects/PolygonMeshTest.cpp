@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -470,3 +471,214 @@ TEST(PolygonMesh, FlippingTwiceRestoresEverything)
 }
 
 }  // namespace
+
+namespace {
+
+// A mesh large enough to be read in blocks, written with long words so that
+// its blocks span several windows of the file: an n x n grid of a wavy sheet
+// with coordinates of 17 digits and zero-padded corner indices, two triangles a
+// cell, one line per vertex and per face, followed by the next record.
+struct MeshText {
+    std::string header;
+    std::vector<std::string> vertices;
+    std::vector<std::string> faces;
+    std::string after = "\n4 next\n";
+
+    std::string join(const char* lineEnd = "\n") const
+    {
+        std::string s = header + lineEnd;
+        for (const std::string& l : vertices)
+            s += l + lineEnd;
+        for (const std::string& l : faces)
+            s += l + lineEnd;
+        return s + after;
+    }
+};
+
+MeshText wavyGrid(int n)
+{
+    MeshText t;
+    char line[128];
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            std::snprintf(line, sizeof line, "%.17g %.17g %.17g", i / 7.0, j / 3.0, std::sin(i * 0.1) * std::cos(j * 0.07));
+            t.vertices.push_back(line);
+        }
+    for (int j = 0; j + 1 < n; ++j)
+        for (int i = 0; i + 1 < n; ++i) {
+            const int v = j * n + i;
+            std::snprintf(line, sizeof line, "3 %09d %09d %09d", v, v + 1, v + n + 1);
+            t.faces.push_back(line);
+            std::snprintf(line, sizeof line, "3 %09d %09d %09d", v, v + n + 1, v + n);
+            t.faces.push_back(line);
+        }
+    t.header = std::to_string(t.vertices.size()) + " " + std::to_string(t.faces.size());
+    return t;
+}
+
+// Everything a read leaves: what it printed and returned, how it ended, where
+// the stream stands, and every table, doubles by their bits.
+std::vector<std::string> readEverything(const std::string& path, const char* threads)
+{
+    setenv("ONDRIX_THREADS", threads, 1);
+    std::vector<std::string> all;
+    auto add = [&](const char* format, auto... values) {
+        char line[160];
+        std::snprintf(line, sizeof line, format, values...);
+        all.push_back(line);
+    };
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    PolygonMesh m;
+    m.patchNumber = 3;
+    int status = -1, fatal = -1;
+    {
+        FatalCatcher catcher;
+        testing::internal::CaptureStdout();
+        try {
+            status = m.read(f);
+        } catch (const FatalStatus& s) {
+            fatal = s.status;
+        }
+        all.push_back(capturedStdout());
+    }
+    add("status %d fatal %d at %ld end %d", status, fatal, std::ftell(f), std::feof(f) != 0);
+    char word[32] = "";
+    add("next %d %s", std::fscanf(f, "%31s", word), word);
+    std::fclose(f);
+    unsetenv("ONDRIX_THREADS");
+    if (fatal >= 0)
+        return all;
+    add("box %a %a %a %a %a %a empty %d unviewable %d", m.xMin, m.xMax, m.yMin, m.yMax, m.zMin, m.zMax, m.boxEmpty,
+        m.unviewablePoints);
+    for (int i = 0; i < m.vertexCount; ++i) {
+        const MeshVertex& v = m.vertices[i];
+        add("v %a %a %a %a n %a %a %a b %d %d", v.position.x, v.position.y, v.position.z, v.position.w, v.normal.x,
+            v.normal.y, v.normal.z, v.boundary, v.hasFaces);
+        for (int e = 0; e < v.incidenceCount; ++e)
+            add(" %d %d", v.incidentFaces[e], v.incidentCorners[e]);
+    }
+    for (int f = 0; f < m.faceCount; ++f) {
+        const Facet& face = m.faces[f];
+        add("f %d n %a %a %a", face.cornerCount, face.normal[0], face.normal[1], face.normal[2]);
+        for (int k = 0; k < face.cornerCount; ++k)
+            add(" %d", face.corners[k]);
+    }
+    return all;
+}
+
+void expectSameLines(const std::vector<std::string>& got, const std::vector<std::string>& expected,
+                     const std::string& name)
+{
+    const size_t n = std::min(got.size(), expected.size());
+    const size_t first = size_t(std::mismatch(got.begin(), got.begin() + long(n), expected.begin()).first - got.begin());
+    EXPECT_EQ(got.size(), expected.size()) << name;
+    if (first < n)
+        ADD_FAILURE() << name << ": line " << first << " is \"" << got[first] << "\", one by one \"" << expected[first]
+                      << "\"";
+}
+
+}  // namespace
+
+// Read in blocks on eight threads or one by one on one, a file gives the same
+// tables, lines, end and position, whatever it holds where.
+TEST(PolygonMesh, BlocksReadAsOneByOne)
+{
+    const MeshText grid = wavyGrid(200);
+    const int vertexCount = int(grid.vertices.size());
+    struct Case {
+        const char* name;
+        std::function<std::string(MeshText)> text;
+    } cases[] = {
+        {"plain", [](MeshText t) { return t.join(); }},
+        {"CRLF and tabs",
+         [](MeshText t) {
+             for (std::string& l : t.faces)
+                 std::replace(l.begin(), l.end(), ' ', '\t');
+             return t.join("\r\n");
+         }},
+        {"a real out of range", [](MeshText t) { t.vertices[25000] = "1e400 0 0"; return t.join(); }},
+        {"hexadecimal", [](MeshText t) { t.vertices[30000] = "0 0x1p-2 0"; return t.join(); }},
+        {"nan and a point beyond the view",
+         [](MeshText t) {
+             t.vertices[100] = "1e31 0 0";
+             t.vertices[39000] = "0 0 nan";
+             return t.join();
+         }},
+        {"a word after a real", [](MeshText t) { t.vertices[20000] += "abc"; return t.join(); }},
+        {"a corner outside", [&](MeshText t) { t.faces[50000] = "3 0 1 " + std::to_string(vertexCount); return t.join(); }},
+        {"a negative corner count", [](MeshText t) { t.faces[60000] = "-3"; return t.join(); }},
+        {"an index with a point", [](MeshText t) { t.faces[10] = "3 1 2.5 3"; return t.join(); }},
+        {"a face of 51 corners",
+         [](MeshText t) {
+             t.faces[70000] = "51";
+             for (int k = 0; k < 51; ++k)
+                 t.faces[70000] += " " + std::to_string(k);
+             return t.join();
+         }},
+        {"long faces and empty ones",
+         [](MeshText t) {
+             t.faces[100] = "50";
+             for (int k = 0; k < 50; ++k)
+                 t.faces[100] += " " + std::to_string(k * 3);
+             t.faces[101] = "0";
+             t.faces[102] = "2 5 6";
+             return t.join();
+         }},
+        {"fewer faces declared",
+         [](MeshText t) {
+             t.header = std::to_string(t.vertices.size()) + " " + std::to_string(t.faces.size() - 10);
+             return t.join();
+         }},
+        {"cut in the vertices", [](MeshText t) { return t.join().substr(0, 2000000); }},
+        {"cut in the faces", [](MeshText t) { return t.join().substr(0, 4000000); }},
+        {"cut after the last digit",
+         [](MeshText t) {
+             t.after = "";
+             return t.join().substr(0, t.join().size() - 1);
+         }},
+        {"ends in white space",
+         [](MeshText t) {
+             t.after = "  \n\n";
+             return t.join();
+         }},
+    };
+    const std::string dir = makeTempDir();
+    for (const Case& c : cases) {
+        const std::string path = writeFile(dir, "mesh.txt", c.text(grid));
+        expectSameLines(readEverything(path, "8"), readEverything(path, "1"), c.name);
+    }
+}
+
+// The vertex normals are the sums of their faces' cross products in face
+// order, normalised: the same bits as summing face by face.
+TEST(PolygonMesh, NormalsSumFaceByFace)
+{
+    const MeshText grid = wavyGrid(120);
+    const std::string path = writeFile(makeTempDir(), "mesh.txt", grid.join());
+    setenv("ONDRIX_THREADS", "8", 1);
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    PolygonMesh m;
+    ASSERT_EQ(m.read(f), 0);
+    std::fclose(f);
+    unsetenv("ONDRIX_THREADS");
+    std::vector<double> sum(size_t(m.vertexCount) * 3, 0.0);
+    for (int k = 0; k < m.faceCount; ++k) {
+        const int* c = m.faces[k].corners;
+        const Vec4& p0 = m.vertices[c[0]].position;
+        const Vec4& p1 = m.vertices[c[1]].position;
+        const Vec4& p2 = m.vertices[c[2]].position;
+        const double a[3] = {p2.x - p1.x, p2.y - p1.y, p2.z - p1.z};
+        const double b[3] = {p0.x - p1.x, p0.y - p1.y, p0.z - p1.z};
+        const double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+        for (int j = 0; j < 3; ++j)
+            for (int d = 0; d < 3; ++d)
+                sum[size_t(c[j]) * 3 + size_t(d)] += n[d];
+    }
+    for (int i = 0; i < m.vertexCount; ++i) {
+        const double* s = &sum[size_t(i) * 3];
+        const double l = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+        ASSERT_EQ(m.vertices[i].normal.x, s[0] / l) << i;
+        ASSERT_EQ(m.vertices[i].normal.y, s[1] / l) << i;
+        ASSERT_EQ(m.vertices[i].normal.z, s[2] / l) << i;
+    }
+}
