@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -681,4 +682,32 @@ TEST(PolygonMesh, NormalsSumFaceByFace)
         ASSERT_EQ(m.vertices[i].normal.y, s[1] / l) << i;
         ASSERT_EQ(m.vertices[i].normal.z, s[2] / l) << i;
     }
+}
+
+// The program prints the same lines, in the same order, whether it reads its
+// meshes in blocks or one by one: warnings of faces before and after a block
+// ends, non-manifold fans in many parts, points beyond the view, then the
+// records after the meshes.
+TEST(PolygonMeshProgram, SameLinesOnOneThreadAndOnMany)
+{
+    MeshText first = wavyGrid(150);
+    for (int k = 0; k < 40; ++k)
+        first.faces.push_back(first.faces[size_t(k) * 500]);  // each edge now has three faces
+    first.faces[30000] = "3 0 1 999999";
+    first.vertices[777] = "0 2e30 0";
+    first.header = std::to_string(first.vertices.size()) + " " + std::to_string(first.faces.size());
+    first.after = "\n";
+    MeshText second = wavyGrid(130);
+    second.after = "\n1\n3 -1\n0 0 0\n1 0 0\n0 1 0\n1\n3 1\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
+    const std::string dir = makeTempDir();
+    writeFile(dir, "meshes.ox", "group 1 sheets\n1\n" + first.join() + "1\n" + second.join());
+    auto lines = [&](const char* threads) {
+        ProgramRun run = runOndrix({"meshes.ox"}, dir, LoadDoneMarker, 60, {std::string("ONDRIX_THREADS=") + threads});
+        return std::regex_replace(run.out, std::regex("time used: [0-9]+"), "time used: T");
+    };
+    const std::string many = lines("8");
+    EXPECT_EQ(many, lines("1"));
+    EXPECT_NE(many.find("Total number of patches: 4"), std::string::npos) << many;
+    EXPECT_NE(many.find("Warning: non-manifold mesh."), std::string::npos) << many;
+    EXPECT_NE(many.find("face 30000 has a corner outside"), std::string::npos) << many;
 }
