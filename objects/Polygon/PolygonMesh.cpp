@@ -543,8 +543,12 @@ void PolygonMesh::buildTopology(int threads)
     });
     // The faces count their corners' incidences, and later place them, on
     // several threads at once: the counts and places are taken atomically.
+    // Where a few vertices take most corners (many faces a vertex on
+    // average), one thread does it: their counters would pass from core to
+    // core at every corner.
+    const int faceThreads = faceCount > 8 * static_cast<long long>(vertexCount) ? 1 : threads;
     std::vector<size_t> partTotal(size_t(std::max(vertexParts, faceParts)) + 1, 0);
-    runParts(faceParts, threads, [&](int p) {
+    runParts(faceParts, faceThreads, [&](int p) {
         size_t corners = 0;
         for (int f = partBegin(p, faceCount); f < partBegin(p + 1, faceCount); ++f) {
             const Facet& face = faces[f];
@@ -579,7 +583,7 @@ void PolygonMesh::buildTopology(int threads)
             v.incidenceCount = 0;
         }
     });
-    runParts(faceParts, threads, [&](int p) {
+    runParts(faceParts, faceThreads, [&](int p) {
         for (int f = partBegin(p, faceCount); f < partBegin(p + 1, faceCount); ++f) {
             const Facet& face = faces[f];
             for (int j = 0; j < face.cornerCount; ++j) {
