@@ -121,10 +121,11 @@ const char* firstWordOfPart(const BlockWords& words, size_t p)
     return skipSpace(q, words.end);
 }
 
-// Converts the words of each part with `convert(first, last, index)`, which
-// stores word `index` or says false; gathers the parts in order.
-template <class Convert>
-BlockRead readWords(const BlockWords& words, size_t maxCount, int threads, Convert convert)
+// Converts the words of each part with a converter that `startAt(index)` makes
+// for the part's first word, whose `(first, last)` stores the next word or says
+// false; gathers the parts in order.
+template <class StartAt>
+BlockRead readWords(const BlockWords& words, size_t maxCount, int threads, StartAt startAt)
 {
     const size_t parts = words.partBegin.size() - 1;
     struct PartRead {
@@ -142,6 +143,7 @@ BlockRead readWords(const BlockWords& words, size_t maxCount, int threads, Conve
         size_t count = 0;
         BlockStop stop = BlockStop::Count;
         const char* q = firstWordOfPart(words, p);
+        auto convert = startAt(first);
         for (; count < wanted; ++count) {
             q = skipSpace(q, words.end);
             const char* w = skipWord(q, words.end);
@@ -149,7 +151,7 @@ BlockRead readWords(const BlockWords& words, size_t maxCount, int threads, Conve
                 stop = BlockStop::RangeEnd;
                 break;
             }
-            if (!convert(q, w, first + count)) {
+            if (!convert(q, w)) {
                 stop = BlockStop::Word;
                 break;
             }
@@ -185,15 +187,27 @@ const char* wordEnd(const BlockWords& words, size_t k)
 
 BlockRead readReals(const BlockWords& words, size_t maxCount, RealTarget out, int threads)
 {
-    return readWords(words, maxCount, threads, [&](const char* first, const char* last, size_t k) {
-        if (plainRealEnd(first, last) != last)
-            return false;
-        return convertPlainReal(first, last, out.base + (k / out.group) * out.stride + k % out.group);
+    return readWords(words, maxCount, threads, [&](size_t k) {
+        // The place moves on word by word, a group after another.
+        double* at = out.base + (k / out.group) * out.stride + k % out.group;
+        size_t inGroup = k % out.group;
+        return [&out, at, inGroup](const char* first, const char* last) mutable {
+            if (plainRealEnd(first, last) != last || !convertPlainReal(first, last, at))
+                return false;
+            if (++inGroup < out.group) {
+                ++at;
+            } else {
+                at += out.stride - out.group + 1;
+                inGroup = 0;
+            }
+            return true;
+        };
     });
 }
 
 BlockRead readInts(const BlockWords& words, size_t maxCount, int* out, int threads)
 {
-    return readWords(words, maxCount, threads,
-                     [&](const char* first, const char* last, size_t k) { return convertPlainInt(first, last, out + k); });
+    return readWords(words, maxCount, threads, [&](size_t k) {
+        return [at = out + k](const char* first, const char* last) mutable { return convertPlainInt(first, last, at++); };
+    });
 }

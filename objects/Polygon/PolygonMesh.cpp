@@ -615,8 +615,8 @@ void PolygonMesh::buildTopology(int threads)
                 const Facet& face = faces[v.incidentFaces[e]];
                 const int n = face.cornerCount;
                 const int c = v.incidentCorners[e];
-                prev[size_t(e)] = face.corners[(c - 1 + n) % n];
-                next[size_t(e)] = face.corners[(c + 1) % n];
+                prev[size_t(e)] = face.corners[c == 0 ? n - 1 : c - 1];
+                next[size_t(e)] = face.corners[c + 1 == n ? 0 : c + 1];
             }
             FanList list{v.incidentFaces, v.incidentCorners, prev.data(), next.data(), m};
             if (m <= ShortFan) {
