@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #include "objects/Geometry.h"
-#include "objects/ParallelParts.h"
+#include "objects/RangeThreads.h"
 #include "objects/Samples.h"
 
 // Checked allocation: on failure (or a count whose byte size overflows, or a

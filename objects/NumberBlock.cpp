@@ -4,7 +4,7 @@
 #include <charconv>
 #include <system_error>
 
-#include "objects/ParallelParts.h"
+#include "objects/RangeThreads.h"
 
 const char* plainRealEnd(const char* begin, const char* end)
 {

@@ -9,7 +9,7 @@
 #include <new>
 
 #include "objects/NumberBlock.h"
-#include "objects/ParallelParts.h"
+#include "objects/RangeThreads.h"
 
 namespace {
 

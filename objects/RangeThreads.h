@@ -1,23 +1,52 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 // Work split over ranges of items, each range on a thread of its own, for the
 // passes over a large mesh whose results must not depend on the split.
 
-// Runs work(0) ... work(count - 1) at once, work(0) on this thread.
+// Runs work(0) ... work(count - 1) at once, work(0) on this thread. Where the
+// system gives no more threads, the remaining ones run on this thread.
 template <class Work>
 void onThreads(int count, const Work& work)
 {
     std::vector<std::thread> others;
-    for (int t = 1; t < count; ++t)
-        others.emplace_back(work, t);
+    int started = 1;
+    for (; started < count; ++started) {
+        try {
+            others.emplace_back(work, started);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
     work(0);
+    for (int t = started; t < count; ++t)
+        work(t);
     for (std::thread& t : others)
         t.join();
+}
+
+// Runs work(0) ... work(parts - 1), each once, on up to `threads` threads (this
+// one among them), each thread taking the next part as it comes free: for many
+// parts of uneven cost.
+template <class Work>
+void runParts(int parts, int threads, const Work& work)
+{
+    if (std::min(parts, threads) <= 1) {
+        for (int p = 0; p < parts; ++p)
+            work(p);
+        return;
+    }
+    std::atomic<int> next{0};
+    onThreads(std::min(parts, threads), [&](int) {
+        for (int p; (p = next.fetch_add(1)) < parts;)
+            work(p);
+    });
 }
 
 // Range t of `count` items split into `parts`: [first, end).

@@ -13,7 +13,7 @@
 #include "objects/Fatal.h"
 #include "objects/NumberBlock.h"
 #include "objects/NumberInput.h"
-#include "objects/ParallelParts.h"
+#include "objects/RangeThreads.h"
 #include "scene/ParallelEvaluation.h"
 
 namespace {
