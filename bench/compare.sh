@@ -2,8 +2,9 @@
 # Whole-program figures of two builds of the viewer side by side, in one run,
 # on the large generated scenes, each run under its own Xvfb (Mesa's software
 # renderer): start to surface on screen, drag frames, a View change (Curvature;
-# Reflection for meshes)
-# and peak memory; and, for the meshes, the same figures of f3d on binary PLY
+# Reflection for meshes), the resident peak (peak_kib), the program's own peak
+# memory without shared libraries' file pages (private_kib) and those pages
+# (library_kib); and, for the meshes, the same figures of f3d on binary PLY
 # files of the same vertex counts.
 #
 #   bench/compare.sh BEFORE AFTER [RUNS] [CASE ...]
