@@ -17,6 +17,7 @@
 #include "render/Renderer.h"
 #include "render/ViewState.h"
 #include "scene/SceneStore.h"
+#include "tests/support/GridMesh.h"
 #include "tests/support/WindowFixture.h"
 
 namespace {
@@ -153,20 +154,7 @@ TEST(LevelOfDetail, StillPictureAsOfEverySample)
 // sheet), 301 x 301 vertices, two triangles per cell.
 std::string steepMesh()
 {
-    const int side = 301;
-    std::string text = "1 " + std::to_string(side * side) + " " + std::to_string(2 * (side - 1) * (side - 1)) + "\n";
-    for (int j = 0; j < side; ++j)
-        for (int i = 0; i < side; ++i) {
-            const double x = 4.0 * i / (side - 1), y = 4.0 * j / (side - 1);
-            text += std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(2 * x * y) + "\n";
-        }
-    for (int j = 0; j + 1 < side; ++j)
-        for (int i = 0; i + 1 < side; ++i) {
-            const int a = j * side + i, b = a + 1, c = a + side + 1, d = a + side;
-            text += "3 " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + "\n3 " +
-                    std::to_string(a) + " " + std::to_string(c) + " " + std::to_string(d) + "\n";
-        }
-    return text;
+    return gridMeshScene(301, 4, [](double x, double y) { return 2 * x * y; });
 }
 
 // Mean difference over the pixels where either picture shows something, and

@@ -15,6 +15,7 @@
 
 #include "render/DisplayCommands.h"
 #include "scene/SceneStore.h"
+#include "tests/support/GridMesh.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WindowFixture.h"
 
@@ -126,22 +127,7 @@ TEST(Pictures, EveryDisplayModeAsBefore)
 // several ranges of vertices and faces at once.
 std::string wavyMesh()
 {
-    const int side = 520;
-    std::string text = "1 " + std::to_string(side * side) + " " + std::to_string(2 * (side - 1) * (side - 1)) + "\n";
-    char line[96];
-    for (int j = 0; j < side; ++j)
-        for (int i = 0; i < side; ++i) {
-            const double x = 6.0 * i / (side - 1), y = 6.0 * j / (side - 1);
-            std::snprintf(line, sizeof line, "%.9g %.9g %.9g\n", x, y, 0.4 * std::sin(2 * x) * std::cos(1.5 * y));
-            text += line;
-        }
-    for (int j = 0; j + 1 < side; ++j)
-        for (int i = 0; i + 1 < side; ++i) {
-            const int a = j * side + i, b = a + 1, c = a + side + 1, d = a + side;
-            std::snprintf(line, sizeof line, "3 %d %d %d\n3 %d %d %d\n", a, b, c, a, c, d);
-            text += line;
-        }
-    return text;
+    return gridMeshScene(520, 6, [](double x, double y) { return 0.4 * std::sin(2 * x) * std::cos(1.5 * y); });
 }
 
 // Surface, highlight and reflection lines and edges of a large mesh, drawn

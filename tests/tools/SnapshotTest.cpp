@@ -13,6 +13,7 @@
 #include "app/OXGLWidget.h"
 #include "interrogation/ColourScale.h"
 #include "render/ViewState.h"
+#include "tests/support/GridMesh.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WindowFixture.h"
 
@@ -40,20 +41,9 @@ std::string scenePath(const char* name, const std::string& dir)
 {
     if (std::string(name) != "wavy.ox")
         return std::string(ONDRIX_EXAMPLES_DIR) + "/" + name;
-    const int n = 12;
-    std::string text = "group 1 wavy\n1 " + std::to_string((n + 1) * (n + 1)) + " " + std::to_string(2 * n * n) + "\n";
-    char line[96];
-    for (int j = 0; j <= n; ++j)
-        for (int i = 0; i <= n; ++i) {
-            std::snprintf(line, sizeof line, "%d %d %.4f\n", i, j, 0.8 * std::sin(0.6 * i) * std::cos(0.4 * j));
-            text += line;
-        }
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) {
-            const int a = j * (n + 1) + i, b = a + 1, c = a + n + 2, d = a + n + 1;
-            std::snprintf(line, sizeof line, "3 %d %d %d\n3 %d %d %d\n", a, b, c, a, c, d);
-            text += line;
-        }
+    const std::string text = "group 1 wavy\n" + gridMeshScene(13, 12, [](double x, double y) {
+        return 0.8 * std::sin(0.6 * x) * std::cos(0.4 * y);
+    });
     return writeFile(dir, name, text);
 }
 
