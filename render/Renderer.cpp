@@ -101,6 +101,7 @@ void setProjection()
 // release.
 double lastReplaySeconds = 0;
 double secondsPerTriangle = 0;
+bool frameTimesFixed = false;
 constexpr size_t CoarseningWorthTriangles = 100000;
 static size_t listTriangles = 0;      // patch triangles in the recorded list
 static size_t listMeshTriangles = 0;  // of them, those of meshes
@@ -193,6 +194,8 @@ void drawFrame()
     drawScene();
     // The frame's cost includes the rasterization, which the swap would wait for.
     glFinish();
+    if (frameTimesFixed)
+        return;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (replay)
         lastReplaySeconds = seconds;

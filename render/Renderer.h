@@ -24,6 +24,10 @@ extern double lastReplaySeconds;
 // last rebuild until one is measured), which a drag of a large mesh chooses its
 // first frame's coarsening from.
 extern double secondsPerTriangle;
+// Frames leave those two times as they stand instead of measuring their own:
+// for tests, which set them by hand, so that a busy machine's slow frames
+// choose no detail there.
+extern bool frameTimesFixed;
 // After a drag: the still picture needs a frame at full detail.
 bool stillPictureStale();
 // Turns the orientation (the modelview matrix M) about an axis given in eye

@@ -221,11 +221,25 @@ TEST(LevelOfDetail, SteepMeshMergedAsTheScreenShowsIt)
     zoomFactor = 1;
 }
 
+// Frame times set by hand for a test, not measured, until it ends; none to
+// begin with.
+struct FixedFrameTimes {
+    FixedFrameTimes() { set(true); }
+    ~FixedFrameTimes() { set(false); }
+    static void set(bool fixed)
+    {
+        frameTimesFixed = fixed;
+        lastReplaySeconds = 0;
+        secondsPerTriangle = 0;
+    }
+};
+
 // A drag whose frame took eight times the aim draws its next frame at once two
 // halvings coarser (a quarter of a quarter of the triangles), and the release
 // brings back the still picture of the view, as drawn afresh.
 void slowDragCoarsensInOneStep(WindowFixture& w)
 {
+    const FixedFrameTimes fixed;
     // The detail of each part as drawn: a patch's stride exponent, a mesh's merge level.
     auto drawn = [] {
         std::vector<int> d;
@@ -242,17 +256,15 @@ void slowDragCoarsensInOneStep(WindowFixture& w)
 
     Mouse mouse(w);
     const QPoint centre = w.view()->rect().center();
-    // The time of the frame before the move is set, not measured: eight times
-    // the aim. The press's own frames are measured, and on a slow machine (a
-    // sanitizer build) may already have coarsened the drag.
-    lastReplaySeconds = 0;
+    // The frame times are set, not measured: none slow before the press, the
+    // one before the move eight times the aim.
     mouse.press(centre);
-    const int pressed = dragCoarsening;
+    EXPECT_EQ(dragCoarsening, 0);
     lastReplaySeconds = 8 * SlowDragFrameSeconds;
     const long frames = frameCount;
     mouse.move(centre + QPoint(1, 0));
     EXPECT_EQ(frameCount, frames + 1);
-    EXPECT_EQ(dragCoarsening, std::min(pressed + 2, MaxStrideLevels));
+    EXPECT_EQ(dragCoarsening, std::min(2, MaxStrideLevels));
     const std::vector<int> dragged = drawn();
     for (size_t i = 0; i < still.size(); ++i)
         EXPECT_EQ(dragged[i], std::min(still[i] + dragCoarsening, coarsest(int(i) + 1))) << "part " << i + 1;
@@ -296,6 +308,7 @@ TEST(LevelOfDetail, LargeMeshDragStartsCoarse)
     } table[] = {{"steep mesh", 2}, {"hull at level 7", 0}};
     for (const auto& row : table) {
         SCOPED_TRACE(row.scene);
+        const FixedFrameTimes fixed;
         WindowFixture w;
         if (row.halvings)
             w.openScene(steepMesh());
@@ -314,6 +327,12 @@ TEST(LevelOfDetail, LargeMeshDragStartsCoarse)
 
         Mouse mouse(w);
         const QPoint centre = w.view()->rect().center();
+        // Paints still on their way to a new window (a late exposure or
+        // activation on a busy machine) come before the count.
+        for (long settled = -1; settled != frameCount;) {
+            settled = frameCount;
+            w.wait(100);
+        }
         const long frames = frameCount;
         mouse.press(centre);
         EXPECT_EQ(frameCount, frames + 1);
@@ -337,7 +356,6 @@ TEST(LevelOfDetail, LargeMeshDragStartsCoarse)
         w.wait();
         EXPECT_EQ(dragCoarsening, 0);
         EXPECT_EQ(meanDifference(w.grab().convertToFormat(QImage::Format_RGB32), still), 0.0);
-        secondsPerTriangle = 0;
     }
 }
 
