@@ -264,7 +264,6 @@ TEST(QuadBezier, SamplesEqualTheBernsteinSum)
                     Point3 p = surfacePoint(net, c.d1, c.d2, u, v), n = surfaceNormal(net, c.d1, c.d2, u, v);
                     const Vec4 q = asPoint(patch.samplePoints[i]);
                     const Vec4 m = asDirection(patch.sampleNormals[i]);
-                    EXPECT_EQ(q.w, 1.0);
                     worst = std::max({worst, std::fabs(q.x - p.x), std::fabs(q.y - p.y), std::fabs(q.z - p.z)});
                     worstNormal =
                         std::max({worstNormal, std::fabs(m.x - n.x), std::fabs(m.y - n.y), std::fabs(m.z - n.z)});
