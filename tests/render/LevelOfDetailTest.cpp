@@ -261,6 +261,7 @@ void slowDragCoarsensInOneStep(WindowFixture& w)
     mouse.press(centre);
     EXPECT_EQ(dragCoarsening, 0);
     lastReplaySeconds = 8 * SlowDragFrameSeconds;
+    w.settle();  // before the count
     const long frames = frameCount;
     mouse.move(centre + QPoint(1, 0));
     EXPECT_EQ(frameCount, frames + 1);
@@ -327,12 +328,7 @@ TEST(LevelOfDetail, LargeMeshDragStartsCoarse)
 
         Mouse mouse(w);
         const QPoint centre = w.view()->rect().center();
-        // Paints still on their way to a new window (a late exposure or
-        // activation on a busy machine) come before the count.
-        for (long settled = -1; settled != frameCount;) {
-            settled = frameCount;
-            w.wait(100);
-        }
+        w.settle();  // before the count
         const long frames = frameCount;
         mouse.press(centre);
         EXPECT_EQ(frameCount, frames + 1);

@@ -192,6 +192,16 @@ void WindowFixture::load(const std::string& path)
 
 void WindowFixture::wait(int ms) { QTest::qWait(ms); }
 
+void WindowFixture::settle()
+{
+    for (int before = -1; before != paintCount;) {
+        before = paintCount;
+        // A round trip: every event the server has made for the window so far is here.
+        QGuiApplication::sync();
+        wait(100);
+    }
+}
+
 std::string WindowFixture::serverTitle() const
 {
     QGuiApplication::sync();

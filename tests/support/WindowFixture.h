@@ -90,6 +90,9 @@ public:
     void load(const std::string& path);
     // Lets queued events (repaints, timers) run for `ms` milliseconds.
     void wait(int ms = 50);
+    // Lets paints still on their way come (a late exposure or activation on a
+    // busy machine): returns once 100 ms have passed without one.
+    void settle();
     // Title of the top-level window as the X server holds it (_NET_WM_NAME via xprop).
     std::string serverTitle() const;
 
