@@ -22,8 +22,8 @@ extern int dragCoarsening;
 
 // The halvings of the detail that bring a frame of `frameSeconds` to `aimSeconds`
 // at once: each halving of the stride (or of a mesh's merge cell) leaves about a
-// quarter of the triangles, so ceil(log4(frame / aim)); 0 for a frame within the
-// aim or not measured. A frame still slow after them (its cost not all
+// quarter of the triangles, so ceil(log4(frame / aim)), at most MaxStrideLevels;
+// 0 for a frame within the aim or not measured. A frame still slow after them (its cost not all
 // triangles) takes more halvings by the same rule.
 int dragHalvings(double frameSeconds, double aimSeconds);
 

@@ -143,7 +143,7 @@ static void chooseDetail()
         if (!dragDrawn && dragCoarsening == 0 && listMeshTriangles > CoarseningWorthTriangles) {
             const int halvings = dragHalvings(double(listTriangles) * secondsPerTriangle, SlowDragFrameSeconds);
             if (halvings > 0) {
-                dragCoarsening = std::min(halvings, MaxStrideLevels);
+                dragCoarsening = halvings;
                 lastReplaySeconds = 0;
                 sceneDirty = 1;
             }
