@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "objects/Fatal.h"
+#include "base/Fatal.h"
 #include "scene/RunOptions.h"
 
 void printUsage(const char* programPath)

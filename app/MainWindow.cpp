@@ -16,12 +16,12 @@
 #include <string>
 #include <utility>
 
+#include "analysis/ContinuityDrawing.h"
 #include "app/MainWindowUi.h"
+#include "app/SceneOpen.h"
 #include "interrogation/ColourScale.h"
-#include "interrogation/ContinuityDrawing.h"
 #include "render/DisplayCommands.h"
 #include "scene/RunOptions.h"
-#include "scene/SceneOpen.h"
 #include "scene/SceneStore.h"
 
 static const char* const SceneFileFilter = "Ondrix Files(*.ox);;Text Files(*.txt);;All Files(*.*)";

@@ -8,15 +8,15 @@
 #include <QMouseEvent>
 #include <QWindow>
 
+#include "analysis/ContinuityDrawing.h"
+#include "analysis/PointReading.h"
 #include "app/NumberDialog.h"
 #include "interrogation/ColourScale.h"
-#include "interrogation/ContinuityDrawing.h"
-#include "interrogation/PointReading.h"
 #include "render/DisplayCommands.h"
 #include "render/Navigation.h"
 #include "render/Renderer.h"
-#include "render/ViewState.h"
 #include "scene/SceneStore.h"
+#include "scene/ViewState.h"
 
 // Texts of the window's translation context.
 static QString uiText(const char* text) { return QApplication::translate("MainWindow", text, nullptr); }

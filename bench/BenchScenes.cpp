@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "app/SceneOpen.h"
 #include "objects/QuadBezier.h"
 #include "scene/RunOptions.h"
-#include "scene/SceneOpen.h"
 #include "scene/SceneStore.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "objects/Geometry.h"
+#include "geometry/Geometry.h"
 
 // The bicubic patches of the large benchmark scene: z = 0.2 sin(3x) cos(2y) +
 // 0.1 x y over a grid of cells 0.5 wide, `columns` cells to a row; the inner

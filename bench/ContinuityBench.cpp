@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "bench/BicubicScene.h"
-#include "interrogation/Continuity.h"
-#include "interrogation/ContinuityDrawing.h"
-#include "objects/Allocation.h"
+#include "analysis/Continuity.h"
+#include "analysis/ContinuityDrawing.h"
+#include "base/Allocation.h"
 #include "objects/QuadBezier.h"
 #include "scene/SceneStore.h"
 

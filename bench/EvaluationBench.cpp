@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "objects/Allocation.h"
+#include "base/Allocation.h"
 #include "objects/Object.h"
 #include "scene/Loader.h"
 #include "scene/ParallelEvaluation.h"

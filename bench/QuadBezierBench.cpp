@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "bench/BicubicScene.h"
-#include "objects/Allocation.h"
+#include "base/Allocation.h"
 #include "objects/QuadBezier.h"
 
 namespace {

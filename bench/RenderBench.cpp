@@ -21,10 +21,10 @@
 #include "objects/Polygon/PolygonMesh.h"
 #include "render/DisplayCommands.h"
 #include "render/Renderer.h"
-#include "render/ViewState.h"
 #include "scene/Loader.h"
 #include "scene/SceneStore.h"
 #include "scene/SideFiles.h"
+#include "scene/ViewState.h"
 
 namespace {
 const int GridCells = 708;   // 708 x 708 quads, two triangles each: 1,002,528 triangles

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <random>
 
-#include "objects/Allocation.h"
+#include "base/Allocation.h"
 #include "objects/TriBezier.h"
 
 namespace {

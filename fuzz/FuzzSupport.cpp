@@ -3,7 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "objects/Fatal.h"
+#include "base/Fatal.h"
 
 namespace {
 [[noreturn]] void throwFatal(int status) { throw FatalInput{status}; }

@@ -1,7 +1,7 @@
 // One tensor-product record alone: the first byte chooses the kind (4, 5, 8 or
 // 10) and the level (0 to 3) at which it is evaluated; the rest is the body.
 #include "fuzz/FuzzSupport.h"
-#include "interrogation/Curvature.h"
+#include "geometry/Curvature.h"
 #include "objects/QuadBezier.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

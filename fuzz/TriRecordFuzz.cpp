@@ -1,7 +1,7 @@
 // One triangular record alone: the first byte chooses kind 3 or 9 and the level
 // (0 to 3) at which it is evaluated; the rest is the record body.
 #include "fuzz/FuzzSupport.h"
-#include "interrogation/Curvature.h"
+#include "geometry/Curvature.h"
 #include "objects/TriBezier.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

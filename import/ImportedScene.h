@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "objects/Geometry.h"
+#include "geometry/Geometry.h"
 #include "objects/TrimRegion.h"
 
 // What a reader makes of a CAD or mesh file: plain data, checked by the tests

@@ -18,7 +18,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "objects/Geometry.h"
+#include "geometry/Geometry.h"
 #include "objects/Polygon/PolygonMesh.h"
 
 namespace {

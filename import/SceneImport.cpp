@@ -7,10 +7,10 @@
 #include <cstring>
 #include <new>
 
+#include "base/Allocation.h"
 #include "import/CadReader.h"
 #include "import/MeshReader.h"
 #include "import/ReaderGuard.h"
-#include "objects/Allocation.h"
 #include "objects/Polygon/PolygonMesh.h"
 #include "objects/QuadBezier.h"
 #include "scene/Loader.h"

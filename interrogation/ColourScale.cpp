@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "interrogation/RobustBound.h"
-#include "scene/SceneStore.h"
 
 int curvatureKind = GaussCurvature;
 int scaleMode = AutomaticScale;
@@ -30,39 +28,6 @@ const char* curvatureKindName(int kind)
     static const char* const names[CurvatureKindCount] = {"Gaussian", "Mean", "Maximum Principal",
                                                           "Minimum Principal", "Weighted"};
     return kind >= 0 && kind < CurvatureKindCount ? names[kind] : "";
-}
-
-void applyCurvatureBounds()
-{
-    // The kind is checked here: everything below indexes tables by it.
-    int k = curvatureKind >= 0 && curvatureKind < CurvatureKindCount ? curvatureKind : GaussCurvature;
-    double low = userMinGiven ? userMin : curvatureMin[k];
-    double high = userMaxGiven ? userMax : curvatureMax[k];
-    if (normalsFlipped && changesSignWithNormal(k)) {
-        double t = low;
-        low = -high;
-        high = -t;
-    }
-    switch (scaleMode) {
-    case SymmetricScale: {
-        const double m = std::fmax(std::fabs(low), std::fabs(high));
-        low = -m;
-        high = m;
-        break;
-    }
-    case RobustScale:
-        // Without a finite sample the automatic bound stays.
-        robustCurvatureBound(k, RobustTail, &low, &high);
-        break;
-    case ManualScale:
-        low = manualLow;
-        high = manualHigh;
-        break;
-    default:
-        break;
-    }
-    setCurvatureBound(low, high);
-    sceneDirty = 1;
 }
 
 double curvatureValue(const CurvatureRecord* records, int index, int kind)

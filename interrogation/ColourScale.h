@@ -1,13 +1,13 @@
 #pragma once
 
-#include "interrogation/Curvature.h"
+#include "geometry/Curvature.h"
 
 // The curvature colour scale: active bound, five-colour ramp with draggable stops.
 extern int curvatureKind;     // kind shown by the map and the needles (Gaussian after every load)
 // The kind's name as the menu and the legend show it; "" outside 0 .. 4.
 const char* curvatureKindName(int kind);
 
-// How applyCurvatureBounds chooses the bound. Kept across loads, like the
+// How applyCurvatureBounds (analysis/CurvatureBounds) chooses the bound. Kept across loads, like the
 // manual bounds of the side file.
 enum ScaleMode {
     AutomaticScale = 0,  // the side file's manual bounds, else the tracked range
@@ -33,4 +33,3 @@ bool changesSignWithNormal(int kind);
 double normalizeCurvature(double value);  // into [0, 1] by the active bound
 const float* curvatureColour(double value);  // valid until the next call
 void setCurvatureBound(double low, double high);  // prints the bound line
-void applyCurvatureBounds();  // the bound of curvatureKind by scaleMode; prints it, sets sceneDirty

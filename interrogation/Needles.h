@@ -1,6 +1,6 @@
 #pragma once
 
-#include "objects/Geometry.h"
+#include "geometry/Geometry.h"
 
 // Section planes from "IN.Clipping": needles are drawn only in slabs around them.
 extern int clipPlaneCount;   // 0 (or below): no planes, every sample has its needle

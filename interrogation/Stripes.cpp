@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "interrogation/Curvature.h"
+#include "geometry/Curvature.h"
 
 thread_local int stripeDegenerate = 0;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "objects/Geometry.h"
+#include "geometry/Geometry.h"
 
 // Highlight and reflection lines: a 1D stripe texture indexed by the signed
 // distance of each polygon corner's line to the light line.

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <system_error>
 
-#include "objects/RangeThreads.h"
+#include "base/RangeThreads.h"
 
 const char* plainRealEnd(const char* begin, const char* end)
 {

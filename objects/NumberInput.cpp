@@ -8,8 +8,8 @@
 #include <atomic>
 #include <new>
 
+#include "base/RangeThreads.h"
 #include "objects/NumberBlock.h"
-#include "objects/RangeThreads.h"
 
 namespace {
 

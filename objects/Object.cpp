@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "objects/Allocation.h"
+#include "base/Allocation.h"
+#include "objects/LevelOfDetail.h"
 #include "objects/NumberInput.h"
 #include "objects/TriBezier.h"
-#include "render/LevelOfDetail.h"
 
 bool Object::extendBox(double x, double y, double z)
 {

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "interrogation/Curvature.h"
-#include "objects/Geometry.h"
-#include "objects/Samples.h"
+#include "geometry/Curvature.h"
+#include "geometry/Geometry.h"
+#include "geometry/Samples.h"
 
 // Abstract root of every patch. The nine virtual operations keep this slot order.
 class Object {

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "interrogation/CurvatureLimit.h"
-#include "objects/PatchOrigin.h"
+#include "geometry/CurvatureLimit.h"
+#include "geometry/PatchOrigin.h"
 #include "objects/QuadBezier.h"
 #include "objects/TriBezier.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "interrogation/Curvature.h"
-#include "objects/Geometry.h"
-#include "objects/PatchOrigin.h"
+#include "geometry/Curvature.h"
+#include "geometry/Geometry.h"
+#include "geometry/PatchOrigin.h"
 
 class Object;
 class QuadBezier;

@@ -12,14 +12,14 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/Allocation.h"
+#include "base/Report.h"
+#include "geometry/Curvature.h"
+#include "geometry/CurvatureLimit.h"
 #include "interrogation/ColourScale.h"
-#include "interrogation/Curvature.h"
-#include "interrogation/CurvatureLimit.h"
 #include "interrogation/Needles.h"
 #include "interrogation/Stripes.h"
-#include "objects/Allocation.h"
 #include "objects/NumberInput.h"
-#include "objects/Report.h"
 #include "objects/SampleDrawing.h"
 
 // Points of a (d1, d2) net, (d1 + 1)(d2 + 1); 0 when a degree is negative (no

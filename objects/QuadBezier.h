@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <memory>
 
+#include "geometry/PatchOrigin.h"
 #include "objects/Object.h"
-#include "objects/PatchOrigin.h"
-#include "objects/TrimRegion.h"
 #include "objects/SampleDrawing.h"
+#include "objects/TrimRegion.h"
 
 // Tensor-product Bezier patch of degree (d1, d2) (kinds 4, 5, 8, 10), sampled by
 // repeated midpoint subdivision.

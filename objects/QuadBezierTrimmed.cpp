@@ -5,10 +5,10 @@
 
 #include <cmath>
 
+#include "base/Allocation.h"
+#include "geometry/Curvature.h"
 #include "interrogation/ColourScale.h"
-#include "interrogation/Curvature.h"
 #include "interrogation/Stripes.h"
-#include "objects/Allocation.h"
 #include "objects/QuadBezier.h"
 #include "objects/TrimmedCell.h"
 

@@ -2,9 +2,9 @@
 
 #include <cstddef>
 
-#include "interrogation/Curvature.h"
-#include "objects/Geometry.h"
-#include "objects/Samples.h"
+#include "geometry/Curvature.h"
+#include "geometry/Geometry.h"
+#include "geometry/Samples.h"
 
 // Drawing of the sample grids of both Bezier classes with vertex arrays: the
 // samples at the chosen stride are gathered into single-precision arrays that

@@ -8,16 +8,16 @@
 #include <cstring>
 #include <vector>
 
+#include "base/Allocation.h"
+#include "base/Fatal.h"
+#include "base/Report.h"
+#include "geometry/Curvature.h"
+#include "geometry/CurvatureLimit.h"
 #include "interrogation/ColourScale.h"
-#include "interrogation/Curvature.h"
-#include "interrogation/CurvatureLimit.h"
 #include "interrogation/Needles.h"
 #include "interrogation/Stripes.h"
-#include "objects/Allocation.h"
-#include "objects/Report.h"
-#include "objects/SampleDrawing.h"
-#include "objects/Fatal.h"
 #include "objects/NumberInput.h"
+#include "objects/SampleDrawing.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "geometry/PatchOrigin.h"
 #include "objects/Object.h"
-#include "objects/PatchOrigin.h"
 #include "objects/SampleDrawing.h"
 
 // Triangular Bezier patch of degree n (kinds 3 and 9), sampled by de Casteljau.

@@ -2,8 +2,9 @@
 
 #include <cstdio>
 
+#include "analysis/ContinuityDrawing.h"
+#include "analysis/CurvatureBounds.h"
 #include "interrogation/ColourScale.h"
-#include "interrogation/ContinuityDrawing.h"
 #include "objects/Object.h"
 #include "render/Renderer.h"
 #include "scene/SceneStore.h"

@@ -2,12 +2,13 @@
 
 #include <cmath>
 
+#include "analysis/CurvatureBounds.h"
 #include "interrogation/ColourScale.h"
 #include "interrogation/LegendPick.h"
 #include "interrogation/Stripes.h"
 #include "render/Renderer.h"
-#include "render/ViewState.h"
 #include "scene/SceneStore.h"
+#include "scene/ViewState.h"
 
 double lastPoint[3] = {0, 0, 0};
 int lastMouseX = 0, lastMouseY = 0;

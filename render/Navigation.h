@@ -1,6 +1,6 @@
 #pragma once
 
-#include "objects/Geometry.h"
+#include "geometry/Geometry.h"
 
 // Left-button navigation: trackball rotation, zoom (Shift), pan (Alt), and the
 // drag of the legend's stops while the curvature map or the needles are shown.

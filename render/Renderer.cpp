@@ -6,20 +6,20 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "analysis/ContinuityDrawing.h"
+#include "analysis/PointMarker.h"
 #include "interrogation/ColourScale.h"
-#include "interrogation/ContinuityDrawing.h"
 #include "interrogation/Legend.h"
-#include "interrogation/PointMarker.h"
 #include "interrogation/Stripes.h"
-#include "objects/SampleDrawing.h"
+#include "objects/LevelOfDetail.h"
 #include "objects/Object.h"
 #include "objects/Polygon/PolygonMesh.h"
+#include "objects/SampleDrawing.h"
 #include "render/EnvironmentTexture.h"
-#include "render/LevelOfDetail.h"
 #include "render/Materials.h"
 #include "render/Navigation.h"
-#include "render/ViewState.h"
 #include "scene/SceneStore.h"
+#include "scene/ViewState.h"
 
 unsigned sceneList = 0;
 int backgroundColour = 0;

@@ -5,8 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "interrogation/Curvature.h"
-#include "objects/Fatal.h"
+#include "base/Fatal.h"
+#include "base/RangeThreads.h"
+#include "geometry/Curvature.h"
 #include "objects/Polygon/PolygonMesh.h"
 #include "objects/QuadBezier.h"
 #include "objects/TriBezier.h"

@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "interrogation/Curvature.h"
+#include "geometry/Curvature.h"
 #include "objects/QuadBezier.h"
 #include "objects/TriBezier.h"
 #include "scene/SceneStore.h"

@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "interrogation/Curvature.h"
-#include "objects/Fatal.h"
+#include "base/Fatal.h"
+#include "base/Report.h"
+#include "geometry/Curvature.h"
 #include "objects/Object.h"
-#include "objects/Report.h"
 #include "objects/TriBezier.h"
 #include "scene/SceneStore.h"
 
@@ -69,17 +69,6 @@ int firstEndingPatch()
 }
 
 }  // namespace
-
-int evaluationThreads()
-{
-    if (const char* given = std::getenv("ONDRIX_THREADS")) {
-        int n = std::atoi(given);
-        if (n >= 1 && n <= 256)
-            return n;
-    }
-    unsigned n = std::thread::hardware_concurrency();
-    return n == 0 ? 1 : int(n);
-}
 
 void evaluatePatches(int threads)
 {

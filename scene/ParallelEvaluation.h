@@ -9,7 +9,3 @@
 // records into a range and an output buffer of the patch it evaluates, and
 // this thread prints the buffers and merges the ranges in patch order.
 void evaluatePatches(int threads);
-
-// Threads of a load: ONDRIX_THREADS when it holds a number from 1 to 256,
-// otherwise the machine's hardware threads.
-int evaluationThreads();

@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/Allocation.h"
+#include "geometry/Curvature.h"
 #include "interrogation/ColourScale.h"
-#include "interrogation/Curvature.h"
 #include "interrogation/Needles.h"
-#include "objects/Allocation.h"
-#include "render/ViewState.h"
 #include "scene/DataPaths.h"
 #include "scene/SceneStore.h"
+#include "scene/ViewState.h"
 
 void readViewSize()
 {

@@ -12,15 +12,15 @@
 #include <cstdio>
 #include <string>
 
+#include "app/SceneOpen.h"
 #include "interrogation/ColourScale.h"
 #include "render/DisplayCommands.h"
 #include "render/Renderer.h"
-#include "render/ViewState.h"
 #include "scene/DataPaths.h"
 #include "scene/NumberFormat.h"
 #include "scene/RunOptions.h"
-#include "scene/SceneOpen.h"
 #include "scene/SideFiles.h"
+#include "scene/ViewState.h"
 #include "tools/OffscreenContext.h"
 #include "tools/SnapshotBatch.h"
 #include "tools/SnapshotOptions.h"

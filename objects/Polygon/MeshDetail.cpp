@@ -5,10 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/RangeThreads.h"
+#include "objects/LevelOfDetail.h"
 #include "objects/Polygon/PolygonMesh.h"
-#include "objects/RangeThreads.h"
-#include "render/LevelOfDetail.h"
-#include "scene/ParallelEvaluation.h"
 
 namespace {
 

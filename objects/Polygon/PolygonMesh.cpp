@@ -9,12 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "objects/Allocation.h"
-#include "objects/Fatal.h"
+#include "base/Allocation.h"
+#include "base/Fatal.h"
+#include "base/RangeThreads.h"
 #include "objects/NumberBlock.h"
 #include "objects/NumberInput.h"
-#include "objects/RangeThreads.h"
-#include "scene/ParallelEvaluation.h"
 
 namespace {
 

@@ -3,12 +3,11 @@
 #include <cstddef>
 #include <vector>
 
+#include "base/RangeThreads.h"
 #include "interrogation/Stripes.h"
+#include "objects/LevelOfDetail.h"
 #include "objects/Polygon/PolygonMesh.h"
-#include "objects/RangeThreads.h"
 #include "objects/SampleDrawing.h"
-#include "render/LevelOfDetail.h"
-#include "scene/ParallelEvaluation.h"
 
 // The drawing operations of the polygon mesh; reading and topology are in PolygonMesh.cpp.
 // Faces are drawn as the triangles OpenGL splits a polygon into, (i+1, i+2, 0),

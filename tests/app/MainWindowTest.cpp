@@ -30,8 +30,8 @@
 #include "examples/generators/MeshFiles.h"
 #include "app/OXGLWidget.h"
 #include "render/Renderer.h"
-#include "render/ViewState.h"
 #include "scene/SceneStore.h"
+#include "scene/ViewState.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WindowFixture.h"
 

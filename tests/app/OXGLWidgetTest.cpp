@@ -11,8 +11,8 @@
 
 #include "app/MainWindow.h"
 #include "app/OXGLWidget.h"
-#include "render/ViewState.h"
 #include "scene/SceneStore.h"
+#include "scene/ViewState.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WindowFixture.h"
 

@@ -14,8 +14,8 @@
 #include "app/OXGLWidget.h"
 #include "interrogation/ColourScale.h"
 #include "render/Navigation.h"
-#include "render/ViewState.h"
 #include "scene/SceneStore.h"
+#include "scene/ViewState.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WindowFixture.h"
 

@@ -34,9 +34,9 @@
 #include <vector>
 
 #include "examples/generators/CadModels.h"
+#include "geometry/Curvature.h"
 #include "import/CadReader.h"
 #include "import/SceneImport.h"
-#include "interrogation/Curvature.h"
 #include "objects/QuadBezier.h"
 #include "scene/RunOptions.h"
 #include "scene/SceneStore.h"

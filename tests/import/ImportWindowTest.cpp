@@ -12,8 +12,8 @@
 
 #include "examples/generators/CadModels.h"
 #include "examples/generators/MeshFiles.h"
-#include "render/ViewState.h"
 #include "scene/SceneStore.h"
+#include "scene/ViewState.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WindowFixture.h"
 

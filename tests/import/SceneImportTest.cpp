@@ -14,10 +14,10 @@
 
 #include "examples/generators/CadModels.h"
 #include "examples/generators/MeshFiles.h"
+#include "app/SceneOpen.h"
 #include "import/SceneImport.h"
 #include "objects/QuadBezier.h"
 #include "scene/RunOptions.h"
-#include "scene/SceneOpen.h"
 #include "scene/SceneStore.h"
 #include "tests/support/TestSupport.h"
 

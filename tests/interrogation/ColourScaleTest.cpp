@@ -11,11 +11,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "analysis/CurvatureBounds.h"
+#include "geometry/Curvature.h"
 #include "interrogation/ColourScale.h"
-#include "interrogation/Curvature.h"
 #include "interrogation/Legend.h"
-#include "render/ViewState.h"
 #include "scene/SceneStore.h"
+#include "scene/ViewState.h"
 #include "tests/support/BezierReference.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WindowFixture.h"

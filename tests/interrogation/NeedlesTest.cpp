@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "geometry/Curvature.h"
 #include "interrogation/ColourScale.h"
-#include "interrogation/Curvature.h"
 #include "interrogation/Needles.h"
-#include "render/ViewState.h"
+#include "scene/ViewState.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WindowFixture.h"
 

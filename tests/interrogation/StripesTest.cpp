@@ -20,8 +20,8 @@
 #include "interrogation/Stripes.h"
 #include "objects/Polygon/PolygonMesh.h"
 #include "render/Renderer.h"
-#include "render/ViewState.h"
 #include "scene/SceneStore.h"
+#include "scene/ViewState.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WindowFixture.h"
 

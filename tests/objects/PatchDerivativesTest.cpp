@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "interrogation/Curvature.h"
+#include "geometry/Curvature.h"
 #include "objects/PatchDerivatives.h"
 #include "objects/QuadBezier.h"
 #include "objects/TriBezier.h"

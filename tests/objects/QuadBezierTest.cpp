@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "base/Allocation.h"
+#include "geometry/Curvature.h"
 #include "interrogation/ColourScale.h"
-#include "interrogation/Curvature.h"
-#include "objects/Allocation.h"
 #include "objects/PatchDerivatives.h"
 #include "objects/QuadBezier.h"
 #include "scene/SceneStore.h"

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "interrogation/Curvature.h"
+#include "base/Allocation.h"
+#include "geometry/Curvature.h"
 #include "interrogation/ColourScale.h"
-#include "objects/Allocation.h"
 #include "objects/PatchDerivatives.h"
 #include "objects/TriBezier.h"
 #include "scene/SceneStore.h"

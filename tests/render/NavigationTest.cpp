@@ -5,8 +5,8 @@
 
 #include "interrogation/ColourScale.h"
 #include "render/Navigation.h"
-#include "render/ViewState.h"
 #include "scene/SceneStore.h"
+#include "scene/ViewState.h"
 
 namespace {
 

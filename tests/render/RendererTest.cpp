@@ -13,8 +13,8 @@
 #include "objects/Polygon/PolygonMesh.h"
 #include "render/Materials.h"
 #include "render/Renderer.h"
-#include "render/ViewState.h"
 #include "scene/SceneStore.h"
+#include "scene/ViewState.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WindowFixture.h"
 

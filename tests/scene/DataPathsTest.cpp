@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "render/ViewState.h"
 #include "scene/DataPaths.h"
 #include "scene/RunOptions.h"
+#include "scene/ViewState.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WindowFixture.h"
 

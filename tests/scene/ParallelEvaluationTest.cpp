@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "interrogation/Curvature.h"
+#include "base/Fatal.h"
+#include "base/RangeThreads.h"
+#include "geometry/Curvature.h"
 #include "objects/QuadBezier.h"
 #include "objects/TriBezier.h"
 #include "scene/Loader.h"
 #include "scene/ParallelEvaluation.h"
 #include "scene/SceneStore.h"
-#include "objects/Fatal.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "objects/Geometry.h"
+#include "geometry/Geometry.h"
 
 // Pieces of the plain Bernstein-sum references that the patch tests compute
 // independently of the evaluation code, and exact nets of known surfaces.

@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "objects/Fatal.h"
+#include "base/Fatal.h"
 #include "scene/Loader.h"
 #include "scene/RunOptions.h"
 

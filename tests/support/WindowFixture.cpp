@@ -21,8 +21,8 @@
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
 #include "app/OXGLWidget.h"
-#include "render/ViewState.h"
 #include "scene/SideFiles.h"
+#include "scene/ViewState.h"
 #include "tests/support/TestSupport.h"
 
 // ---- ModalCloser

@@ -12,7 +12,7 @@
 
 #include "app/OXGLWidget.h"
 #include "interrogation/ColourScale.h"
-#include "render/ViewState.h"
+#include "scene/ViewState.h"
 #include "tests/support/GridMesh.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WindowFixture.h"

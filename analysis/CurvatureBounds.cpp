@@ -1,0 +1,40 @@
+#include "analysis/CurvatureBounds.h"
+
+#include <cmath>
+
+#include "analysis/RobustBound.h"
+#include "interrogation/ColourScale.h"
+#include "scene/SceneStore.h"
+
+void applyCurvatureBounds()
+{
+    // The kind is checked here: everything below indexes tables by it.
+    int k = curvatureKind >= 0 && curvatureKind < CurvatureKindCount ? curvatureKind : GaussCurvature;
+    double low = userMinGiven ? userMin : curvatureMin[k];
+    double high = userMaxGiven ? userMax : curvatureMax[k];
+    if (normalsFlipped && changesSignWithNormal(k)) {
+        double t = low;
+        low = -high;
+        high = -t;
+    }
+    switch (scaleMode) {
+    case SymmetricScale: {
+        const double m = std::fmax(std::fabs(low), std::fabs(high));
+        low = -m;
+        high = m;
+        break;
+    }
+    case RobustScale:
+        // Without a finite sample the automatic bound stays.
+        robustCurvatureBound(k, RobustTail, &low, &high);
+        break;
+    case ManualScale:
+        low = manualLow;
+        high = manualHigh;
+        break;
+    default:
+        break;
+    }
+    setCurvatureBound(low, high);
+    sceneDirty = 1;
+}

@@ -1,0 +1,332 @@
+#include "analysis/PointReading.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "interrogation/ColourScale.h"
+#include "objects/PatchDerivatives.h"
+#include "objects/Polygon/PolygonMesh.h"
+#include "objects/QuadBezier.h"
+#include "objects/TriBezier.h"
+#include "scene/SceneStore.h"
+
+PointReading pointReading;
+
+namespace {
+
+Vec4 minus(const Vec4& a, const Vec4& b) { return Vec4{a.x - b.x, a.y - b.y, a.z - b.z, 0.0}; }
+double dot3(const Vec4& a, const Vec4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec4 cross3(const Vec4& a, const Vec4& b)
+{
+    return Vec4{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0};
+}
+
+struct Ray {
+    Vec4 origin, direction;  // direction = to - from, so the segment is t in [0, 1]
+};
+
+// The nearest hit so far.
+struct Hit {
+    double t = INFINITY;
+    int patch = 0;
+    double u = 0, v = 0;  // parameter interpolated over the sampled triangle
+};
+
+// Moeller-Trumbore, both sides: the segment parameter and the barycentric
+// weights (b1, b2) of corners 1 and 2 where the line meets the triangle.
+bool meetTriangle(const Ray& ray, const Vec4& p0, const Vec4& p1, const Vec4& p2, double* t, double* b1,
+                  double* b2)
+{
+    const Vec4 e1 = minus(p1, p0), e2 = minus(p2, p0);
+    const Vec4 p = cross3(ray.direction, e2);
+    const double det = dot3(e1, p);
+    if (det == 0 || !std::isfinite(det))
+        return false;
+    const Vec4 s = minus(ray.origin, p0);
+    const double a = dot3(s, p) / det;
+    if (a < 0 || a > 1)
+        return false;
+    const Vec4 q = cross3(s, e1);
+    const double b = dot3(ray.direction, q) / det;
+    if (b < 0 || a + b > 1)
+        return false;
+    *t = dot3(e2, q) / det;
+    *b1 = a;
+    *b2 = b;
+    return *t >= 0 && *t <= 1;
+}
+
+// Whether the segment passes through the object's box (slabs).
+bool meetsBox(const Ray& ray, const Object& o)
+{
+    const double origin[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
+    const double direction[3] = {ray.direction.x, ray.direction.y, ray.direction.z};
+    const double lo[3] = {o.xMin, o.yMin, o.zMin}, hi[3] = {o.xMax, o.yMax, o.zMax};
+    double enter = 0, leave = 1;
+    for (int c = 0; c < 3; ++c) {
+        const double pad = 1e-9 * std::max(1.0, hi[c] - lo[c]);
+        if (direction[c] == 0) {
+            if (origin[c] < lo[c] - pad || origin[c] > hi[c] + pad)
+                return false;
+            continue;
+        }
+        double a = (lo[c] - pad - origin[c]) / direction[c], b = (hi[c] + pad - origin[c]) / direction[c];
+        if (a > b)
+            std::swap(a, b);
+        enter = std::max(enter, a);
+        leave = std::min(leave, b);
+    }
+    return enter <= leave;
+}
+
+// One triangle of samples with their parameters; with `trim` (the corners'
+// distances from a trimmed face's boundary) only a hit inside the face counts.
+void tryTriangle(const Ray& ray, int patch, const Vec4& p0, const Vec4& p1, const Vec4& p2, const double uv0[2],
+                 const double uv1[2], const double uv2[2], Hit* hit, const double* trim = nullptr)
+{
+    double t, b1, b2;
+    if (!meetTriangle(ray, p0, p1, p2, &t, &b1, &b2) || !(t < hit->t))
+        return;
+    const double b0 = 1 - b1 - b2;
+    if (trim && b0 * trim[0] + b1 * trim[1] + b2 * trim[2] < 0)
+        return;
+    hit->t = t;
+    hit->patch = patch;
+    hit->u = b0 * uv0[0] + b1 * uv1[0] + b2 * uv2[0];
+    hit->v = b0 * uv0[1] + b1 * uv1[1] + b2 * uv2[1];
+}
+
+void meetQuad(const Ray& ray, int patch, const QuadBezier& q, Hit* hit)
+{
+    const int N = q.resolution;
+    for (int s = 0; s < N; ++s)
+        for (int t = 0; t < N; ++t) {
+            const double a[2] = {double(s) / N, double(t) / N}, b[2] = {double(s + 1) / N, double(t) / N},
+                         c[2] = {double(s + 1) / N, double(t + 1) / N}, d[2] = {double(s) / N, double(t + 1) / N};
+            const size_t ia = q.sampleIndex(s, t), ib = q.sampleIndex(s + 1, t), ic = q.sampleIndex(s + 1, t + 1),
+                         id = q.sampleIndex(s, t + 1);
+            const Vec4 pa = asPoint(q.samplePoints[ia]), pb = asPoint(q.samplePoints[ib]),
+                       pc = asPoint(q.samplePoints[ic]), pd = asPoint(q.samplePoints[id]);
+            if (q.sampleTrim) {
+                const double first[3] = {q.sampleTrim[ia], q.sampleTrim[ib], q.sampleTrim[ic]},
+                             second[3] = {q.sampleTrim[ia], q.sampleTrim[ic], q.sampleTrim[id]};
+                tryTriangle(ray, patch, pa, pb, pc, a, b, c, hit, first);
+                tryTriangle(ray, patch, pa, pc, pd, a, c, d, hit, second);
+                continue;
+            }
+            tryTriangle(ray, patch, pa, pb, pc, a, b, c, hit);
+            tryTriangle(ray, patch, pa, pc, pd, a, c, d, hit);
+        }
+}
+
+void meetTri(const Ray& ray, int patch, const TriBezier& p, Hit* hit)
+{
+    const int N = p.resolution;
+    auto uv = [N](int r, int c, double out[2]) {
+        out[0] = double(r) / N;
+        out[1] = double(c) / N;
+    };
+    for (int r = 0; r < N; ++r)
+        for (int c = 0; c < N - r; ++c) {
+            double a[2], b[2], d[2];
+            uv(r, c, a);
+            uv(r + 1, c, b);
+            uv(r, c + 1, d);
+            const Vec4 pa = asPoint(p.samplePoints[triIndex(r, c, N)]),
+                       pb = asPoint(p.samplePoints[triIndex(r + 1, c, N)]),
+                       pd = asPoint(p.samplePoints[triIndex(r, c + 1, N)]);
+            tryTriangle(ray, patch, pa, pb, pd, a, b, d, hit);
+            if (c < N - r - 1) {
+                double e[2];
+                uv(r + 1, c + 1, e);
+                tryTriangle(ray, patch, pb, asPoint(p.samplePoints[triIndex(r + 1, c + 1, N)]), pd, b, e, d, hit);
+            }
+        }
+}
+
+void meetMesh(const Ray& ray, int patch, const PolygonMesh& m, Hit* hit)
+{
+    const double none[2] = {0, 0};
+    for (int f = 0; f < m.faceCount; ++f) {
+        const Facet& face = m.faces[f];
+        // A fan from the first corner; the reader keeps corners within the vertex table.
+        for (int k = 1; k + 1 < face.cornerCount; ++k)
+            tryTriangle(ray, patch, m.vertices[face.corners[0]].position, m.vertices[face.corners[k]].position,
+                        m.vertices[face.corners[k + 1]].position, none, none, none, hit);
+    }
+}
+
+// Whether the patch's group shows a surface that the eye can hit.
+bool surfaceShown(const PatchEntry& e)
+{
+    const int g = e.group;
+    const bool mesh = e.kind == 1;
+    const bool curva = testGroupFlag(g, ShowCurva), lines = testGroupFlag(g, ShowHighlight) ||
+                                                           testGroupFlag(g, ShowRefline);
+    const bool shaded = testGroupFlag(g, mesh ? ShowPolyPatch : ShowPatch) && !curva && !lines;
+    return shaded || lines || (curva && !mesh);
+}
+
+// Newton steps on the exact surface towards the point where the ray's line
+// meets it: the offset of S(u, v) from the line, in the plane across the ray,
+// goes to 0. Kept only where it ends nearer to the line than it started.
+void refineOnLine(const Object* o, bool triangular, const Ray& ray, double* u, double* v)
+{
+    const double length = std::sqrt(dot3(ray.direction, ray.direction));
+    const Vec4 d{ray.direction.x / length, ray.direction.y / length, ray.direction.z / length, 0};
+    // Two unit vectors across the ray.
+    Vec4 helper = std::fabs(d.x) < 0.6 ? Vec4{1, 0, 0, 0} : Vec4{0, 1, 0, 0};
+    Vec4 e1 = cross3(d, helper);
+    const double l1 = std::sqrt(dot3(e1, e1));
+    e1 = Vec4{e1.x / l1, e1.y / l1, e1.z / l1, 0};
+    const Vec4 e2 = cross3(d, e1);
+    auto offset = [&](double a, double b, SurfaceJet* jet) {
+        PatchDerivatives pd;
+        if (!bezierDerivatives(o, a, b, &pd) || !euclideanJet(pd, jet))
+            return HUGE_VAL;
+        const Vec4 r = minus(jet->S, ray.origin);
+        return std::hypot(dot3(r, e1), dot3(r, e2));
+    };
+    auto clampToDomain = [triangular](double& a, double& b) {
+        a = std::clamp(a, 0.0, 1.0);
+        b = std::clamp(b, 0.0, 1.0);
+        if (triangular && a + b > 1) {
+            const double excess = (a + b - 1) / 2;
+            a -= excess;
+            b -= excess;
+        }
+    };
+    SurfaceJet jet;
+    const double start = offset(*u, *v, &jet);
+    double a = *u, b = *v, now = start;
+    for (int step = 0; step < 20 && std::isfinite(now) && now > 0; ++step) {
+        const Vec4 r = minus(jet.S, ray.origin);
+        const double f1 = dot3(r, e1), f2 = dot3(r, e2);
+        const double j11 = dot3(jet.Su, e1), j12 = dot3(jet.Sv, e1), j21 = dot3(jet.Su, e2), j22 = dot3(jet.Sv, e2);
+        const double det = j11 * j22 - j12 * j21;
+        if (!(std::fabs(det) > 0))
+            break;
+        double na = a - (j22 * f1 - j12 * f2) / det, nb = b - (j11 * f2 - j21 * f1) / det;
+        clampToDomain(na, nb);
+        SurfaceJet next;
+        const double after = offset(na, nb, &next);
+        if (!(after < now))
+            break;
+        a = na, b = nb, now = after, jet = next;
+    }
+    if (now < start)
+        *u = a, *v = b;
+}
+
+}  // namespace
+
+bool readPointOnSegment(const Vec4& from, const Vec4& to, PointReading* out)
+{
+    const Ray ray{from, minus(to, from)};
+    Hit hit;
+    for (int i = 1; i <= patchCount; ++i) {
+        const PatchEntry& e = patches[i];
+        if (!e.object || !surfaceShown(e) || !meetsBox(ray, *e.object))
+            continue;
+        if (auto* q = dynamic_cast<const QuadBezier*>(e.object)) {
+            if (q->evaluated)
+                meetQuad(ray, i, *q, &hit);
+        } else if (auto* t = dynamic_cast<const TriBezier*>(e.object)) {
+            if (t->evaluated)
+                meetTri(ray, i, *t, &hit);
+        } else if (auto* m = dynamic_cast<const PolygonMesh*>(e.object)) {
+            meetMesh(ray, i, *m, &hit);
+        }
+    }
+    if (hit.patch == 0)
+        return false;
+    PointReading r;
+    r.shown = true;
+    r.patch = hit.patch;
+    r.group = patches[hit.patch].group;
+    const Object* o = patches[hit.patch].object;
+    r.point = Vec4{from.x + hit.t * ray.direction.x, from.y + hit.t * ray.direction.y,
+                   from.z + hit.t * ray.direction.z, 1.0};
+    r.triangular = dynamic_cast<const TriBezier*>(o) != nullptr;
+    r.u = hit.u;
+    r.v = hit.v;
+    PatchDerivatives d;
+    SurfaceJet jet;
+    if (dynamic_cast<const Bezier*>(o)) {
+        refineOnLine(o, r.triangular, ray, &r.u, &r.v);
+        if (bezierDerivatives(o, r.u, r.v, &d) && euclideanJet(d, &jet)) {
+            r.bezier = true;
+            r.point = jet.S;
+            const PatchCurvature exact = bezierCurvature(o, r.u, r.v, d, jet);
+            r.limit = exact.limit;
+            CurvatureRecord c = exact.curvature;
+            // As the map shows them: the kinds that change sign with the normal
+            // follow a flipped patch, and the larger principal value becomes the
+            // negated smaller one.
+            if (o->normalFlipped)
+                c = CurvatureRecord{c.gauss, -c.mean, -c.minPrincipal, -c.maxPrincipal};
+            r.curvature = c;
+        }
+    }
+    *out = r;
+    return true;
+}
+
+namespace {
+
+// A curvature value as read, or "undefined" where it has none.
+struct Reading {
+    char text[24];  // "%.6g" takes at most 13
+    explicit Reading(double value, int digits, bool infinite = false)
+    {
+        if (std::isfinite(value) || infinite)
+            std::snprintf(text, sizeof text, "%.*g", digits, value);
+        else
+            std::snprintf(text, sizeof text, "undefined");
+    }
+};
+
+// The radius 1/|k| of a principal curvature: "inf" in a flat direction.
+Reading radiusOf(double k, int digits) { return Reading(1 / std::fabs(k), digits, std::isfinite(k)); }
+
+}  // namespace
+
+std::string describePointReading(const PointReading& r)
+{
+    if (!r.shown)
+        return "";
+    char text[512];
+    int n = std::snprintf(text, sizeof text, "Patch %d, group %d", r.patch, r.group);
+    if (r.group >= 0 && r.group < TableSize && groupNames[r.group][0])
+        n += std::snprintf(text + n, sizeof text - size_t(n), " \"%s\"", groupNames[r.group]);
+    n += std::snprintf(text + n, sizeof text - size_t(n), ": point (%.6g, %.6g, %.6g)", r.point.x, r.point.y,
+                       r.point.z);
+    if (!r.bezier) {
+        std::snprintf(text + n, sizeof text - size_t(n), ", a polygon mesh: no curvature");
+        return text;
+    }
+    const CurvatureRecord& c = r.curvature;
+    std::snprintf(text + n, sizeof text - size_t(n), ", %s at %s %.6g %s %.6g: K %s, H %s, k1 %s, k2 %s, radii %s, %s",
+                  r.limit ? "limit" : "exact", r.triangular ? "u1" : "u", r.u, r.triangular ? "u2" : "v", r.v,
+                  Reading(c.gauss, 6).text, Reading(c.mean, 6).text, Reading(c.maxPrincipal, 6).text,
+                  Reading(c.minPrincipal, 6).text, radiusOf(c.maxPrincipal, 6).text, radiusOf(c.minPrincipal, 6).text);
+    return text;
+}
+
+int pointLabel(const PointReading& r, char lines[PointLabelLines][64])
+{
+    if (!r.shown)
+        return 0;
+    if (r.group > 0 && r.group < TableSize && groupNames[r.group][0])
+        std::snprintf(lines[0], 64, "#%d %.40s", r.patch, groupNames[r.group]);
+    else
+        std::snprintf(lines[0], 64, "#%d", r.patch);
+    if (!r.bezier)
+        return 1;
+    const CurvatureRecord& c = r.curvature;
+    std::snprintf(lines[1], 64, "K %s H %s", Reading(c.gauss, 4).text, Reading(c.mean, 4).text);
+    std::snprintf(lines[2], 64, "k1 %s k2 %s", Reading(c.maxPrincipal, 4).text, Reading(c.minPrincipal, 4).text);
+    std::snprintf(lines[3], 64, "r1 %s r2 %s", radiusOf(c.maxPrincipal, 4).text, radiusOf(c.minPrincipal, 4).text);
+    return 4;
+}

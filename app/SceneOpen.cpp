@@ -1,0 +1,55 @@
+#include "app/SceneOpen.h"
+
+#include <GL/gl.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "import/SceneImport.h"
+#include "render/Renderer.h"
+#include "scene/DataPaths.h"
+#include "scene/Loader.h"
+#include "scene/SceneStore.h"
+
+bool readSceneFile(const char* path, std::string* reason)
+{
+    if (reason)
+        reason->clear();
+    setScenePath(path);
+    std::FILE* f = std::fopen(path, "r");
+    // On POSIX a directory opens for reading and then reads as an empty scene;
+    // it is refused like any other file that cannot be read.
+    struct stat info;
+    if (f && fstat(fileno(f), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(f);
+        f = nullptr;
+    }
+    if (!f)
+        return false;
+    // CAD and mesh files by their extension; everything else is a scene file.
+    const ImportFormat format = importFormatOf(path);
+    if (format != ImportFormat::None) {
+        std::fclose(f);
+        std::string why;
+        const bool ok = importSceneFile(path, format, why);
+        if (!ok && reason)
+            *reason = why;
+        return ok;
+    }
+    loadScene(f);
+    std::fclose(f);
+    return true;
+}
+
+void resetViewAfterLoad()
+{
+    for (int g = 0; g < TableSize; ++g) {
+        groupColour[g][0] = 0.65f;
+        groupColour[g][1] = 0.5f;
+        groupColour[g][2] = 0.1f;
+    }
+    resetDisplayState();
+    setProjection();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}

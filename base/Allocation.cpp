@@ -1,0 +1,75 @@
+#include "base/Allocation.h"
+
+#include <sys/sysinfo.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/Fatal.h"
+#include "base/Report.h"
+
+void outOfMemory()
+{
+    report("not enough memory\n");
+    fatalExit(1);
+}
+
+size_t checkedProduct(size_t a, size_t b)
+{
+    if (a != 0 && b > SIZE_MAX / a)
+        outOfMemory();
+    return a * b;
+}
+
+// Memory and swap together: a larger block could never be used, so it is
+// refused before malloc is asked (a sanitizer's allocator would end the process
+// instead of returning null).
+static bool beyondMachine(size_t bytes)
+{
+    static const unsigned long long limit = [] {
+        struct sysinfo info;
+        if (sysinfo(&info) != 0)
+            return ~0ULL;
+        return (static_cast<unsigned long long>(info.totalram) + info.totalswap) * info.mem_unit;
+    }();
+    return bytes > limit;
+}
+
+void* allocBytes(size_t count, size_t size)
+{
+    size_t bytes = checkedProduct(count, size);
+    if (beyondMachine(bytes))
+        outOfMemory();
+    void* p = std::malloc(bytes == 0 ? 1 : bytes);
+    if (!p)
+        outOfMemory();
+    return p;
+}
+
+double* allocDoubles(size_t n) { return static_cast<double*>(allocBytes(n, sizeof(double))); }
+
+int* allocInts(size_t n) { return static_cast<int*>(allocBytes(n, sizeof(int))); }
+
+int* growInts(int* old, size_t count, size_t capacity)
+{
+    int* grown = allocInts(capacity);
+    if (old && count)
+        std::memcpy(grown, old, count * sizeof(int));
+    std::free(old);
+    return grown;
+}
+
+int* resizeInts(int* old, size_t count)
+{
+    size_t bytes = checkedProduct(count, sizeof(int));
+    if (beyondMachine(bytes))
+        outOfMemory();
+    void* p = std::realloc(old, bytes == 0 ? 1 : bytes);
+    if (!p)
+        outOfMemory();
+    return static_cast<int*>(p);
+}
+
+void freeArray(void* p) { std::free(p); }

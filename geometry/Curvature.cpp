@@ -1,0 +1,322 @@
+#include "geometry/Curvature.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "base/Report.h"
+#include "geometry/Determinants.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+double weightGauss = 1.0;
+double weightMean = 0.0;
+double curvatureMin[CurvatureKindCount];
+double curvatureMax[CurvatureKindCount];
+int rangeFresh = 1;
+
+// Kinds that have not yet seen a finite value since the range was started. A
+// sample where the curvature is undefined (G = 0) must not seed the range, so
+// the first finite value of each kind does.
+static bool kindEmpty[CurvatureKindCount];
+static int emptyKinds = CurvatureKindCount;  // how many of kindEmpty are set
+
+void beginCurvatureRange() { rangeFresh = 1; }
+
+void setCurvatureWeights(double wGauss, double wMean)
+{
+    weightGauss = wGauss;
+    weightMean = wMean;
+}
+
+namespace {
+
+// The range that recorded samples widen: the scene's, or a worker's own.
+struct RangeRef {
+    double* min;
+    double* max;
+    bool* empty;
+    int* emptyKinds;
+};
+
+thread_local CurvatureRange* rangeTarget = nullptr;
+
+// The range this thread records into, as it stands: the scene's, or a worker's own.
+RangeRef targetRange()
+{
+    if (!rangeTarget)
+        return RangeRef{curvatureMin, curvatureMax, kindEmpty, &emptyKinds};
+    return RangeRef{rangeTarget->min, rangeTarget->max, rangeTarget->empty, &rangeTarget->emptyKinds};
+}
+
+// The scene's range, started anew first when it is fresh.
+RangeRef sceneRange()
+{
+    if (rangeFresh) {
+        // Kinds that never get a finite value in this range show an empty bound.
+        for (int k = 0; k < CurvatureKindCount; ++k) {
+            kindEmpty[k] = true;
+            curvatureMin[k] = curvatureMax[k] = 0.0;
+        }
+        emptyKinds = CurvatureKindCount;
+        rangeFresh = 0;
+    }
+    return targetRange();
+}
+
+inline RangeRef activeRange()
+{
+    if (!rangeTarget)
+        return sceneRange();
+    rangeTarget->recorded = true;
+    return targetRange();
+}
+
+// Widens kind k by the finite values low <= high (one value: low = high).
+inline void widenKind(const RangeRef& r, int k, double low, double high)
+{
+    if (r.empty[k]) {
+        r.empty[k] = false;
+        --*r.emptyKinds;
+        r.min[k] = low;
+        r.max[k] = high;
+        return;
+    }
+    if (r.min[k] > low)
+        r.min[k] = low;
+    if (r.max[k] < high)
+        r.max[k] = high;
+}
+
+}  // namespace
+
+// Widens the range of kinds first ... first + count - 1 by values[0 ... count - 1].
+static inline void widenRange(const double* values, int first, int count)
+{
+    const RangeRef r = activeRange();
+    for (int j = 0; j < count; ++j) {
+        int k = first + j;
+        if (k < 0 || k >= CurvatureKindCount)
+            continue;
+        double v = values[j];
+        // An infinite value would make the automatic bound useless for every
+        // other sample, just as a NaN would.
+        if (!std::isfinite(v))
+            continue;
+        widenKind(r, k, v, v);
+    }
+}
+
+void recordCurvatureRangeInto(CurvatureRange* range) { rangeTarget = range; }
+
+// A kind's minimum is the first of its smallest values in recording order, and
+// so is the first of the patches' minima in patch order: merging the patches'
+// ranges in order gives the serial result bit for bit (signed zeros included).
+void mergeCurvatureRange(const CurvatureRange& range)
+{
+    if (!range.recorded)
+        return;
+    const RangeRef r = sceneRange();
+    for (int k = 0; k < CurvatureKindCount; ++k)
+        if (!range.empty[k])
+            widenKind(r, k, range.min[k], range.max[k]);
+}
+
+void recordCurvatureRange(const double* values, int first, int count) { widenRange(values, first, count); }
+
+// Of the range this thread records into: the scene's, or a worker's own.
+CurvatureRangeState saveCurvatureRange()
+{
+    CurvatureRangeState state;
+    const bool scene = rangeTarget == nullptr;
+    const RangeRef r = targetRange();
+    for (int k = 0; k < CurvatureKindCount; ++k) {
+        state.min[k] = r.min[k];
+        state.max[k] = r.max[k];
+        state.empty[k] = r.empty[k];
+    }
+    state.fresh = scene ? rangeFresh : !rangeTarget->recorded;
+    state.emptyKinds = *r.emptyKinds;
+    return state;
+}
+
+void restoreCurvatureRange(const CurvatureRangeState& state)
+{
+    const bool scene = rangeTarget == nullptr;
+    const RangeRef r = targetRange();
+    for (int k = 0; k < CurvatureKindCount; ++k) {
+        r.min[k] = state.min[k];
+        r.max[k] = state.max[k];
+        r.empty[k] = state.empty[k];
+    }
+    *r.emptyKinds = state.emptyKinds;
+    if (scene)
+        rangeFresh = state.fresh;
+    else
+        rangeTarget->recorded = !state.fresh;
+}
+
+void recordCurvatureSample(const CurvatureRecord& r)
+{
+    const double V = weightGauss * r.gauss + weightMean * (r.mean * r.mean);
+    const double values[4] = {r.gauss, r.mean, r.maxPrincipal, r.minPrincipal};
+    widenRange(&V, WeightedCurvature, 1);
+    widenRange(values, GaussCurvature, 4);
+}
+
+// The arithmetic below is written once for a number type T: double for one
+// sample, or a pair of doubles (one sample per lane) for evaluateCurvaturePair.
+// Both perform the same operations in the same order, so a sample's values are
+// the same bit for bit either way.
+
+double det3(double a11, double a12, double a13, double a21, double a22, double a23, double a31, double a32,
+            double a33)
+{
+    return det3Of(a11, a12, a13, a21, a22, a23, a31, a32, a33);
+}
+
+double det4(const double m[16]) { return expandFirstRow(m, minors3x4(m + 4, m + 8, m + 12)); }
+
+static inline double squareRoot(double x) { return std::sqrt(x); }
+
+#if defined(__SSE2__)
+using Pair = CurvatureLanes;  // one sample per lane
+
+static inline Pair squareRoot(Pair x) { return Pair(_mm_sqrt_pd(__m128d(x))); }
+#endif
+
+template <class T>
+struct GaussMean {
+    T K, H;
+};
+
+// K and H from the homogeneous point and derivatives (x, y, z, w each).
+// Inlined even into the AVX2 variant below, which the compiler would not do.
+template <class T>
+__attribute__((always_inline)) static inline GaussMean<T> gaussMean(const T* P, const T* Pu, const T* Pv,
+                                                                    const T* Puu, const T* Puv, const T* Pvv)
+{
+    // L, M and N share their last three rows (Pv, Pu, P), so the minors of those
+    // rows are formed once. G takes three of the same minors: rows (P, Pv, Pu)
+    // are a cyclic permutation of (Pv, Pu, P), which leaves every minor unchanged.
+    Minors<T> m = minors3x4(Pv, Pu, P);
+    T L = expandFirstRow(Puu, m);
+    T M = expandFirstRow(Puv, m);
+    T N = expandFirstRow(Pvv, m);
+    T G = m.noX * m.noX + m.noY * m.noY + m.noZ * m.noZ;
+
+    T w = P[3];
+    T w2 = w * w;
+    T K = w2 * w2 * (L * N - M * M) / (G * G);
+
+    T Ax = w * Pu[0] - Pu[3] * P[0], Ay = w * Pu[1] - Pu[3] * P[1], Az = w * Pu[2] - Pu[3] * P[2];
+    T Bx = w * Pv[0] - Pv[3] * P[0], By = w * Pv[1] - Pv[3] * P[1], Bz = w * Pv[2] - Pv[3] * P[2];
+    T AA = Ax * Ax + Ay * Ay + Az * Az;
+    T AB = Ax * Bx + Ay * By + Az * Bz;
+    T BB = Bx * Bx + By * By + Bz * Bz;
+    T two = T{} + 2.0;
+    T H = w * (AA * N - two * AB * M + BB * L) / (two * squareRoot(G * G * G));
+    return GaussMean<T>{K, H};
+}
+
+// Widens the tracked range of all five kinds by one finished record.
+__attribute__((always_inline)) static inline void trackRecord(const CurvatureRecord& r)
+{
+    const double K = r.gauss, H = r.mean;
+    double V = weightGauss * K + weightMean * (H * H);
+    // The common case, once every kind has its first value: five finite values
+    // only widen the range.
+    const double values[CurvatureKindCount] = {K, H, r.maxPrincipal, r.minPrincipal, V};
+    const RangeRef range = activeRange();
+    if (*range.emptyKinds == 0 && std::isfinite(K) && std::isfinite(H) && std::isfinite(r.maxPrincipal) &&
+        std::isfinite(r.minPrincipal) && std::isfinite(V)) {
+        for (int k = 0; k < CurvatureKindCount; ++k) {
+            range.min[k] = range.min[k] > values[k] ? values[k] : range.min[k];
+            range.max[k] = range.max[k] < values[k] ? values[k] : range.max[k];
+        }
+        return;
+    }
+    widenRange(values, GaussCurvature, CurvatureKindCount);
+}
+
+// The principal curvatures, the record and the tracked range of one sample;
+// `root` is the square root of d = H^2 - K where d >= 0.
+__attribute__((always_inline)) static inline void finishSample(double K, double H, double d, double root,
+                                                               CurvatureRecord& out)
+{
+    double kMax = H, kMin = H;
+    if (d >= 0.0) {
+        kMax = H + root;
+        kMin = H - root;
+    } else if (d < -1e-7) {
+        report("[krv] disc %f H %f \n", d, H);
+    }
+    out = CurvatureRecord{K, H, kMax, kMin};
+    trackRecord(out);
+}
+
+void finishCurvature(double K, double H, CurvatureRecord& out, RangeUse use)
+{
+    double d = H * H - K;
+    double root = d >= 0.0 ? std::sqrt(d) : 0.0;
+    if (use == RangeUse::Track)
+        finishSample(K, H, d, root, out);
+    else
+        out = CurvatureRecord{K, H, H + root, H - root};
+}
+
+void trackCurvature(const CurvatureRecord& record) { trackRecord(record); }
+
+double evaluateCurvature(const Vec4& point, const DerivativeTable& table, CurvatureRecord& out)
+{
+    GaussMean<double> r = gaussMean(&point.x, &table[0][1].x, &table[1][0].x, &table[0][2].x, &table[1][1].x,
+                                    &table[2][0].x);
+    finishCurvature(r.K, r.H, out, RangeUse::Track);
+    return r.K;
+}
+
+CurvatureRecord curvatureAt(const Vec4& point, const DerivativeTable& table)
+{
+    GaussMean<double> r = gaussMean(&point.x, &table[0][1].x, &table[1][0].x, &table[0][2].x, &table[1][1].x,
+                                    &table[2][0].x);
+    CurvatureRecord out;
+    finishCurvature(r.K, r.H, out, RangeUse::Leave);
+    return out;
+}
+
+#if defined(__SSE2__)
+
+// Built twice, the AVX2 variant chosen at run time where the processor has it
+// (no fused multiply-add in either, so both give the same bits).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void evaluateCurvatureLanes(const DerivativeLanes& lanes, CurvatureRecord* const out[2])
+{
+    GaussMean<Pair> r = gaussMean(&lanes.P.x, &lanes.Pu.x, &lanes.Pv.x, &lanes.Puu.x, &lanes.Puv.x, &lanes.Pvv.x);
+    Pair d = r.H * r.H - r.K;
+    Pair root = squareRoot(d);  // NaN in a lane where d < 0; not used there
+    for (int j = 0; j < 2; ++j)
+        finishSample(r.K[j], r.H[j], d[j], root[j], *out[j]);
+}
+
+void evaluateCurvaturePair(const Vec4* const points[2], const DerivativeTable* const tables[2],
+                           CurvatureRecord* const out[2])
+{
+    auto lanes = [](const Vec4& a, const Vec4& b) {
+        return Vec4Lanes{Pair{a.x, b.x}, Pair{a.y, b.y}, Pair{a.z, b.z}, Pair{a.w, b.w}};
+    };
+    const DerivativeTable &D0 = *tables[0], &D1 = *tables[1];
+    DerivativeLanes d{lanes(*points[0], *points[1]), lanes(D0[0][1], D1[0][1]), lanes(D0[1][0], D1[1][0]),
+                      lanes(D0[0][2], D1[0][2]),     lanes(D0[1][1], D1[1][1]), lanes(D0[2][0], D1[2][0])};
+    evaluateCurvatureLanes(d, out);
+}
+#else
+void evaluateCurvaturePair(const Vec4* const points[2], const DerivativeTable* const tables[2],
+                           CurvatureRecord* const out[2])
+{
+    for (int j = 0; j < 2; ++j)
+        evaluateCurvature(*points[j], *tables[j], *out[j]);
+}
+#endif

@@ -1,0 +1,273 @@
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QTest>
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "analysis/PointReading.h"
+#include "app/MainWindow.h"
+#include "app/OXGLWidget.h"
+#include "geometry/Curvature.h"
+#include "render/Navigation.h"
+#include "scene/ViewState.h"
+#include "tests/support/BezierReference.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/WindowFixture.h"
+
+// Right clicks on the known surfaces of cylinderAndSphereScene: the values read
+// are the exact ones of the surface, and the point read lies on the surface
+// under the cursor (to 1e-9), whatever the view's turn, zoom and pan.
+
+namespace {
+
+void rightClick(WindowFixture& w, QPoint p)
+{
+    QTest::mouseClick(w.view(), Qt::RightButton, Qt::NoModifier, p);
+    w.wait(20);
+}
+
+std::string statusText(WindowFixture& w) { return w.window()->statusBar()->currentMessage().toStdString(); }
+
+double distanceTo(const Vec4& p, Point3 c) { return std::sqrt((p.x - c.x) * (p.x - c.x) + (p.y - c.y) * (p.y - c.y) + (p.z - c.z) * (p.z - c.z)); }
+
+// Where the read point shows in the view now, in widget pixels (y down),
+// through the matrices the view draws with.
+QPointF shownAt(WindowFixture& w, const Vec4& p)
+{
+    w.view()->makeCurrent();
+    double orientation[16], projection[16];
+    int viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, orientation);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glScalef(zoomFactor, zoomFactor, zoomFactor);
+    glTranslatef(-sceneCentre[0], -sceneCentre[1], -sceneCentre[2]);
+    double modelview[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    glPopMatrix();
+    double x, y, z;
+    gluProject(p.x, p.y, p.z, modelview, projection, viewport, &x, &y, &z);
+    return QPointF(x, viewport[3] - y);
+}
+
+}  // namespace
+
+TEST(PointReading, RightClickReadsTheExactValuesUnderTheCursor)
+{
+    WindowFixture w;
+    w.openScene(cylinderAndSphereScene() + "group 0 plate\n1 4 2\n-1 -4 0\n1 -4 0\n1 -3 0\n-1 -3 0\n3 0 1 2\n3 0 2 3\n");
+    const QImage before = w.grab();
+    const double inf = INFINITY;
+    struct Case {
+        const char* name;
+        Point3 at;  // scene point under the click
+        int patch;
+        bool bezier;
+        double K, H, k1, k2, r1, r2;
+        const char* status;  // a piece of the status line
+    } cases[] = {
+        {"sphere middle", {1.5, 0, 0}, 2, true, 0.25, -0.5, -0.5, -0.5, 2, 2, "K 0.25, H -0.5, k1 -0.5, k2 -0.5, radii 2, 2"},
+        {"sphere aside", {2.3, 0.8, 0}, 2, true, 0.25, -0.5, -0.5, -0.5, 2, 2, "Patch 2, group 0: point ("},
+        {"cylinder", {-2.1, 0.3, 0}, 1, true, 0, -0.5, 0, -1, inf, 1, "k1 0, k2 -1, radii inf, 1"},
+        {"mesh", {0.2, -3.5, 0}, 3, false, 0, 0, 0, 0, 0, 0, "Patch 3, group 1 \"plate\": point (0."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPoint pixel = w.unturnedPixel(c.at.x, c.at.y);
+        rightClick(w, pixel);
+        const PointReading& r = pointReading;
+        ASSERT_TRUE(r.shown);
+        EXPECT_EQ(r.patch, c.patch);
+        EXPECT_EQ(r.bezier, c.bezier);
+        EXPECT_NE(statusText(w).find(c.status), std::string::npos) << statusText(w);
+        const QPointF shown = shownAt(w, r.point);
+        EXPECT_NEAR(shown.x(), pixel.x() + 0.5, 1e-3);  // the reference projects in single precision
+        EXPECT_NEAR(shown.y(), pixel.y() + 0.5, 1e-3);
+        if (!c.bezier) {
+            EXPECT_NE(statusText(w).find("a polygon mesh: no curvature"), std::string::npos);
+            continue;
+        }
+        EXPECT_NE(statusText(w).find("exact at u "), std::string::npos);
+        if (c.patch == 2)
+            EXPECT_NEAR(distanceTo(r.point, SphereMiddle), 2, 1e-9);
+        else
+            EXPECT_NEAR(std::hypot(r.point.y, r.point.z), 1, 1e-9);  // the cylinder's axis is the x axis
+        EXPECT_NEAR(r.curvature.gauss, c.K, 1e-9);
+        EXPECT_NEAR(r.curvature.mean, c.H, 1e-9);
+        EXPECT_NEAR(r.curvature.maxPrincipal, c.k1, 1e-6);  // double roots: half the digits
+        EXPECT_NEAR(r.curvature.minPrincipal, c.k2, 1e-6);
+        if (std::isfinite(c.r1))
+            EXPECT_NEAR(1 / std::fabs(r.curvature.maxPrincipal), c.r1, 1e-5);
+        EXPECT_NEAR(1 / std::fabs(r.curvature.minPrincipal), c.r2, 1e-5);
+        // The marker: a black cross on the point.
+        w.grab();
+        EXPECT_TRUE(nearColour(w.pixel(pixel.x() + 3, pixel.y()), 0, 0, 0, 10));
+        EXPECT_TRUE(nearColour(w.pixel(pixel.x(), pixel.y() - 3), 0, 0, 0, 10));
+    }
+    // The background clears the reading; the picture is the one before.
+    rightClick(w, QPoint(5, 5));
+    EXPECT_FALSE(pointReading.shown);
+    EXPECT_EQ(statusText(w), "");
+    EXPECT_EQ(w.grab(), before);
+    // The right button turns, zooms and pans nothing.
+    QTest::mousePress(w.view(), Qt::RightButton, Qt::NoModifier, QPoint(300, 300));
+    QMouseEvent move(QEvent::MouseMove, QPoint(380, 340), Qt::NoButton, Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(w.view(), &move);
+    QTest::mouseRelease(w.view(), Qt::RightButton, Qt::NoModifier, QPoint(380, 340));
+    rightClick(w, QPoint(5, 5));
+    EXPECT_EQ(w.grab(), before);
+    // A load forgets the reading.
+    rightClick(w, w.unturnedPixel(1.5, 0));
+    ASSERT_TRUE(pointReading.shown);
+    w.load(w.dir + "/scene.ox");
+    EXPECT_FALSE(pointReading.shown);
+    EXPECT_EQ(statusText(w), "");
+}
+
+TEST(PointReading, TurnedZoomedAndPannedViewReadsThePointUnderTheCursor)
+{
+    WindowFixture w;
+    w.openScene(cylinderAndSphereScene());
+    QWidget* view = w.view();
+    auto drag = [view](QPoint from, QPoint to, Qt::KeyboardModifiers m) {
+        QTest::mousePress(view, Qt::LeftButton, m, from);
+        for (QPoint p : {from + QPoint(1, 1), to}) {
+            QMouseEvent move(QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton, m);
+            QApplication::sendEvent(view, &move);
+        }
+        QTest::mouseRelease(view, Qt::LeftButton, m, to);
+    };
+    drag(QPoint(350, 350), QPoint(372, 338), Qt::NoModifier);  // a small turn
+    drag(QPoint(350, 350), QPoint(350, 310), Qt::ShiftModifier);  // zoom in
+    drag(QPoint(350, 350), QPoint(330, 355), Qt::AltModifier);   // pan
+    w.grab();
+    ASSERT_NE(zoomFactor, 1.0f);
+    ASSERT_NE(panX, 0.0f);
+    // The sphere's middle moved a little; a pixel near its old place is still on it.
+    const QPoint pixel = w.unturnedPixel(1.5, 0);
+    rightClick(w, pixel);
+    ASSERT_TRUE(pointReading.shown);
+    EXPECT_EQ(pointReading.patch, 2);
+    EXPECT_NEAR(distanceTo(pointReading.point, SphereMiddle), 2, 1e-9);
+    const QPointF shown = shownAt(w, pointReading.point);
+    EXPECT_NEAR(shown.x(), pixel.x() + 0.5, 1e-3);  // the reference projects in single precision
+    EXPECT_NEAR(shown.y(), pixel.y() + 0.5, 1e-3);
+    EXPECT_NEAR(pointReading.curvature.gauss, 0.25, 1e-9);
+}
+
+// With the normals flipped ("FlipNormal") the map shows the sphere's mean and
+// principal curvatures with the other sign: so does the reading.
+TEST(PointReading, FlippedNormalsReadAsTheMapShows)
+{
+    WindowFixture w;
+    writeFile(w.dir, "Ondrix.ini", "FlipNormal\n");
+    testing::internal::CaptureStdout();
+    w.openScene(cylinderAndSphereScene());
+    testing::internal::GetCapturedStdout();
+    rightClick(w, w.unturnedPixel(-2.1, 0.3));
+    ASSERT_TRUE(pointReading.shown) << statusText(w) << " " << w.unturnedPixel(-2.1, 0.3).x() << " " << viewSize;
+    EXPECT_NEAR(pointReading.curvature.gauss, 0, 1e-9);
+    EXPECT_NEAR(pointReading.curvature.mean, 0.5, 1e-9);
+    EXPECT_NEAR(pointReading.curvature.maxPrincipal, 1, 1e-6);
+    EXPECT_NEAR(pointReading.curvature.minPrincipal, 0, 1e-6);
+}
+
+namespace {
+
+// The upper half of the sphere of radius r about `centre` as four octants with
+// outward normals, their poles on different sides of their domains.
+std::string upperHemisphere(double r, Point3 centre)
+{
+    std::string scene;
+    for (int octant = 0; octant < 4; ++octant) {
+        const int signs[3] = {octant & 1 ? -1 : 1, octant & 2 ? -1 : 1, 1};
+        // Layouts 0 and 2 (1 and 3) are each other's transposes: one of them
+        // has its normals outwards.
+        for (int pole : {octant % 2, octant % 2 + 2}) {
+            int d = 0;
+            const std::vector<Vec4> net = sphereOctant(r, centre, signs, pole, 0, &d);
+            const ReferenceSample middle = tensorReference(net, d, d, 0.5, 0.5);
+            const Point3& p = middle.point;
+            if (middle.normal.x * (p.x - centre.x) + middle.normal.y * (p.y - centre.y) +
+                    middle.normal.z * (p.z - centre.z) >
+                0) {
+                scene += quadRecord(d, d, net, true);
+                break;
+            }
+        }
+    }
+    return scene;
+}
+
+}  // namespace
+
+// A click exactly on a sphere's pole, where the octants' tangent plane is
+// lost, reads the sphere's values there as their limits; a click exactly on
+// a cone's apex reads K = 0 and says that H and the larger principal
+// curvature have none. Neither moves the tracked range of the automatic bound.
+TEST(PointReading, ClicksOnAPoleAndAnApexReadTheLimits)
+{
+    WindowFixture w;
+    // Two small triangles far out fix the scene box, and so the view, while
+    // the surfaces move to where the clicked pixels' lines run.
+    const std::string frame = "1 6 2\n-8 -8 -8\n-7.9 -8 -8\n-8 -7.9 -8\n8 8 8\n7.9 8 8\n8 7.9 8\n3 0 1 2\n3 3 4 5\n";
+    writeFile(w.dir, "ViewSize.in", "4\n");
+    testing::internal::CaptureStdout();
+    w.openScene(frame);
+    const QPoint polePixel = w.unturnedPixel(-2, 0.3), apexPixel = w.unturnedPixel(2.2, -0.5);
+    const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    Vec4 from, to, apexFrom, apexTo;
+    pickSegment(polePixel.x(), polePixel.y(), identity, &from, &to);
+    pickSegment(apexPixel.x(), apexPixel.y(), identity, &apexFrom, &apexTo);
+    const Point3 pole{from.x, from.y, 2}, apex{apexFrom.x, apexFrom.y, 1};
+    std::string scene = frame + upperHemisphere(2, Point3{pole.x, pole.y, 0});
+    for (int k = 0; k < 4; ++k)
+        scene += quadRecord(2, 1, coneQuarter(apex, 1.5, 2, k), true);
+    writeFile(w.dir, "scene.ox", scene);
+    w.load(w.dir + "/scene.ox");
+    capturedStdout();
+    beginCurvatureRange();
+
+    rightClick(w, polePixel);
+    ASSERT_TRUE(pointReading.shown);
+    EXPECT_TRUE(pointReading.bezier);
+    EXPECT_GE(pointReading.patch, 2);
+    EXPECT_LE(pointReading.patch, 5);
+    EXPECT_NEAR(distanceTo(pointReading.point, pole), 0, 1e-12);
+    std::string status = statusText(w);
+    const size_t at = status.find(", limit at u ");
+    ASSERT_NE(at, std::string::npos) << status;
+    double values[6] = {0};
+    ASSERT_EQ(std::sscanf(status.c_str() + status.find(": K "), ": K %lf, H %lf, k1 %lf, k2 %lf, radii %lf, %lf",
+                          &values[0], &values[1], &values[2], &values[3], &values[4], &values[5]),
+              6)
+        << status;
+    // Outward normals: the sphere bends away from them, H = +1/r.
+    const double want[6] = {0.25, 0.5, 0.5, 0.5, 2, 2};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_NEAR(values[k], want[k], 2e-6 * want[k]) << status;
+
+    rightClick(w, apexPixel);
+    ASSERT_TRUE(pointReading.shown);
+    EXPECT_GE(pointReading.patch, 6);
+    EXPECT_NEAR(distanceTo(pointReading.point, apex), 0, 1e-12);
+    status = statusText(w);
+    EXPECT_NE(status.find(", limit at u "), std::string::npos) << status;
+    double K = 1;
+    ASSERT_EQ(std::sscanf(status.c_str() + status.find(": K "), ": K %lf", &K), 1) << status;
+    EXPECT_NEAR(K, 0, 1e-12);
+    // The normals point to the axis, so the cone bends towards them.
+    EXPECT_NE(status.find(", H undefined, k1 0, k2 undefined, radii inf, undefined"), std::string::npos) << status;
+    EXPECT_EQ(status.find("nan"), std::string::npos) << status;
+
+    EXPECT_EQ(rangeFresh, 1);
+}

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "analysis/RobustBound.h"
+#include "interrogation/ColourScale.h"
+#include "tests/support/BezierReference.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/WindowFixture.h"
+
+TEST(RobustBound, QuantilesByRank)
+{
+    std::vector<double> thousand;
+    for (int k = 1; k <= 1000; ++k)
+        thousand.push_back(k);
+    std::shuffle(thousand.begin(), thousand.end(), std::mt19937(3));
+    std::vector<double> tenWithSpike = {1, 2, 3, 4, 5, 6, 7, 8, 9, 1e6};
+    struct Case {
+        const char* name;
+        std::vector<double> values;
+        double tail;
+        bool found;
+        double low, high;
+    } cases[] = {
+        // Ranks floor(0.005 x 999) = 4 and 999 - 4.
+        {"1 .. 1000", thousand, 0.005, true, 5, 996},
+        {"no tail", thousand, 0, true, 1, 1000},
+        // Too few samples to leave one out at either end.
+        {"ten with a spike", tenWithSpike, 0.005, true, 1, 1e6},
+        {"ten, a fifth at each end", tenWithSpike, 0.2, true, 2, 9},
+        {"one value", {7}, 0.005, true, 7, 7},
+        {"none", {}, 0.005, false, -1, -1},
+    };
+    for (Case& c : cases) {
+        double low = -1, high = -1;
+        EXPECT_EQ(quantileBound(c.values, c.tail, &low, &high), c.found) << c.name;
+        EXPECT_EQ(low, c.low) << c.name;
+        EXPECT_EQ(high, c.high) << c.name;
+    }
+}
+
+// A paraboloid z = (x^2 + y^2)/2 over [-1, 1]^2 in four patches at level 5
+// (4356 samples, K from 1/9 at the corners to 1 in the middle) and, aside, a
+// tiny sphere of radius 0.01 at level 1 (9 samples, K = 10^4): the spike.
+TEST(RobustBound, RobustScaleLeavesTheSpikeOut)
+{
+    std::string scene = "group 0 smooth #5\n";
+    for (double x0 : {-1.0, 0.0})
+        for (double y0 : {-1.0, 0.0})
+            scene += quadRecord(2, 2, paraboloidPatch(x0, x0 + 1, y0, y0 + 1), false);
+    scene += "group 0 spike #1\n" + quadRecord(2, 2, facingViewer(sphereBand(0.01), {1.5, 0, 0}), true);
+    WindowFixture w;
+    w.openScene(scene);
+    auto bound = [](const std::string& line, double* low, double* high) {
+        return std::sscanf(line.c_str(), "Curvature bound: [%lf .. %lf]", low, high) == 2;
+    };
+    double low = 0, high = 0;
+    testing::internal::CaptureStdout();
+    w.action("actionCurva")->trigger();
+    ASSERT_TRUE(bound(capturedStdout(), &low, &high));
+    EXPECT_NEAR(low, 1.0 / 9, 1e-9);
+    EXPECT_NEAR(high, 1e4, 1e-4);
+    w.grab();
+    const QPoint middle = w.unturnedPixel(0, 0), corner = w.unturnedPixel(-0.97, -0.97);
+    EXPECT_TRUE(nearColour(w.pixel(middle.x(), middle.y()), 0, 0, 217, 4)) << "the spike takes the ramp";
+
+    testing::internal::CaptureStdout();
+    w.action("actionScaleRobust")->trigger();
+    ASSERT_TRUE(bound(capturedStdout(), &low, &high));
+    EXPECT_GE(low, 1.0 / 9 - 1e-12);
+    EXPECT_LT(low, 0.2);
+    EXPECT_GT(high, 0.9);
+    EXPECT_LE(high, 1.0 + 1e-12);
+    EXPECT_TRUE(w.action("actionScaleRobust")->isChecked());
+    w.grab();
+    EXPECT_TRUE(nearColour(w.pixel(middle.x(), middle.y()), 217, 0, 0, 4));
+    EXPECT_TRUE(nearColour(w.pixel(corner.x(), corner.y()), 0, 0, 217, 4));
+    scaleMode = AutomaticScale;
+}
