@@ -73,7 +73,7 @@ public:
     void release() override;
     // The samples of an earlier evaluation, so that evaluating again replaces them.
     void releaseSamples();
-    // The stride for the current view (render/LevelOfDetail), 1 before evaluation.
+    // The stride for the current view (objects/LevelOfDetail), 1 before evaluation.
     int drawStride();
 
 protected:

@@ -40,7 +40,7 @@ public:
     MeshLevel detailLevel;
     int drawnDetail = -1;
     int drawnView = -1;
-    // The detail exponent for the current frame (render/LevelOfDetail).
+    // The detail exponent for the current frame (objects/LevelOfDetail).
     int detailExponent();
     // The drawing recorded last has another detail than the current frame wants.
     bool detailChanged();
