@@ -15,6 +15,27 @@ void printUsage(const char* programPath)
     fatalExit(-1);
 }
 
+bool printInformation(int argc, char** argv)
+{
+    if (argc != 2)
+        return false;
+    const std::string arg = argv[1];
+    if (arg == "--version" || arg == "-V") {
+        std::printf("Ondrix %s\n", ONDRIX_VERSION);
+        return true;
+    }
+    if (arg != "--help" && arg != "-h")
+        return false;
+    std::printf("usage: %s [FILE [-subst LEVEL]]\n"
+                "Shows FILE: an Ondrix scene (.ox), or a STEP, IGES, BREP, OBJ, STL or PLY file.\n"
+                "Without FILE the window opens empty; File > Open opens files.\n"
+                "  -subst LEVEL  evaluate every patch at that subdivision level\n"
+                "  -h, --help    print this text\n"
+                "  -V, --version print the version\n",
+                argv[0]);
+    return true;
+}
+
 // The fixed path buffers take paths whole or not at all.
 [[noreturn]] static void refuseLongPath(const std::string& path)
 {

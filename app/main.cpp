@@ -12,6 +12,8 @@ int main(int argc, char** argv)
 {
     // Progress lines reach a pipe as they are printed.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (printInformation(argc, argv))
+        return 0;
     QApplication application(argc, argv);
     useCNumberFormat();
     parseCommandLine(argc, argv);

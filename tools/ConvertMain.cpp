@@ -9,6 +9,7 @@
 
 static const char* const Usage =
     "Usage: ondrix-convert IN OUT.ox\n"
+    "       ondrix-convert --help | --version\n"
     "  IN is a STEP (.step, .stp), IGES (.iges, .igs), BREP (.brep), OBJ, STL or PLY file.\n"
     "  Writes every Bezier piece of its faces (kind 5, or 8 when rational) and every\n"
     "  mesh (kind 1) as an Ondrix scene file, one group per solid, shell or mesh.\n"
@@ -17,6 +18,14 @@ static const char* const Usage =
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    if (argc == 2 && (std::string(argv[1]) == "--version" || std::string(argv[1]) == "-V")) {
+        std::printf("ondrix-convert %s\n", ONDRIX_VERSION);
+        return 0;
+    }
     if (argc != 3) {
         std::fputs(Usage, stderr);
         return 2;

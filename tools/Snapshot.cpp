@@ -19,6 +19,7 @@
 #include "scene/DataPaths.h"
 #include "scene/NumberFormat.h"
 #include "scene/RunOptions.h"
+#include "scene/SceneStore.h"
 #include "scene/SideFiles.h"
 #include "scene/ViewState.h"
 #include "tools/OffscreenContext.h"
@@ -77,6 +78,11 @@ int renderPicture(const SnapshotOptions& o, const std::string& scene, const std:
                      scene.c_str(), reason.empty() ? "" : " ", reason.c_str());
         return 1;
     }
+    if (patchCount == 0) {
+        // A picture of the background alone would pass for the scene's.
+        std::fprintf(stderr, "%s: the scene %s holds no patches: no picture written\n", Program, scene.c_str());
+        return 1;
+    }
     resetViewAfterLoad();
     for (int command : o.commands)
         runDisplayCommand(command);
@@ -96,6 +102,9 @@ int renderPicture(const SnapshotOptions& o, const std::string& scene, const std:
                      writer.errorString().toLocal8Bit().constData());
         return 1;
     }
+    if (context.sampleCount() < o.samples)
+        std::fprintf(stderr, "%s%d samples per pixel asked for, the renderer gives %d\n", RepeatedWarning, o.samples,
+                     context.sampleCount());
     std::printf("Picture written: %s (%dx%d, %s, %d samples)\n", output.c_str(), o.width, o.height,
                 context.backendName(), context.sampleCount());
     return 0;
@@ -119,6 +128,10 @@ int main(int argc, char** argv)
     }
     if (options.help) {
         std::printf("%s", snapshotUsage(Program).c_str());
+        return 0;
+    }
+    if (options.version) {
+        std::printf("%s %s\n", Program, ONDRIX_VERSION);
         return 0;
     }
     if (!setProgramDir(argv[0])) {

@@ -24,30 +24,88 @@ struct Worker {
     std::FILE* err = nullptr;
 };
 
-// Picture name of a scene: its file name without the last extension.
-std::string pictureName(const std::string& scene)
+std::string fileNameOf(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+std::string stemOf(const std::string& path)
 {
-    std::string name = scene.substr(scene.find_last_of('/') + 1);
+    std::string name = fileNameOf(path);
     size_t dot = name.rfind('.');
     if (dot != std::string::npos && dot > 0)
         name.erase(dot);
-    return name + ".png";
+    return name;
 }
 
-void copyOut(std::FILE* from, std::FILE* to)
+// Picture names of the scenes, without ".png": each scene's file name without
+// its extension; scenes whose stems are alike keep their extension
+// ("part.step", "part.igs"), and names still alike (one file name in two
+// folders) are numbered from the second on ("part.step-2").
+std::vector<std::string> pictureNames(const std::vector<std::string>& scenes)
+{
+    std::map<std::string, int> stems;
+    for (const std::string& s : scenes)
+        ++stems[stemOf(s)];
+    std::vector<std::string> names;
+    std::map<std::string, int> taken;
+    for (const std::string& s : scenes) {
+        std::string name = stems[stemOf(s)] > 1 ? fileNameOf(s) : stemOf(s);
+        const int n = ++taken[name];
+        if (n > 1)
+            name += "-" + std::to_string(n);
+        names.push_back(name);
+    }
+    return names;
+}
+
+// The lines of `text` without those in `shown`, which take the new ones: a
+// warning that every worker prints reaches the batch's output once.
+std::string withoutRepeats(const std::string& text, std::set<std::string>& shown)
+{
+    std::string kept;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string line = text.substr(start, end - start);
+        if (line.rfind(RepeatedWarning, 0) != 0 || shown.insert(line).second)
+            kept += line;
+        start = end;
+    }
+    return kept;
+}
+
+std::string readAll(std::FILE* from)
 {
     std::rewind(from);
+    std::string text;
     char buffer[65536];
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, from)) > 0)
-        std::fwrite(buffer, 1, n, to);
+        text.append(buffer, n);
     std::fclose(from);
+    return text;
+}
+
+void copyOut(const std::string& text, std::FILE* to)
+{
+    std::fwrite(text.data(), 1, text.size(), to);
     std::fflush(to);
+}
+
+// This program's own path: a worker started by it looks for its data
+// ("room.bmp", "Ondrix.ini") beside it, as a single run does.
+std::string ownPath()
+{
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return "ondrix-snapshot";
+    path[n] = '\0';
+    return path;
 }
 
 pid_t startWorker(const SnapshotOptions& o, Worker& w)
 {
-    std::vector<std::string> words{"ondrix-snapshot"};
+    std::vector<std::string> words{ownPath()};
     words.insert(words.end(), o.passOn.begin(), o.passOn.end());
     words.push_back(w.scene);
     words.push_back(w.picture);
@@ -78,15 +136,11 @@ int runSnapshotBatch(const SnapshotOptions& o)
 {
     const std::string& dir = o.outputDir;
     std::vector<Worker> queue;
-    std::set<std::string> names;
-    for (const std::string& scene : o.scenes) {
+    const std::vector<std::string> names = pictureNames(o.scenes);
+    for (size_t i = 0; i < o.scenes.size(); ++i) {
         Worker w;
-        w.scene = scene;
-        w.picture = dir + "/" + pictureName(scene);
-        if (!names.insert(w.picture).second) {
-            std::fprintf(stderr, "ondrix-snapshot: two scenes would write %s\n", w.picture.c_str());
-            return 2;
-        }
+        w.scene = o.scenes[i];
+        w.picture = dir + "/" + names[i] + ".png";
         queue.push_back(w);
     }
     if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
@@ -100,6 +154,7 @@ int runSnapshotBatch(const SnapshotOptions& o)
     std::map<pid_t, Worker> running;
     size_t next = 0;
     int failed = 0;
+    std::set<std::string> warningsShown;
     std::fflush(stdout);
     while (next < queue.size() || !running.empty()) {
         while (next < queue.size() && int(running.size()) < jobs) {
@@ -131,8 +186,8 @@ int runSnapshotBatch(const SnapshotOptions& o)
             continue;
         Worker w = it->second;
         running.erase(it);
-        copyOut(w.out, stdout);
-        copyOut(w.err, stderr);
+        copyOut(readAll(w.out), stdout);
+        copyOut(withoutRepeats(readAll(w.err), warningsShown), stderr);
         if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
             continue;
         ++failed;

@@ -143,6 +143,10 @@ bool parseSnapshotOptions(int argc, char** argv, SnapshotOptions* options, std::
             o.help = true;
             return true;
         }
+        if (arg == "-V" || arg == "--version") {
+            o.version = true;
+            return true;
+        }
         if (arg.size() < 2 || arg[0] != '-') {
             positional.push_back(arg);
             continue;
@@ -247,6 +251,7 @@ std::string snapshotUsage(const char* program)
            "  --out-dir DIR      one picture per scene, DIR/NAME.png\n"
            "  --jobs N           scenes rendered at once with --out-dir (default: one per core)\n"
            "  -h, --help         this text\n"
+           "  -V, --version      the version\n"
            "Side files as for the viewer: IN.crvBounds, IN.Clipping and ViewSize.in in the\n"
            "working directory or beside the scene, Ondrix.ini beside the program or in the\n"
            "user's configuration folder.\n"

@@ -32,6 +32,7 @@ struct SnapshotOptions {
     // a batch worker gets them with its one scene and picture.
     std::vector<std::string> passOn;
     bool help = false;
+    bool version = false;
 };
 
 // Fills `options` from argv[1 ..]; false with `error` on a bad command line.

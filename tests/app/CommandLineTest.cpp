@@ -79,6 +79,26 @@ TEST(CommandLine, PathsTooLongForTheBuffersAreRefusedWhole)
     EXPECT_EQ(p.file.size(), 499u);
 }
 
+// Help and version need no display and show no box: the program ends at once.
+TEST(CommandLine, HelpAndVersionExitWithZero)
+{
+    const struct {
+        const char* arg;
+        const char* text;
+    } cases[] = {
+        {"--help", "usage: "},
+        {"-h", "  -subst LEVEL"},
+        {"--version", "Ondrix " ONDRIX_VERSION "\n"},
+        {"-V", "Ondrix " ONDRIX_VERSION "\n"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = runOndrix({c.arg}, makeTempDir(), "", 20, {"DISPLAY", "WAYLAND_DISPLAY"});
+        EXPECT_EQ(run.status, 0) << c.arg << run.err;
+        EXPECT_NE(run.out.find(c.text), std::string::npos) << c.arg << run.out;
+        EXPECT_EQ(run.err, "") << c.arg;
+    }
+}
+
 TEST(CommandLine, BadCommandLinesPrintTheUsageAndExitWith255)
 {
     const std::string program = ONDRIX_BINARY;

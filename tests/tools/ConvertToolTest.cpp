@@ -117,4 +117,18 @@ TEST(ConvertTool, UsageAndFailures)
         EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");
     }
+    // Asked for, the usage and the version go to standard output with status 0.
+    const ProgramRun help = convert({"--help"}, dir);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: ondrix-convert IN OUT.ox", 0), 0u) << help.out;
+    const ProgramRun version = convert({"--version"}, dir);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "ondrix-convert " ONDRIX_VERSION "\n");
+}
+
+// The three programs are built side by side, where the README runs them from.
+TEST(ConvertTool, BuiltBesideTheViewer)
+{
+    const std::string viewer = ONDRIX_BINARY, converter = ONDRIX_CONVERT_BINARY;
+    EXPECT_EQ(converter, viewer.substr(0, viewer.rfind('/')) + "/ondrix-convert");
 }

@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QDir>
 #include <QImage>
 #include <QFile>
 #include <QImageReader>
@@ -200,6 +201,7 @@ TEST(SnapshotCommandLine, StatusesAndMessages)
     const std::string dir = makeTempDir();
     const std::string scene = std::string(ONDRIX_EXAMPLES_DIR) + "/quad_paraboloid.ox";
     writeFile(dir, "kind99.ox", "99 1 1\n");
+    writeFile(dir, "empty.ox", "group 1 nothing\n");
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -209,6 +211,8 @@ TEST(SnapshotCommandLine, StatusesAndMessages)
         {{scene, "ok.png"}, 0, "", "Picture written: ok.png (700x700, "},
         {{"--size", "320x200", "--mode", "net", scene, "small.jpg"}, 0, "", "Picture written: small.jpg (320x200, "},
         {{"--help"}, 0, "", "usage: ondrix-snapshot [options] SCENE OUT.png"},
+        {{"--version"}, 0, "", "ondrix-snapshot " ONDRIX_VERSION "\n"},
+        {{"empty.ox", "empty.png"}, 1, "the scene empty.ox holds no patches: no picture written", ""},
         {{"missing.ox", "a.png"}, 1, "cannot read the scene missing.ox: File Not Found", ""},
         {{dir, "a.png"}, 1, "File might be nonexistent or unreadable.", ""},
         {{"kind99.ox", "a.png"}, 1, "Unknown patch_kind 99", ""},
@@ -236,6 +240,7 @@ TEST(SnapshotCommandLine, StatusesAndMessages)
         if (c.status == 2)
             EXPECT_NE(run.err.find("usage: ondrix-snapshot"), std::string::npos);
     }
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(dir + "/empty.png")));
     EXPECT_EQ(QImage(QString::fromStdString(dir + "/small.jpg")).size(), QSize(320, 200));
     EXPECT_EQ(QImageReader(QString::fromStdString(dir + "/small.jpg")).format(), "jpeg");
 }
@@ -271,17 +276,58 @@ TEST(SnapshotBatch, OneBadSceneAmongGoodOnes)
                   0);
         EXPECT_TRUE(batch == QImage(QString::fromStdString(single)));
     }
-    // All good: status 0. Two scenes that would write one name: refused.
+    // All good: status 0.
     EXPECT_EQ(runSnapshot({"--out-dir", dir + "/again", std::string(ONDRIX_EXAMPLES_DIR) + "/quad_paraboloid.ox"},
                           dir)
                   .status,
               0);
-    const ProgramRun clash =
-        runSnapshot({"--out-dir", dir + "/clash", std::string(ONDRIX_EXAMPLES_DIR) + "/quad_paraboloid.ox",
-                     writeFile(dir, "quad_paraboloid.ox", "")},
-                    dir);
-    EXPECT_EQ(clash.status, 2);
-    EXPECT_NE(clash.err.find("two scenes would write " + dir + "/clash/quad_paraboloid.png"), std::string::npos);
+}
+
+// Scenes whose names are alike still get a picture each: alike stems keep their
+// extension, alike file names are numbered.
+TEST(SnapshotBatch, AlikeNamesGetDistinctPictures)
+{
+    const std::string dir = makeTempDir();
+    const std::string paraboloid = std::string(ONDRIX_EXAMPLES_DIR) + "/quad_paraboloid.ox";
+    const std::string text = readFile(paraboloid);
+    writeFile(dir, "quad_paraboloid.scene", text);
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir + "/other")));
+    writeFile(dir + "/other", "quad_paraboloid.ox", text);
+    const ProgramRun run = runSnapshot({"--size", "120x90", "--out-dir", dir + "/pictures", paraboloid,
+                                        dir + "/quad_paraboloid.scene", dir + "/other/quad_paraboloid.ox",
+                                        std::string(ONDRIX_EXAMPLES_DIR) + "/tri_network.ox"},
+                                       dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("4 of 4 pictures written"), std::string::npos) << run.out;
+    for (const char* name : {"quad_paraboloid.ox.png", "quad_paraboloid.scene.png", "quad_paraboloid.ox-2.png",
+                             "tri_network.png"})
+        EXPECT_EQ(QImage(QString::fromStdString(dir + "/pictures/" + name)).size(), QSize(120, 90)) << name;
+}
+
+// A batch worker is this program at its own path: it finds "room.bmp" beside it
+// as a single run does, so its reflection lines are the single run's. A
+// sample count the renderer lowers is said once for the whole batch.
+TEST(SnapshotBatch, WorkersSeeWhatASingleRunSees)
+{
+    const std::string dir = makeTempDir();
+    const std::string scene = std::string(ONDRIX_EXAMPLES_DIR) + "/quad_sphere_band.ox";
+    ASSERT_EQ(runSnapshot({"--mode", "reflection", "--size", "160x120", scene, "single.png"}, dir).status, 0);
+    const ProgramRun batch = runSnapshot(
+        {"--mode", "reflection", "--size", "160x120", "--out-dir", dir + "/pictures", scene}, dir);
+    ASSERT_EQ(batch.status, 0) << batch.err;
+    EXPECT_TRUE(QImage(QString::fromStdString(dir + "/pictures/quad_sphere_band.png")) ==
+                QImage(QString::fromStdString(dir + "/single.png")));
+
+    const ProgramRun many = runSnapshot({"--samples", "64", "--size", "80x60", "--out-dir", dir + "/many", scene,
+                                         std::string(ONDRIX_EXAMPLES_DIR) + "/tri_network.ox"},
+                                        dir);
+    ASSERT_EQ(many.status, 0) << many.err;
+    if (many.out.find(", 64 samples)") == std::string::npos) {
+        const std::string warning = "ondrix-snapshot: warning: 64 samples per pixel asked for, the renderer gives ";
+        const size_t first = many.err.find(warning);
+        EXPECT_NE(first, std::string::npos) << many.err;
+        EXPECT_EQ(many.err.find(warning, first + 1), std::string::npos) << many.err;
+    }
 }
 
 // The OSMesa fallback draws the same picture as EGL.
