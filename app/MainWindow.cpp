@@ -21,14 +21,16 @@
 #include "app/SceneOpen.h"
 #include "interrogation/ColourScale.h"
 #include "render/DisplayCommands.h"
+#include "scene/DataPaths.h"
 #include "scene/RunOptions.h"
 #include "scene/SceneStore.h"
 
 static const char* const SceneFileFilter = "Ondrix Files(*.ox);;Text Files(*.txt);;All Files(*.*)";
-// Open also offers the formats of the importer, after the scene-file entries.
+// Open shows every file it can read first, then each format alone.
 static const char* const OpenFileFilter =
-    "Ondrix Files(*.ox);;Text Files(*.txt);;All Files(*.*);;STEP Files(*.step *.stp);;IGES Files(*.iges *.igs);;"
-    "BREP Files(*.brep);;Mesh Files(*.obj *.stl *.ply)";
+    "All supported files (*.ox *.step *.stp *.iges *.igs *.brep *.obj *.stl *.ply);;Ondrix Files(*.ox);;"
+    "STEP Files(*.step *.stp);;IGES Files(*.iges *.igs);;BREP Files(*.brep);;OBJ Files(*.obj);;STL Files(*.stl);;"
+    "PLY Files(*.ply);;All Files(*.*)";
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new MainWindowUi)
 {
@@ -101,7 +103,19 @@ void MainWindow::connectInterrogation()
 
 void MainWindow::openFile()
 {
-    QString name = QFileDialog::getOpenFileName(this, tr("Open Ondrix File"), QString(), tr(OpenFileFilter));
+    QFileDialog dialog(this, tr("Open Ondrix File"), QString(), tr(OpenFileFilter));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // The shipped examples one click away, below the places the dialog lists.
+    const std::string examples = examplesFolder();
+    if (!examples.empty()) {
+        QList<QUrl> places = dialog.sidebarUrls();
+        places.append(QUrl::fromLocalFile(QFile::decodeName(examples.c_str())));
+        dialog.setSidebarUrls(places);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString name = dialog.selectedFiles().first();
     if (!name.isEmpty())
         tryLoadFile(name);
 }
@@ -170,7 +184,7 @@ void MainWindow::loadSceneFile(const char* path)
 {
     std::string reason;
     if (!readSceneFile(path, &reason)) {
-        std::string text = std::string("Loading the Ondrix file \"") + path + "\"";
+        std::string text = std::string("Loading the ") + fileFormatName(path) + " file \"" + path + "\"";
         std::string detail = "File might be nonexistent or unreadable.";
         if (!reason.empty())
             detail += "\n" + reason;

@@ -67,7 +67,8 @@ bool convertFace(const TopoDS_Face& face, int groupIndex, ImportedScene& scene, 
                 pieces.emplace_back(std::move(p), region ? classifyWindow(*region, w) : TrimCover::Inside);
             }
     } catch (const Standard_Failure& e) {
-        why = std::string("a face that could not be split into Bezier pieces: ") + e.GetMessageString();
+        why = std::string("a face that could not be split into Bezier pieces (Open CASCADE: ") + e.GetMessageString() +
+              ")";
         return false;
     }
 

@@ -274,9 +274,11 @@ bool guarded(Read read, CadFormat format, std::string& reason)
     try {
         return read();
     } catch (const Standard_Failure& e) {
-        reason = std::string("The ") + formatName(format) + " file could not be read: " + e.GetMessageString();
+        reason = std::string("The ") + formatName(format) +
+                 " file could not be read: its data is damaged or unsupported (Open CASCADE: " + e.GetMessageString() +
+                 ").";
     } catch (const std::exception& e) {
-        reason = std::string("The ") + formatName(format) + " file could not be read: " + e.what();
+        reason = std::string("The ") + formatName(format) + " file could not be read (" + e.what() + ").";
     }
     return false;
 }

@@ -196,7 +196,7 @@ bool convertFaceSurface(const TopoDS_Face& face, FaceSurface& out, std::string& 
             out.bspline->SetVNotPeriodic();
         return true;
     } catch (const Standard_Failure& e) {
-        why = std::string("a face whose surface could not be converted: ") + e.GetMessageString();
+        why = std::string("a face whose surface could not be converted (Open CASCADE: ") + e.GetMessageString() + ")";
         return false;
     }
 }

@@ -451,7 +451,8 @@ bool convertMeshes(const aiScene* scene, Assimp::Importer& importer, MeshFormat 
                    std::string& reason)
 {
     if (!scene || !scene->mRootNode) {
-        reason = std::string("Not a readable ") + namesOf(format).name + " file: " + importer.GetErrorString();
+        reason = std::string("Not a readable ") + namesOf(format).name + " file (assimp: " + importer.GetErrorString() +
+                 ").";
         return false;
     }
     ImportedScene converted;
@@ -527,7 +528,8 @@ bool readMeshFile(const std::string& path, MeshFormat format, ImportedScene& sce
         const aiScene* s = importer.ReadFile(path, MeshReadFlags);
         return convertMeshes(s, importer, format, scene, reason);
     } catch (const std::exception& e) {
-        reason = std::string("The mesh file could not be read: ") + e.what();
+        reason = std::string("The mesh file could not be read: its data is damaged or unsupported (") +
+                 e.what() + ").";
         return false;
     }
 }
@@ -547,7 +549,8 @@ bool readMeshMemory(const char* data, size_t size, MeshFormat format, ImportedSc
         const aiScene* s = importer.ReadFileFromMemory(data, size, MeshReadFlags, namesOf(format).hint);
         return convertMeshes(s, importer, format, scene, reason);
     } catch (const std::exception& e) {
-        reason = std::string("The mesh file could not be read: ") + e.what();
+        reason = std::string("The mesh file could not be read: its data is damaged or unsupported (") +
+                 e.what() + ").";
         return false;
     }
 }

@@ -26,11 +26,11 @@ bool guardedRead(const std::function<bool(std::string& reason)>& read, std::stri
         ok = read(reason);
     } catch (const Standard_Failure& e) {
         // A signal arrives as one of OSD's failures (OSD_SIGSEGV ...).
-        reason = std::string("The reader failed on this file (") + e.DynamicType()->Name() + ": " +
-                 e.GetMessageString() + ").";
+        reason = std::string("The reader stopped on damaged or unsupported data in the file (Open CASCADE: ") +
+                 e.DynamicType()->Name() + ": " + e.GetMessageString() + ").";
         ok = false;
     } catch (const std::exception& e) {
-        reason = std::string("The file could not be read: ") + e.what();
+        reason = std::string("The reader stopped on the file (") + e.what() + ").";
         ok = false;
     }
     for (int s = 1; s < NSIG; ++s)

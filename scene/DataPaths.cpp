@@ -56,6 +56,29 @@ std::string dataFile(const char* name)
     return firstExisting(name, {"", programDir, installedDataFolder()});
 }
 
+// The running program's path, symbolic links resolved; "" when unknown.
+static std::string ownProgramPath()
+{
+    char buffer[4096];
+    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return length <= 0 ? "" : std::string(buffer, size_t(length));
+}
+
+std::string examplesFolder()
+{
+    // A program of the build folder shows the source tree's examples.
+    const std::string installed = installedDataFolder(), program = ownProgramPath();
+    const std::string build = ONDRIX_BUILD_FOLDER "/";
+    const bool built = program.compare(0, build.size(), build) == 0;
+    for (const std::string& folder : {installed.empty() ? "" : installed + "examples/",
+                                      built ? std::string(ONDRIX_SOURCE_EXAMPLES "/") : ""}) {
+        struct stat info;
+        if (!folder.empty() && stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            return folder;
+    }
+    return "";
+}
+
 std::string userConfigFolder()
 {
     // Relative values are to be ignored, as the XDG base directory rules say.
@@ -70,11 +93,7 @@ std::string userConfigFolder()
 
 std::string installedDataFolder()
 {
-    char buffer[4096];
-    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (length <= 0)
-        return "";
-    std::string program(buffer, size_t(length));
+    const std::string program = ownProgramPath();
     size_t slash = program.rfind('/');
     if (slash == std::string::npos)
         return "";

@@ -25,6 +25,11 @@ std::string settingsFile();
 // the installed data folder.
 std::string dataFile(const char* name);
 
+// The folder of the shipped example scenes: the installed data folder's
+// "examples", else, for a program of the build folder, the source tree's; ""
+// when neither is there. Ends in '/'.
+std::string examplesFolder();
+
 // $XDG_CONFIG_HOME/ondrix/, or ~/.config/ondrix/ when XDG_CONFIG_HOME is unset,
 // empty or relative; "" when there is no home either. Ends in '/'.
 std::string userConfigFolder();

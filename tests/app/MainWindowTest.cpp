@@ -124,23 +124,30 @@ TEST(MainWindowLoad, UnreadableFileKeepsThePreviousScene)
     struct Case {
         const char* label;
         std::string (*make)(const std::string& dir);
+        const char* why;  // the line after the usual one
     };
     const Case cases[] = {
-        {"directory", [](const std::string& dir) {
+        {"directory",
+         [](const std::string& dir) {
              std::string path = dir + "/folder.ox";
              mkdir(path.c_str(), 0755);
              return path;
-         }},
-        {"directory named outside Latin-1", [](const std::string& dir) {
+         },
+         "It is a folder, not a file."},
+        {"directory named outside Latin-1",
+         [](const std::string& dir) {
              std::string path = dir + "/Ω-folder.ox";
              mkdir(path.c_str(), 0755);
              return path;
-         }},
-        {"no read permission", [](const std::string& dir) {
+         },
+         "It is a folder, not a file."},
+        {"no read permission",
+         [](const std::string& dir) {
              std::string path = writeFile(dir, "locked.ox", squareScene);
              chmod(path.c_str(), 0);
              return path;
-         }},
+         },
+         "You have no permission to read it."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -152,7 +159,7 @@ TEST(MainWindowLoad, UnreadableFileKeepsThePreviousScene)
         w.load(path);
         ASSERT_EQ(w.modals.seen.size(), 1u);
         EXPECT_EQ(w.modals.seen[0].text, "Loading the Ondrix file \"" + path + "\"");
-        EXPECT_EQ(w.modals.seen[0].informative, "File might be nonexistent or unreadable.");
+        EXPECT_EQ(w.modals.seen[0].informative, std::string("File might be nonexistent or unreadable.\n") + c.why);
         EXPECT_EQ(w.modals.seen[0].icon, QMessageBox::Critical);
         EXPECT_EQ(w.serverTitle(), path.substr(path.rfind('/') + 1) + emDashApp);
         EXPECT_EQ(patchCount, 1);
@@ -353,8 +360,8 @@ TEST(MainWindowMenus, SaveEntryIsNotShown)
     file->close();
 }
 
-// Both file dialogs carry their titles and the scene filter, Open's followed by
-// the formats of the importer; Save, reached only through its hidden action,
+// Both file dialogs carry their titles; Open's filters start with every format
+// it reads and its side bar holds the examples' folder; Save, reached only through its hidden action,
 // saves nothing and says so on the debug output.
 TEST(MainWindowDialogs, OpenAndSaveTitlesFilterAndTheSaveLine)
 {
@@ -363,8 +370,15 @@ TEST(MainWindowDialogs, OpenAndSaveTitlesFilterAndTheSaveLine)
     WindowFixture w;
     w.openScene(squareScene, "square.ox");
     const QStringList filters = {"Ondrix Files(*.ox)", "Text Files(*.txt)", "All Files(*.*)"};
-    const QStringList openFilters = filters + QStringList{"STEP Files(*.step *.stp)", "IGES Files(*.iges *.igs)",
-                                                          "BREP Files(*.brep)", "Mesh Files(*.obj *.stl *.ply)"};
+    const QStringList openFilters = {"All supported files (*.ox *.step *.stp *.iges *.igs *.brep *.obj *.stl *.ply)",
+                                     "Ondrix Files(*.ox)",
+                                     "STEP Files(*.step *.stp)",
+                                     "IGES Files(*.iges *.igs)",
+                                     "BREP Files(*.brep)",
+                                     "OBJ Files(*.obj)",
+                                     "STL Files(*.stl)",
+                                     "PLY Files(*.ply)",
+                                     "All Files(*.*)"};
     const std::string target = w.dir + "/saved.ox";
     std::vector<std::string> titles;
     w.modals.setHandler([&](QWidget* modal) {
@@ -372,6 +386,13 @@ TEST(MainWindowDialogs, OpenAndSaveTitlesFilterAndTheSaveLine)
         ASSERT_NE(dialog, nullptr);
         titles.push_back(dialog->windowTitle().toStdString());
         EXPECT_EQ(dialog->nameFilters(), dialog->acceptMode() == QFileDialog::AcceptSave ? filters : openFilters);
+        if (dialog->acceptMode() == QFileDialog::AcceptOpen) {
+            // The shipped examples are a place of the dialog's side bar.
+            const QUrl examples = QUrl::fromLocalFile(QString(ONDRIX_EXAMPLES_DIR) + "/");
+            EXPECT_TRUE(dialog->sidebarUrls().contains(examples) ||
+                        dialog->sidebarUrls().contains(QUrl::fromLocalFile(QString(ONDRIX_EXAMPLES_DIR))))
+                << dialog->sidebarUrls().size();
+        }
         if (dialog->acceptMode() == QFileDialog::AcceptSave) {
             typeIntoFileDialog(dialog, target);
             static_cast<QDialog*>(dialog)->accept();  // QFileDialog's own accept is protected

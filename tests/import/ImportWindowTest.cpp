@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QImage>
 #include <cmath>
+#include <map>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -208,7 +209,11 @@ TEST(ImportWindow, BadFilesOfEveryFormatKeepThePreviousScene)
         w.modals.seen.clear();
         w.load(path);
         ASSERT_EQ(w.modals.seen.size(), 1u);
-        EXPECT_EQ(w.modals.seen[0].text, "Loading the Ondrix file \"" + path + "\"");
+        // The box names the format by the extension.
+        const std::map<std::string, std::string> formats = {{"step", "STEP"}, {"igs", "IGES"}, {"brep", "BREP"},
+                                                            {"obj", "OBJ"},   {"stl", "STL"},  {"ply", "PLY"}};
+        EXPECT_EQ(w.modals.seen[0].text,
+                  "Loading the " + formats.at(path.substr(path.rfind('.') + 1)) + " file \"" + path + "\"");
         const std::string usual = "File might be nonexistent or unreadable.\n";
         EXPECT_EQ(w.modals.seen[0].informative.substr(0, usual.size()), usual);
         EXPECT_GT(w.modals.seen[0].informative.size(), usual.size() + 10);

@@ -150,4 +150,11 @@ TEST(ImportHandOver, SceneFilesStillGoToTheSceneLoader)
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(reason, "Not a readable STEP file.");
     EXPECT_EQ(patchCount, 1);
+    // A library's own words follow a sentence of ours, named as the library's.
+    EXPECT_FALSE(readSceneFile(writeFile(dir, "tri.obj", "not a mesh at all\n").c_str(), &reason));
+    EXPECT_EQ(reason.rfind("Not a readable OBJ file (assimp: ", 0), 0u) << reason;
+    // A file that is not there says so.
+    EXPECT_FALSE(readSceneFile((dir + "/gone.ox").c_str(), &reason));
+    EXPECT_EQ(reason, "The file was not found.");
+    EXPECT_EQ(patchCount, 1);
 }
