@@ -116,12 +116,14 @@ size_t memoryForSamples()
     if (memoryLimit)
         return memoryLimit;
     const size_t kib = kibFromMeminfo("/proc/meminfo", "MemAvailable:");
-    size_t room = kib ? times(kib, 1024) / 10 * 9 : SIZE_MAX;
+    // The rest of the process, the drawing's arrays and the other programs need
+    // their share: a level that took nearly all would be ended by the system.
+    size_t room = kib ? times(kib, 1024) / 10 * 6 : SIZE_MAX;
     // A limit on the process's address space (ulimit -v) counts too, less what it holds.
     struct rlimit limit;
     if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
         const size_t used = times(kibFromMeminfo("/proc/self/status", "VmSize:"), 1024);
-        const size_t left = size_t(limit.rlim_cur) > used ? (size_t(limit.rlim_cur) - used) / 10 * 9 : 0;
+        const size_t left = size_t(limit.rlim_cur) > used ? (size_t(limit.rlim_cur) - used) / 10 * 6 : 0;
         room = std::min(room, left);
     }
     return room;

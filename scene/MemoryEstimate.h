@@ -13,7 +13,7 @@
 size_t patchSampleBytes(int p, int level);
 size_t patchWorkBytes(int p, int level);
 
-// Memory the samples may take: memoryLimit when set, else nine tenths of what
+// Memory the samples may take: memoryLimit when set, else six tenths of what
 // the system reports available (MemAvailable) and of what a limit on the
 // address space leaves; no limit when neither is known.
 extern size_t memoryLimit;  // bytes; 0: ask the system

@@ -35,26 +35,34 @@ std::set<std::string> split(const std::string& list, char separator)
     return items;
 }
 
+// The freedesktop.org types of shared-mime-info, the package that ours builds on.
+const char* const BaseTypes = "/usr/share/mime/packages/freedesktop.org.xml";
+
 // The types the installed entry names are looked up by the desktop's own
-// tools: a data folder that holds only what the install added, searched before
-// the system's. Built once per test.
+// tools in a data folder of the test's own: what the install added and the
+// base types of shared-mime-info, nothing else that the machine has
+// installed. Built once per test.
 struct DesktopData {
     std::string prefix = installIntoTempPrefix();
-    std::string data = makeTempDir();      // XDG_DATA_DIRS entry with the install's files
+    std::string data = makeTempDir();      // the only XDG_DATA_DIRS entry
     std::string userData = makeTempDir();  // empty XDG_DATA_HOME and XDG_CONFIG_HOME
     // The installed program is on PATH: the desktop hides an entry whose TryExec it cannot find.
     std::vector<std::string> env() const
     {
         const char* path = std::getenv("PATH");
-        return {"XDG_DATA_DIRS=" + data + ":/usr/share", "XDG_DATA_HOME=" + userData,
-                "XDG_CONFIG_HOME=" + userData, "PATH=" + prefix + "/bin:" + (path ? path : "/usr/bin:/bin")};
+        return {"XDG_DATA_DIRS=" + data, "XDG_DATA_HOME=" + userData, "XDG_CONFIG_HOME=" + userData,
+                "PATH=" + prefix + "/bin:" + (path ? path : "/usr/bin:/bin")};
     }
     std::string entry() const { return readFile(prefix + "/share/applications/ondrix.desktop"); }
-    // update-mime-database on the data folder, as the package's trigger does.
-    void registerTypes() const
+    // update-mime-database on the data folder, as the package's trigger does,
+    // with `others` (file name, text) as packages of other programs beside ours.
+    void registerTypes(const std::map<std::string, std::string>& others = {}) const
     {
         fs::create_directories(data + "/mime/packages");
         fs::copy_file(prefix + "/share/mime/packages/ondrix.xml", data + "/mime/packages/ondrix.xml");
+        fs::copy_file(BaseTypes, data + "/mime/packages/freedesktop.org.xml");
+        for (const auto& [name, text] : others)
+            writeFile(data + "/mime/packages", name, text);
         ProgramRun run = runTool({"update-mime-database", data + "/mime"});
         ASSERT_EQ(run.status, 0) << run.out << run.err;
     }
@@ -145,27 +153,43 @@ TEST(MimeDatabase, DoubleClickOnASceneOrAStepFileOffersOndrix)
     }
 }
 
-// The package adds only types that the system's database lacks, so that it
-// never changes how other programs see files.
-TEST(MimeDatabase, DefinesNoTypeTheSystemAlreadyHas)
+// The package adds only types that the base types lack, so that it never
+// changes how other programs see IGES, OBJ or STL files; and another program's
+// package that defines one of our types as well leaves the database building
+// and our files of that type typed as before.
+TEST(MimeDatabase, OurTypesHoldBesideOtherPackages)
 {
     DesktopData d;
     ASSERT_FALSE(d.prefix.empty());
-    std::string ours = readFile(d.prefix + "/share/mime/packages/ondrix.xml");
-    std::regex typeAttribute("<mime-type type=\"([^\"]+)\"");
+    const std::string ours = readFile(d.prefix + "/share/mime/packages/ondrix.xml");
+    const std::regex typeAttribute("<mime-type type=\"([^\"]+)\"");
     std::set<std::string> defined;
     for (std::sregex_iterator i(ours.begin(), ours.end(), typeAttribute), end; i != end; ++i)
         defined.insert((*i)[1].str());
-    EXPECT_TRUE(defined.count("application/x-ondrix-scene"));
-    int systemPackages = 0;
-    for (const auto& package : fs::directory_iterator("/usr/share/mime/packages")) {
-        if (package.path().filename() == "ondrix.xml")
-            continue;
-        std::string text = readFile(package.path().string());
-        for (const std::string& type : defined) {
-            EXPECT_EQ(text.find("type=\"" + type + "\""), std::string::npos) << type << " in " << package.path();
-        }
-        ++systemPackages;
+    EXPECT_EQ(defined, (std::set<std::string>{"application/x-ondrix-scene", "model/step", "model/x-ply"}));
+    const std::string base = readFile(BaseTypes);
+    ASSERT_FALSE(base.empty());
+    for (const std::string& type : defined)
+        EXPECT_EQ(base.find("type=\"" + type + "\""), std::string::npos) << type;
+
+    d.registerTypes({{"other-viewer.xml",
+                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                      "  <mime-type type=\"model/x-ply\">\n    <comment>PLY model</comment>\n"
+                      "    <glob pattern=\"*.ply\"/>\n  </mime-type>\n</mime-info>\n"}});
+    const std::string files = makeTempDir();
+    const struct {
+        const char *name, *content, *type;
+    } cases[] = {
+        {"mesh.ply", "ply\nformat ascii 1.0\nend_header\n", "model/x-ply"},
+        {"hull.ox", "4 1\n0 0 0\n0 1 0\n1 0 0\n1 1 1\n", "application/x-ondrix-scene"},
+        {"part.stp", "ISO-10303-21;\nHEADER;\nENDSEC;\nEND-ISO-10303-21;\n", "model/step"},
+    };
+    for (const auto& [name, content, type] : cases) {
+        const ProgramRun run =
+            runTool({"gio", "info", "-a", "standard::content-type", writeFile(files, name, content)}, d.env());
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find(std::string("standard::content-type: ") + type + "\n"), std::string::npos)
+            << name << run.out;
     }
-    EXPECT_GT(systemPackages, 0);
 }

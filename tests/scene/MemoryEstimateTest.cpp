@@ -93,6 +93,24 @@ std::string loadUnderLimit(const std::string& path, int level, unsigned long lon
     return run.out + "exit status " + std::to_string(run.status) + "\n";
 }
 
+// Without a limit of its own, the estimate leaves four tenths of what the
+// system has available to the rest (the machine's own figure, read here).
+TEST(MemoryEstimate, KeepsFourTenthsOfTheAvailableMemory)
+{
+    std::FILE* f = std::fopen("/proc/meminfo", "r");
+    ASSERT_NE(f, nullptr);
+    char line[256];
+    double availableKib = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "MemAvailable: %lf kB", &availableKib) == 1)
+            break;
+    std::fclose(f);
+    ASSERT_GT(availableKib, 0);
+    const double share = double(memoryForSamples()) / (availableKib * 1024);
+    EXPECT_GT(share, 0.55);
+    EXPECT_LE(share, 0.61);
+}
+
 // A tensor-product patch of degrees 1 and 99999: its net of 200,000 points
 // (6.1 MB) can be read, but even level 0 needs it twice more (moved to the
 // patch's origin, and as the subdivision grid).
@@ -123,12 +141,12 @@ TEST(MemoryEstimate, LevelBeyondTheMachineIsLowered)
         int status;
     } table[] = {
         // 32769^2 samples of 80 bytes and a grid of 65537^2 points of 32 bytes;
-        // of 90 MB, level 9 takes 20 MB and its grid 32 MB, level 10 four times that.
+        // of 60 MB, level 9 takes 20 MB and its grid 32 MB, level 10 four times that.
         {"paraboloid", readFile(std::string(ONDRIX_EXAMPLES_DIR) + "/quad_paraboloid.ox"), 15, 100,
          "Warning: subdivision level 15 needs 213001 MB, ", "MB are available; level 9 is used \n",
          "resolution 512\n", 0},
         // Level 5: a grid of 33 x 3199969 points and the moved net, 3228 MB;
-        // of the 10 MB, the net read leaves less than the 12.2 MB of level 0.
+        // of the 6 MB, the net read leaves less than the 12.2 MB of level 0.
         {"net beyond level 0", longNet(), 5, 10, "Warning: subdivision level 5 needs 3228 MB, ",
          "MB are available; level 0 is used \n", "level 0 is used \nnot enough memory\n", 1},
     };

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -25,4 +26,26 @@ TEST(BuildScript, BuildsStartedAtOnceTakeTurns)
             << run.out << readFile(logs + "/" + std::to_string(i) + ".log");
     }
     EXPECT_FALSE(readFile(build + "/examples/make_room_texture").empty());
+}
+
+// ./run.sh on a fresh build folder builds the viewer and its tools, none of the
+// tests, and opens the window; without a display it says so in one line.
+TEST(RunScript, BuildsWhatItRunsAndNeedsADisplay)
+{
+    const std::string build = makeTempDir() + "/build";
+    const ProgramRun run =
+        runProgram("/bin/bash", {"./run.sh"}, ONDRIX_SOURCE_DIR, LoadDoneMarker, 900,
+                   {"ONDRIX_BUILD_DIR=" + build, "ONDRIX_BUILD_LOCKED", "XDG_CONFIG_HOME=" + makeTempDir()});
+    EXPECT_TRUE(run.stopped) << run.out << run.err;
+    for (const char* program : {"ondrix", "ondrix-snapshot", "ondrix-convert", "room.bmp"})
+        EXPECT_FALSE(readFile(build + "/" + program).empty()) << program;
+    for (const char* test : {"tests/app/app_tests", "tests/scene/scene_tests", "bench/evaluation_bench"})
+        EXPECT_TRUE(readFile(build + "/" + test).empty()) << test;
+
+    const ProgramRun headless = runProgram("/bin/bash", {"./run.sh"}, ONDRIX_SOURCE_DIR, "", 120,
+                                           {"ONDRIX_BUILD_DIR=" + build, "DISPLAY", "WAYLAND_DISPLAY"});
+    EXPECT_EQ(headless.status, 1);
+    EXPECT_EQ(headless.out, "");
+    EXPECT_EQ(std::count(headless.err.begin(), headless.err.end(), '\n'), 1) << headless.err;
+    EXPECT_NE(headless.err.find("no display"), std::string::npos) << headless.err;
 }
