@@ -298,7 +298,7 @@ std::string describePointReading(const PointReading& r)
         return "";
     char text[512];
     int n = std::snprintf(text, sizeof text, "Patch %d, group %d", r.patch, r.group);
-    if (r.group >= 0 && r.group < TableSize && groupNames[r.group][0])
+    if (r.group >= 0 && r.group < groupCapacity && groupNames[r.group][0])
         n += std::snprintf(text + n, sizeof text - size_t(n), " \"%s\"", groupNames[r.group]);
     n += std::snprintf(text + n, sizeof text - size_t(n), ": point (%.6g, %.6g, %.6g)", r.point.x, r.point.y,
                        r.point.z);
@@ -318,7 +318,7 @@ int pointLabel(const PointReading& r, char lines[PointLabelLines][64])
 {
     if (!r.shown)
         return 0;
-    if (r.group > 0 && r.group < TableSize && groupNames[r.group][0])
+    if (r.group > 0 && r.group < groupCapacity && groupNames[r.group][0])
         std::snprintf(lines[0], 64, "#%d %.40s", r.patch, groupNames[r.group]);
     else
         std::snprintf(lines[0], 64, "#%d", r.patch);

@@ -24,5 +24,5 @@ inline std::vector<Vec4> bicubicNet(int cell, int columns)
     return net;
 }
 
-// The scene of 6499 patches (the patch table's capacity) has 83 columns.
+// The scene of 6499 patches (the patch table's first size) has 83 columns.
 constexpr int LargeScenePatches = 6499, LargeSceneColumns = 83;

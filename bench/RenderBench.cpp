@@ -86,7 +86,7 @@ void useScene(int scene)
     loadScene(f);
     std::fclose(f);
     resetGroupDisplayState();
-    for (int g = 0; g < TableSize; ++g) {
+    for (int g = 0; g < groupCapacity; ++g) {
         groupColour[g][0] = 0.65f;
         groupColour[g][1] = 0.5f;
         groupColour[g][2] = 0.1f;

@@ -160,7 +160,7 @@ void handOverScene(const ImportedScene& scene, long long startMilliseconds)
 {
     beginSceneLoad();
     int i = 1;
-    bool full = false;
+    reservePatches(scene.patchCount() + scene.meshCount());
     auto add = [&](int kind, Object* object, int group) {
         PatchEntry& entry = patches[i];
         entry.kind = kind;
@@ -173,25 +173,11 @@ void handOverScene(const ImportedScene& scene, long long startMilliseconds)
         if (group.patches.empty() && group.meshes.empty())
             continue;
         const int g = storeGroup(group.name);
-        for (const ImportedPatch& p : group.patches) {
-            if (i > MaxPatches) {
-                full = true;
-                break;
-            }
+        for (const ImportedPatch& p : group.patches)
             add(p.rational ? 8 : 5, patchObject(p), g);
-        }
-        for (const ImportedMesh& m : group.meshes) {
-            if (i > MaxPatches) {
-                full = true;
-                break;
-            }
+        for (const ImportedMesh& m : group.meshes)
             add(1, meshObject(m, i), g);
-        }
-        if (full)
-            break;
     }
-    if (full)
-        std::printf("Warning: Maximum number of faces exceeded: %d \n", MaxPatches);
     patchCount = i - 1;
     finishSceneLoad(startMilliseconds);
 }

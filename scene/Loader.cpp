@@ -48,10 +48,7 @@ int findOrAddGroup(const std::string& name)
     for (int g = 1; g <= groupCount; ++g)
         if (name == groupNames[g])
             return g;
-    if (groupCount >= MaxGroups) {
-        std::printf("Warning: Maximum number of groups exceeded: %d \n", MaxGroups);
-        return 0;
-    }
+    reserveGroups(groupCount + 1);
     ++groupCount;
     std::memcpy(groupNames[groupCount], name.c_str(), name.size() + 1);
     return groupCount;
@@ -211,7 +208,8 @@ long long readSceneRecords(std::FILE* stream)
     int kind = 0;
     int ok = readRecordHeader(stream, kind);
     int i = 1;
-    while (ok && i <= MaxPatches) {
+    while (ok) {
+        reservePatches(i);
         PatchEntry& entry = patches[i];
         entry.kind = kind;
         entry.group = loadGroup;
@@ -228,8 +226,6 @@ long long readSceneRecords(std::FILE* stream)
         ok = readRecordHeader(stream, kind);
         ++i;
     }
-    if (i == TableSize && ok)
-        std::printf("Warning: Maximum number of faces exceeded: %d \n", MaxPatches);
     patchCount = i - 1;
     return t0;
 }

@@ -44,14 +44,14 @@ size_t kibFromMeminfo(const char* file, const char* key)
     return kib;
 }
 
-// The scene's need with every group's level capped at `cap`: all samples, and
-// the temporaries of as many patches at once as there are workers (at most
-// the `threads` largest).
-size_t sceneBytes(int cap, int threads)
+// The need of patches 1 .. count with every group's level capped at `cap`:
+// all samples, and the temporaries of as many patches at once as there are
+// workers (at most the `threads` largest).
+size_t sceneBytes(int cap, int threads, int count)
 {
     size_t samples = 0;
     std::vector<size_t> work;
-    for (int p = 1; p <= patchCount; ++p) {
+    for (int p = 1; p <= count; ++p) {
         int level = groupLevel[patches[p].group];
         if (level > cap)
             level = cap;
@@ -136,15 +136,43 @@ void fitLevelsToMemory(int threads)
         if (groupLevel[patches[p].group] > highest)
             highest = groupLevel[patches[p].group];
     const size_t available = memoryForSamples();
-    const size_t needed = sceneBytes(highest, threads);
+    const size_t needed = sceneBytes(highest, threads, patchCount);
     if (needed <= available)
         return;
     int cap = highest;
-    while (cap > 0 && sceneBytes(cap, threads) > available)
+    while (cap > 0 && sceneBytes(cap, threads, patchCount) > available)
         --cap;
-    std::printf("Warning: subdivision level %d needs %zu MB, %zu MB are available; level %d is used \n", highest,
-                needed >> 20, available >> 20, cap);
+    if (cap < highest)
+        std::printf("Warning: subdivision level %d needs %zu MB, %zu MB are available; level %d is used \n", highest,
+                    needed >> 20, available >> 20, cap);
     for (int g = 0; g <= groupCount; ++g)
         if (groupLevel[g] > cap)
             groupLevel[g] = cap;
+    if (cap == 0 && sceneBytes(0, threads, patchCount) > available)
+        keepPatchesThatFit(threads, available);
+}
+
+void keepPatchesThatFit(int threads, size_t available)
+{
+    // The need grows with the count: the most that fit, by bisection.
+    int fit = 0, over = patchCount;
+    while (over - fit > 1) {
+        const int middle = fit + (over - fit) / 2;
+        if (sceneBytes(0, threads, middle) <= available)
+            fit = middle;
+        else
+            over = middle;
+    }
+    std::printf("Warning: the %d patches need %zu MB even at level 0, %zu MB are available; the first %d patches "
+                "are loaded \n",
+                patchCount, sceneBytes(0, threads, patchCount) >> 20, available >> 20, fit);
+    for (int p = fit + 1; p <= patchCount; ++p) {
+        delete patches[p].object;
+        patches[p].object = nullptr;
+    }
+    patchCount = fit;
+    for (int p = 1; p <= patchCount; ++p)
+        extendSceneBox(patches[p], p == 1);
+    if (patchCount == 0)
+        sceneBox = {0, 0, 0, 0, 0, 0};
 }

@@ -20,7 +20,10 @@ extern size_t memoryLimit;  // bytes; 0: ask the system
 size_t memoryForSamples();
 
 // Lowers every group's level to the highest that lets the whole scene's
-// samples, and the temporaries of the patches `threads` workers hold at once, fit; prints one line when
-// it has to. Levels that cannot go lower are left, and their allocation may
-// still end the program as out of memory.
+// samples, and the temporaries of the patches `threads` workers hold at once,
+// fit; prints one line when it has to. When even level 0 does not fit, the
+// scene keeps the first patches that do (keepPatchesThatFit).
 void fitLevelsToMemory(int threads);
+// Ends the scene after the most patches whose level-0 samples fit in
+// `available` bytes, deleting the others, and says so in one line.
+void keepPatchesThatFit(int threads, size_t available);

@@ -1,20 +1,78 @@
 #include "scene/SceneStore.h"
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
+#include "base/Allocation.h"
 #include "objects/Object.h"
 
-PatchEntry patches[TableSize];
+namespace {
+
+// `table` of `count` entries grown to `wanted`, the new entries zero.
+template <class T>
+T* grownTable(T* table, int count, int wanted)
+{
+    void* grown = std::realloc(static_cast<void*>(table), checkedProduct(size_t(wanted), sizeof(T)));
+    if (!grown)
+        outOfMemory();
+    T* t = static_cast<T*>(grown);
+    std::memset(static_cast<void*>(t + count), 0, size_t(wanted - count) * sizeof(T));
+    return t;
+}
+
+// The capacity that holds entry `last`: at least half as much again as now.
+int grownCapacity(int capacity, int last)
+{
+    if (last < 0 || last >= INT_MAX - 1)
+        outOfMemory();
+    long long wanted = (long long)capacity + capacity / 2;
+    if (wanted < (long long)last + 1)
+        wanted = (long long)last + 1;
+    if (wanted > INT_MAX - 1)
+        wanted = INT_MAX - 1;
+    return int(wanted);
+}
+
+}  // namespace
+
+PatchEntry* patches = grownTable<PatchEntry>(nullptr, 0, InitialTableSize);
+int patchCapacity = InitialTableSize;
 int patchCount = 0;
 
-char groupNames[TableSize][GroupNameSize];
-int groupFlags[TableSize];
-float groupColour[TableSize][3];
-int groupMaterial[TableSize];
-int groupMeshColour[TableSize];
-int groupLineWidth[TableSize];
-int groupLevel[TableSize];
+char (*groupNames)[GroupNameSize] = grownTable<char[GroupNameSize]>(nullptr, 0, InitialTableSize);
+int* groupFlags = grownTable<int>(nullptr, 0, InitialTableSize);
+float (*groupColour)[3] = grownTable<float[3]>(nullptr, 0, InitialTableSize);
+int* groupMaterial = grownTable<int>(nullptr, 0, InitialTableSize);
+int* groupMeshColour = grownTable<int>(nullptr, 0, InitialTableSize);
+int* groupLineWidth = grownTable<int>(nullptr, 0, InitialTableSize);
+int* groupLevel = grownTable<int>(nullptr, 0, InitialTableSize);
+int groupCapacity = InitialTableSize;
 int groupCount = 0;
+
+void reservePatches(int last)
+{
+    if (last < patchCapacity)
+        return;
+    const int capacity = grownCapacity(patchCapacity, last);
+    patches = grownTable(patches, patchCapacity, capacity);
+    patchCapacity = capacity;
+}
+
+void reserveGroups(int last)
+{
+    if (last < groupCapacity)
+        return;
+    const int capacity = grownCapacity(groupCapacity, last);
+    groupNames = grownTable(groupNames, groupCapacity, capacity);
+    groupFlags = grownTable(groupFlags, groupCapacity, capacity);
+    groupColour = grownTable(groupColour, groupCapacity, capacity);
+    groupMaterial = grownTable(groupMaterial, groupCapacity, capacity);
+    groupMeshColour = grownTable(groupMeshColour, groupCapacity, capacity);
+    groupLineWidth = grownTable(groupLineWidth, groupCapacity, capacity);
+    groupLevel = grownTable(groupLevel, groupCapacity, capacity);
+    groupCapacity = capacity;
+}
 
 int selectedGroup = 0;
 int loadGroup = 0;
@@ -85,7 +143,7 @@ void extendSceneBox(const PatchEntry& entry, bool first)
 
 void resetGroupDisplayState()
 {
-    for (int g = 0; g < TableSize; ++g) {
+    for (int g = 0; g < groupCapacity; ++g) {
         groupFlags[g] = DefaultGroupFlags;
         groupMaterial[g] = g;
         groupMeshColour[g] = 1;
@@ -99,7 +157,7 @@ void releaseScene()
 {
     // Every entry, not only 1 .. patchCount: a load that ended in a fatal error
     // leaves the entries it had filled above the count.
-    for (int i = 1; i < TableSize; ++i) {
+    for (int i = 1; i < patchCapacity; ++i) {
         delete patches[i].object;
         patches[i].object = nullptr;
     }
@@ -108,16 +166,17 @@ void releaseScene()
 void resetSceneStore()
 {
     releaseScene();
-    std::memset(patches, 0, sizeof patches);
+    const size_t groups = size_t(groupCapacity);
+    std::memset(static_cast<void*>(patches), 0, size_t(patchCapacity) * sizeof *patches);
     // Names above groupCount are never read; a new group writes its own.
     for (int g = 0; g <= groupCount; ++g)
         groupNames[g][0] = '\0';
-    std::memset(groupFlags, 0, sizeof groupFlags);
-    std::memset(groupColour, 0, sizeof groupColour);
-    std::memset(groupMaterial, 0, sizeof groupMaterial);
-    std::memset(groupMeshColour, 0, sizeof groupMeshColour);
-    std::memset(groupLineWidth, 0, sizeof groupLineWidth);
-    std::memset(groupLevel, 0, sizeof groupLevel);
+    std::memset(groupFlags, 0, groups * sizeof *groupFlags);
+    std::memset(groupColour, 0, groups * sizeof *groupColour);
+    std::memset(groupMaterial, 0, groups * sizeof *groupMaterial);
+    std::memset(groupMeshColour, 0, groups * sizeof *groupMeshColour);
+    std::memset(groupLineWidth, 0, groups * sizeof *groupLineWidth);
+    std::memset(groupLevel, 0, groups * sizeof *groupLevel);
     patchCount = 0;
     groupCount = 0;
     selectedGroup = 0;

@@ -2,10 +2,10 @@
 
 class Object;
 
-// The one scene of the program: fixed tables for the whole run.
-constexpr int TableSize = 6500;   // entries of the patch table and of every group table
-constexpr int MaxPatches = TableSize - 1;  // entry 0 is never used
-constexpr int MaxGroups = TableSize - 1;   // named groups 1 .. 6499
+// The one scene of the program: tables that grow with the model, never
+// shrink, and start with InitialTableSize entries each. Memory limits a scene
+// (the memory estimate decides how much of it is evaluated), no count does.
+constexpr int InitialTableSize = 6500;
 constexpr int GroupNameSize = 260;
 constexpr int MaxGroupNameLength = 255;
 
@@ -29,17 +29,29 @@ enum DisplayBit {
 };
 constexpr int DefaultGroupFlags = ShowPatch | ShowPolyPatch | SmoothShading;  // 0x20A
 
-extern PatchEntry patches[TableSize];  // entries 1 .. patchCount
+// Entries 0 .. patchCapacity - 1 exist; a scene uses 1 .. patchCount (entry 0
+// is never used). The table moves when it grows: hold indices, not pointers,
+// across a load.
+extern PatchEntry* patches;
+extern int patchCapacity;
 extern int patchCount;
 
-extern char groupNames[TableSize][GroupNameSize];  // entry 0: the unnamed group
-extern int groupFlags[TableSize];       // display bits
-extern float groupColour[TableSize][3]; // colour material unless groupMaterial is 10 or 11
-extern int groupMaterial[TableSize];    // 10 random, 11 transparent, else groupColour
-extern int groupMeshColour[TableSize];  // index into lineColours
-extern int groupLineWidth[TableSize];   // net and edge width in pixels
-extern int groupLevel[TableSize];       // subdivision level for evaluate
-extern int groupCount;                  // named groups 1 .. groupCount
+// The group tables, entries 0 .. groupCapacity - 1 each (entry 0 the unnamed
+// group); they move when they grow, as the patch table.
+extern char (*groupNames)[GroupNameSize];
+extern int* groupFlags;           // display bits
+extern float (*groupColour)[3];   // colour material unless groupMaterial is 10 or 11
+extern int* groupMaterial;        // 10 random, 11 transparent, else groupColour
+extern int* groupMeshColour;      // index into lineColours
+extern int* groupLineWidth;       // net and edge width in pixels
+extern int* groupLevel;           // subdivision level for evaluate
+extern int groupCapacity;
+extern int groupCount;            // named groups 1 .. groupCount
+
+// Makes entries up to `last` exist (new ones zero), growing the table by at
+// least half; ends the program as out of memory when it cannot.
+void reservePatches(int last);
+void reserveGroups(int last);
 
 extern int selectedGroup;  // the group the display commands act on; always 0
 extern int loadGroup;      // group of the next patch the loader reads

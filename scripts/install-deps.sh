@@ -12,6 +12,8 @@ packages=(
   libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev libocct-data-exchange-dev
   libtbb-dev libassimp-dev  # libtbb-dev: Debian's Open CASCADE CMake targets link libtbb.so
   xvfb xauth x11-utils fonts-dejavu-core
+  # clipping trimmed cells against the faces' boundaries (Clipper)
+  libpolyclipping-dev
   # the whole-program measurements drive the window through XTest
   libxtst-dev
   # checks of the desktop entry, the MIME type and the Debian package (dpkg-shlibdeps, file)

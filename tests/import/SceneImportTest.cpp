@@ -121,17 +121,18 @@ TEST(ImportHandOver, LikeTheSceneFileLoader)
     EXPECT_EQ(static_cast<QuadBezier*>(patches[1].object)->resolution, 4);
 }
 
-// More pieces than the patch table holds: the first 6499 form the scene, with
-// the loader's warning.
-TEST(ImportHandOver, AFullPatchTableKeepsTheFirstPatches)
+// More pieces than the patch table first holds: the table grows, every piece
+// is in the scene.
+TEST(ImportHandOver, ThePatchTableGrowsForEveryPiece)
 {
     const std::string dir = makeTempDir();
     ASSERT_TRUE(writeStepFile({{"grid", splineGrid(100, 66)}}, dir + "/grid.step"));
     substLevel = 1;
     const std::string out = open(dir + "/grid.step");
     substLevel = 0;
-    EXPECT_NE(out.find("Warning: Maximum number of faces exceeded: 6499 \n"), std::string::npos) << out;
-    EXPECT_EQ(patchCount, MaxPatches);
+    EXPECT_EQ(out.find("Warning"), std::string::npos) << out;
+    EXPECT_EQ(patchCount, 6600);
+    EXPECT_TRUE(static_cast<QuadBezier*>(patches[6600].object)->evaluated);
 }
 
 // A file that is not what its extension says goes to that format's reader

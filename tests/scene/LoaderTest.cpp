@@ -166,19 +166,16 @@ TEST(LoaderProgram, RecordsTheFileCannotHoldEndTheReading)
     }
 }
 
-TEST(LoaderProgram, PatchTableHolds6499Records)
+// The patch table grows with the file: past its first size and far beyond.
+TEST(LoaderProgram, PatchTableHoldsEveryRecord)
 {
-    struct Case {
-        int records;
-        bool warning;
-    } cases[] = {{6499, false}, {6500, true}};
-    for (const auto& c : cases) {
+    for (int count : {6499, 6500, 30000}) {
         std::string dir = makeTempDir();
-        writeFile(dir, "many.ox", records(c.records));
+        writeFile(dir, "many.ox", records(count));
         ProgramRun run = runOndrix({"many.ox"}, dir, LoadDoneMarker);
-        std::string warning = "Warning: Maximum number of faces exceeded: 6499 \n";
-        EXPECT_EQ(run.out.find(warning) != std::string::npos, c.warning) << run.out;
-        EXPECT_NE(run.out.find("Load complete. Total number of patches: 6499, "), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("Warning"), std::string::npos) << run.out;
+        const std::string line = "Load complete. Total number of patches: " + std::to_string(count) + ", ";
+        EXPECT_NE(run.out.find(line), std::string::npos) << run.out;
     }
 }
 
@@ -308,20 +305,26 @@ TEST(Loader, BrokenGroupLinesEndTheReadingSilently)
     EXPECT_GT(groupIndex("lines"), 0);
 }
 
-TEST(Loader, GroupTablesHold6499Names)
+TEST(Loader, GroupTablesGrowWithTheNames)
 {
     std::string text;
-    for (int g = 0; g < 6500; ++g)
-        text += "group 0 g" + std::to_string(g) + "\n" + records(1);
+    for (int g = 0; g < 9000; ++g)
+        text += "group 0 g" + std::to_string(g) + " #2\n" + records(1);
     std::string out = loadText(text);
-    EXPECT_NE(out.find("Warning: Maximum number of groups exceeded: 6499 \n"), std::string::npos);
-    EXPECT_EQ(groupCount, MaxGroups);
-    EXPECT_EQ(patchCount, 6499);
-    EXPECT_EQ(patches[6499].group, 6499);
-    // A known name still finds its group when the tables are full.
+    EXPECT_EQ(out.find("Warning"), std::string::npos) << out.substr(0, 400);
+    EXPECT_EQ(groupCount, 9000);
+    EXPECT_EQ(patchCount, 9000);
+    EXPECT_EQ(patches[9000].group, 9000);
+    EXPECT_STREQ(groupNames[8999], "g8998");
+    EXPECT_EQ(groupLevel[9000], 2);
+    // Every group gets the display defaults, the grown ones too.
+    resetGroupDisplayState();
+    EXPECT_EQ(groupFlags[9000], DefaultGroupFlags);
+    EXPECT_EQ(groupMaterial[9000], 9000);
+    // A known name still finds its group.
     loadText("group 0 g17\n" + records(2));
     EXPECT_EQ(patches[1].group, groupIndex("g17"));
-    EXPECT_EQ(groupCount, MaxGroups);
+    EXPECT_EQ(groupCount, 9000);
     // A fresh store, as every fuzz input gets, takes new names again.
     resetSceneStore();
     loadText("group 0 fresh\n" + records(1));

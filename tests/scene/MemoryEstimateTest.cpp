@@ -20,22 +20,30 @@ namespace {
 // 36 (2^L + 1)^2 x 80 bytes (point, normal: three doubles each; four curvature
 // values) and the subdivision grid (3 2^L + 1)^2 x 32 bytes more, worked out
 // by hand, with its net of 16 points moved to the patch's origin (512 bytes):
-// level 4 909,664, 5 3,437,920, 6 13,360,480, 8 209,145,184.
+// level 4 909,664, 5 3,437,920, 6 13,360,480, 8 209,145,184; level 0 takes
+// 320 bytes a patch and 1,024 for the one patch being evaluated.
 TEST(MemoryEstimate, HighestLevelThatFits)
 {
     const struct {
         size_t limit;
         int level;
         const char* line;  // the warning, or "" when the level stays
+        int patches;       // how many the scene keeps
     } table[] = {
-        {size_t(1) << 40, 8, ""},
-        {209145184, 8, ""},
-        {209145183, 7, "Warning: subdivision level 8 needs 199 MB, 199 MB are available; level 7 is used \n"},
-        {16000000, 6, "Warning: subdivision level 8 needs 199 MB, 15 MB are available; level 6 is used \n"},
-        {3437920, 5, "Warning: subdivision level 8 needs 199 MB, 3 MB are available; level 5 is used \n"},
-        {3437919, 4, "Warning: subdivision level 8 needs 199 MB, 3 MB are available; level 4 is used \n"},
-        // Even level 0 does not fit: it is tried, and only a refused allocation would end the program.
-        {100, 0, "Warning: subdivision level 8 needs 199 MB, 0 MB are available; level 0 is used \n"},
+        {size_t(1) << 40, 8, "", 36},
+        {209145184, 8, "", 36},
+        {209145183, 7, "Warning: subdivision level 8 needs 199 MB, 199 MB are available; level 7 is used \n", 36},
+        {16000000, 6, "Warning: subdivision level 8 needs 199 MB, 15 MB are available; level 6 is used \n", 36},
+        {3437920, 5, "Warning: subdivision level 8 needs 199 MB, 3 MB are available; level 5 is used \n", 36},
+        {3437919, 4, "Warning: subdivision level 8 needs 199 MB, 3 MB are available; level 4 is used \n", 36},
+        {12544, 0, "Warning: subdivision level 8 needs 199 MB, 0 MB are available; level 0 is used \n", 36},
+        // Not even level 0 fits: the scene keeps the patches that do.
+        {12543, 0,
+         "level 0 is used \nWarning: the 36 patches need 0 MB even at level 0, 0 MB are available; the first 35 "
+         "patches are loaded \n",
+         35},
+        {1024 + 320 * 10, 0, "the first 10 patches are loaded \n", 10},
+        {100, 0, "the first 0 patches are loaded \n", 0},
     };
     setenv("ONDRIX_THREADS", "1", 1);
     const int oldLevel = substLevel;
@@ -43,6 +51,9 @@ TEST(MemoryEstimate, HighestLevelThatFits)
         SCOPED_TRACE(row.limit);
         memoryLimit = row.limit;
         const std::string out = loadExample("quad_hull_flaw.ox", 8);
+        ASSERT_EQ(patchCount, row.patches) << out;
+        if (row.patches == 0)
+            continue;
         const auto* patch = static_cast<QuadBezier*>(patches[1].object);
         EXPECT_EQ(groupLevel[patches[1].group], row.level);
         EXPECT_EQ(patch->resolution, 1 << row.level);
@@ -80,7 +91,10 @@ TEST(MemoryEstimateChild, LoadsUnderAnAddressSpaceLimit)
     substLevel = std::atoi(std::getenv("ONDRIX_CHILD_LEVEL"));
     std::FILE* f = std::fopen(scene, "r");
     loadScene(f);
-    std::printf("resolution %d\n", static_cast<QuadBezier*>(patches[1].object)->resolution);
+    if (patchCount > 0)
+        std::printf("resolution %d\n", static_cast<QuadBezier*>(patches[1].object)->resolution);
+    else
+        std::printf("no patches\n");
     std::fflush(stdout);
 }
 
@@ -126,7 +140,7 @@ std::string longNet()
 // process: a level whose samples, or whose subdivision grid, could not be held
 // is lowered before anything is allocated, instead of the program ending half
 // way through (or being ended by the system). Where not even level 0 fits,
-// the program still ends as out of memory, with status 1.
+// the scene keeps the patches that do.
 TEST(MemoryEstimate, LevelBeyondTheMachineIsLowered)
 {
     EXPECT_GT(memoryForSamples(), size_t(1) << 20);
@@ -148,7 +162,8 @@ TEST(MemoryEstimate, LevelBeyondTheMachineIsLowered)
         // Level 5: a grid of 33 x 3199969 points and the moved net, 3228 MB;
         // of the 6 MB, the net read leaves less than the 12.2 MB of level 0.
         {"net beyond level 0", longNet(), 5, 10, "Warning: subdivision level 5 needs 3228 MB, ",
-         "MB are available; level 0 is used \n", "level 0 is used \nnot enough memory\n", 1},
+         "MB are available; level 0 is used \n",
+         "Warning: the 1 patches need 12 MB even at level 0, ", 0},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);

@@ -50,7 +50,7 @@ TEST(SceneStore, ResetGivesEveryGroupTheDefaults)
     selectedGroup = 5;
     sceneDirty = 0;
     resetGroupDisplayState();
-    for (int g : {0, 10, 11, 17, TableSize - 1}) {
+    for (int g : {0, 10, 11, 17, groupCapacity - 1}) {
         EXPECT_EQ(groupFlags[g], 0x20A) << g;
         EXPECT_EQ(groupMaterial[g], g);
         EXPECT_EQ(groupMeshColour[g], 1);
