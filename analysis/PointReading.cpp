@@ -9,6 +9,7 @@
 #include "objects/Polygon/PolygonMesh.h"
 #include "objects/QuadBezier.h"
 #include "objects/TriBezier.h"
+#include "base/NumberText.h"
 #include "scene/SceneStore.h"
 
 PointReading pointReading;
@@ -275,20 +276,33 @@ bool readPointOnSegment(const Vec4& from, const Vec4& to, PointReading* out)
 
 namespace {
 
-// A curvature value as read, or "undefined" where it has none.
+// A curvature value as read (4 significant digits, a zero as "0"), or
+// "undefined" where it has none.
 struct Reading {
-    char text[24];  // "%.6g" takes at most 13
-    explicit Reading(double value, int digits, bool infinite = false)
+    char text[24];
+    explicit Reading(double value, bool infinite = false)
     {
         if (std::isfinite(value) || infinite)
-            std::snprintf(text, sizeof text, "%.*g", digits, value);
+            formatSignificant(value, ShownDigits, text, sizeof text);
         else
             std::snprintf(text, sizeof text, "undefined");
     }
 };
 
 // The radius 1/|k| of a principal curvature: "inf" in a flat direction.
-Reading radiusOf(double k, int digits) { return Reading(1 / std::fabs(k), digits, std::isfinite(k)); }
+Reading radiusOf(double k) { return Reading(1 / std::fabs(k), std::isfinite(k)); }
+
+// A coordinate with the digits the model's size asks for.
+struct Coordinate {
+    char text[32];
+    explicit Coordinate(double value) { formatCoordinate(value, sceneSize(), text, sizeof text); }
+};
+
+// A parameter value in [0, 1]: 6 significant digits, a zero as "0".
+struct Parameter {
+    char text[32];
+    explicit Parameter(double value) { formatSignificant(value, 6, text, sizeof text); }
+};
 
 }  // namespace
 
@@ -300,17 +314,17 @@ std::string describePointReading(const PointReading& r)
     int n = std::snprintf(text, sizeof text, "Patch %d, group %d", r.patch, r.group);
     if (r.group >= 0 && r.group < groupCapacity && groupNames[r.group][0])
         n += std::snprintf(text + n, sizeof text - size_t(n), " \"%s\"", groupNames[r.group]);
-    n += std::snprintf(text + n, sizeof text - size_t(n), ": point (%.6g, %.6g, %.6g)", r.point.x, r.point.y,
-                       r.point.z);
+    n += std::snprintf(text + n, sizeof text - size_t(n), ": point (%s, %s, %s)", Coordinate(r.point.x).text,
+                       Coordinate(r.point.y).text, Coordinate(r.point.z).text);
     if (!r.bezier) {
         std::snprintf(text + n, sizeof text - size_t(n), ", a polygon mesh: no curvature");
         return text;
     }
     const CurvatureRecord& c = r.curvature;
-    std::snprintf(text + n, sizeof text - size_t(n), ", %s at %s %.6g %s %.6g: K %s, H %s, k1 %s, k2 %s, radii %s, %s",
-                  r.limit ? "limit" : "exact", r.triangular ? "u1" : "u", r.u, r.triangular ? "u2" : "v", r.v,
-                  Reading(c.gauss, 6).text, Reading(c.mean, 6).text, Reading(c.maxPrincipal, 6).text,
-                  Reading(c.minPrincipal, 6).text, radiusOf(c.maxPrincipal, 6).text, radiusOf(c.minPrincipal, 6).text);
+    std::snprintf(text + n, sizeof text - size_t(n), ", %s at %s %s %s %s: K %s, H %s, k1 %s, k2 %s, radii %s, %s",
+                  r.limit ? "limit" : "exact", r.triangular ? "u1" : "u", Parameter(r.u).text, r.triangular ? "u2" : "v",
+                  Parameter(r.v).text, Reading(c.gauss).text, Reading(c.mean).text, Reading(c.maxPrincipal).text,
+                  Reading(c.minPrincipal).text, radiusOf(c.maxPrincipal).text, radiusOf(c.minPrincipal).text);
     return text;
 }
 
@@ -325,8 +339,8 @@ int pointLabel(const PointReading& r, char lines[PointLabelLines][64])
     if (!r.bezier)
         return 1;
     const CurvatureRecord& c = r.curvature;
-    std::snprintf(lines[1], 64, "K %s H %s", Reading(c.gauss, 4).text, Reading(c.mean, 4).text);
-    std::snprintf(lines[2], 64, "k1 %s k2 %s", Reading(c.maxPrincipal, 4).text, Reading(c.minPrincipal, 4).text);
-    std::snprintf(lines[3], 64, "r1 %s r2 %s", radiusOf(c.maxPrincipal, 4).text, radiusOf(c.minPrincipal, 4).text);
+    std::snprintf(lines[1], 64, "K %s H %s", Reading(c.gauss).text, Reading(c.mean).text);
+    std::snprintf(lines[2], 64, "k1 %s k2 %s", Reading(c.maxPrincipal).text, Reading(c.minPrincipal).text);
+    std::snprintf(lines[3], 64, "r1 %s r2 %s", radiusOf(c.maxPrincipal).text, radiusOf(c.minPrincipal).text);
     return 4;
 }

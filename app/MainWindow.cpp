@@ -94,6 +94,8 @@ void MainWindow::connectInterrogation()
     connect(ui->actionContinuity, &QAction::triggered, this, [run] { run(ContinuityCommand); });
     connect(ui->actionContinuityThresholds, &QAction::triggered, view, [view] { view->continuityThresholdDialog(); });
     view->statusMessage = [this](const QString& text) {
+        // A reading longer than the window is wide shows whole as the tooltip.
+        ui->statusBar->setToolTip(text);
         if (text.isEmpty())
             ui->statusBar->clearMessage();
         else

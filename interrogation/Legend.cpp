@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/NumberText.h"
 #include "interrogation/ColourScale.h"
 #include "interrogation/LegendFont.h"
 #include "interrogation/LegendLayout.h"
@@ -20,9 +21,7 @@ double legendHeight(double s) { return -(1 - s) * legendBottom - s * legendTop; 
 
 void formatLegendNumber(double value, char (&text)[LegendLabelSize])
 {
-    // "%.4f" of a magnitude of 10^12 or more may not fit; those read in exponent form.
-    const char* format = std::fabs(value) < 1e12 || std::isnan(value) ? "%.4f" : "%.4e";
-    std::snprintf(text, sizeof text, format, value);
+    formatSignificant(value, ShownDigits, text, sizeof text);
 }
 
 void drawLegendNumber(double x, double y, double value, double advance, const float* colour)
@@ -125,8 +124,7 @@ void drawCurvatureLegend(const float* textColour)
     glGetIntegerv(GL_VIEWPORT, viewport);
     const LegendLabels labels = layoutLegendLabels(viewport[2], viewport[3], boundLow, boundHigh);
     for (int k = 0; k < labels.count; ++k)
-        drawLegendNumber(labels.labels[k].x, labels.labels[k].y, labels.labels[k].value, labels.advance,
-                         textColour);
+        drawLegendText(labels.labels[k].x, labels.labels[k].y, labels.labels[k].text, labels.advance, textColour);
 
     // The kind's name above the bar, clear of the top number; moved left as far
     // as it needs to end inside the view.

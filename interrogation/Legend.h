@@ -32,5 +32,6 @@ void drawLegendNumber(double x, double y, double value, double advance, const fl
 void drawLegendText(double x, double y, const char* text, double advance, const float* colour);
 // The advance of the legend's numbers, for other texts over the view.
 constexpr double legendAdvance = 0.02;
-// The label text: "%.4f", or "%.4e" from a magnitude of 10^12 on so it always fits.
+// One label's text alone: 4 significant digits, plain or in exponent form, a zero as "0"
+// (the legend itself takes more digits where neighbouring labels would read the same).
 void formatLegendNumber(double value, char (&text)[LegendLabelSize]);

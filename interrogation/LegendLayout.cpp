@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "base/NumberText.h"
 #include "interrogation/Legend.h"
 
 LegendLabels layoutLegendLabels(int width, int height, double low, double high)
@@ -25,15 +26,21 @@ LegendLabels layoutLegendLabels(int width, int height, double low, double high)
             step = s;
 
     out.count = 0;
-    int longest = 0;
+    double values[LegendLabelCount];
     for (int j = 0; j < LegendLabelCount; j += step == 0 ? LegendLabelCount : step) {
         const double h = j * 0.25;
-        LegendLabel& label = out.labels[out.count++];
+        LegendLabel& label = out.labels[out.count];
         label.y = -(1 - h) * legendTop - h * legendBottom;
         label.value = (1 - h) * high + h * low;
-        char text[LegendLabelSize];
-        formatLegendNumber(label.value, text);
-        const int length = int(std::strlen(text));
+        values[out.count++] = label.value;
+    }
+    // The labels shown read distinct values distinctly, with as few digits as that takes.
+    char texts[LegendLabelCount][LegendLabelSize];
+    formatDistinct(values, out.count, texts);
+    int longest = 0;
+    for (int k = 0; k < out.count; ++k) {
+        std::memcpy(out.labels[k].text, texts[k], sizeof texts[k]);
+        const int length = int(std::strlen(texts[k]));
         longest = length > longest ? length : longest;
     }
 
@@ -48,12 +55,10 @@ LegendLabels layoutLegendLabels(int width, int height, double low, double high)
         return out;
     }
     // Too narrow for the right side: right-aligned, ending a few pixels left of
-    // the marks, so the decimal points line up.
+    // the marks.
     const double end = legendX - 0.5 * legendWidth - 3 * pixel;
     for (int k = 0; k < out.count; ++k) {
-        char text[LegendLabelSize];
-        formatLegendNumber(out.labels[k].value, text);
-        double x = end - int(std::strlen(text)) * out.advance;
+        double x = end - int(std::strlen(out.labels[k].text)) * out.advance;
         out.labels[k].x = x < -1 ? -1 : x;
     }
     return out;

@@ -8,8 +8,9 @@ constexpr int LegendLinePixels = 13;    // narrowest line step: the glyphs' heig
 constexpr int LegendLabelCount = 5;     // the bound's quarter points, top to bottom
 
 struct LegendLabel {
-    double x, y;   // device position of the first character (raster position)
-    double value;  // the curvature value it reads
+    double x, y;    // device position of the first character (raster position)
+    double value;   // the curvature value it reads
+    char text[20];  // as it reads it: 4 significant digits, more where neighbours would read the same
 };
 
 struct LegendLabels {

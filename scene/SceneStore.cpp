@@ -1,6 +1,7 @@
 #include "scene/SceneStore.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -186,4 +187,11 @@ void resetSceneStore()
     useDisplayList = 1;
     normalsFlipped = 0;
     sceneDirty = 1;
+}
+
+double sceneSize()
+{
+    const double size = std::fmax(std::fmax(double(sceneBox.xMax) - sceneBox.xMin, double(sceneBox.yMax) - sceneBox.yMin),
+                                  double(sceneBox.zMax) - sceneBox.zMin);
+    return std::isfinite(size) && size > 0 ? size : 0;
 }

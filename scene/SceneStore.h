@@ -60,6 +60,8 @@ struct SceneBox {
     float xMin, xMax, yMin, yMax, zMin, zMax;
 };
 extern SceneBox sceneBox;
+// The scene's size: the largest extent of sceneBox (0 when it is empty or not finite).
+double sceneSize();
 
 extern int useDisplayList;  // 1: record the scene in one display list
 extern int normalsFlipped;  // toggled by flipAllNormals

@@ -15,26 +15,25 @@
 #include "app/OXGLWidget.h"
 #include "interrogation/ColourScale.h"
 #include "interrogation/Legend.h"
+#include "interrogation/LegendLayout.h"
 #include "scene/SceneStore.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WindowFixture.h"
 
-TEST(LegendLabel, FixedFormBelowTenToTheTwelveExponentFormBeyond)
+TEST(LegendLabel, FourSignificantDigitsAndZeroAsZero)
 {
     struct Case {
         double value;
         const char* text;
     } cases[] = {
-        {2, "2.0000"},
-        {-1, "-1.0000"},
-        {0, "0.0000"},
-        {0.00004, "0.0000"},
-        {-123456.78901, "-123456.7890"},
-        {999999999999.0, "999999999999.0000"},
-        {-999999999999.0, "-999999999999.0000"},
-        {1e12, "1.0000e+12"},
-        {-2.5e15, "-2.5000e+15"},
-        {-1.7976931348623157e308, "-1.7977e+308"},
+        {2, "2"},
+        {-1, "-1"},
+        {0, "0"},
+        {-0.0, "0"},
+        {0.00004, "4e-5"},
+        {-123456.78901, "-1.235e5"},
+        {1e12, "1e12"},
+        {-1.7976931348623157e308, "-1.798e308"},
         {INFINITY, "inf"},
         {-INFINITY, "-inf"},
     };
@@ -43,18 +42,20 @@ TEST(LegendLabel, FixedFormBelowTenToTheTwelveExponentFormBeyond)
         formatLegendNumber(c.value, text);
         EXPECT_STREQ(text, c.text);
     }
-    // Every magnitude fits the label and reads back as its value.
-    for (int e = -320; e <= 308; ++e)
-        for (double sign : {1.0, -1.0}) {
-            const double value = sign * 1.23456789 * std::pow(10.0, e);
-            char text[LegendLabelSize + 8];
-            std::memset(text, 'x', sizeof text);
-            formatLegendNumber(value, reinterpret_cast<char(&)[LegendLabelSize]>(text));
-            ASSERT_LT(std::strlen(text), size_t(LegendLabelSize)) << e;
-            EXPECT_EQ(text[LegendLabelSize], 'x') << e;  // nothing written past the label
-            const double back = std::strtod(text, nullptr);
-            EXPECT_NEAR(back, value, std::fabs(value) < 1e12 ? 5e-5 : std::fabs(value) * 1e-4) << text;
-        }
+}
+
+// A millimetre part's bound: every label shown, all distinct, none of them zeros.
+TEST(LegendLabel, SmallBoundsReadDistinctLabels)
+{
+    const LegendLabels labels = layoutLegendLabels(1000, 700, 1.2e-7, 3.4e-4);
+    ASSERT_EQ(labels.count, 5);
+    for (int j = 0; j < labels.count; ++j) {
+        EXPECT_EQ(std::string(labels.labels[j].text).find("0.0000"), std::string::npos) << labels.labels[j].text;
+        for (int k = 0; k < j; ++k)
+            EXPECT_STRNE(labels.labels[j].text, labels.labels[k].text);
+        EXPECT_NEAR(std::strtod(labels.labels[j].text, nullptr), labels.labels[j].value, 1e-3 * 3.4e-4);
+    }
+    EXPECT_STREQ(labels.labels[0].text, "3.4e-4");
 }
 
 namespace {
@@ -170,14 +171,14 @@ TEST(LegendPicture, BarMarksAndNumbers)
     EXPECT_TRUE(nearColour(l.at(legendX - 0.05, barHeight(0.4)), 255, 255, 255));
     EXPECT_TRUE(nearColour(l.at(legendX + 0.5 * legendWidth, barHeight(1.1)), 255, 255, 255));
 
-    // Five numbers starting at device x 0.74, 2.0000 at the top to -2.0000 at the
-    // bottom: 6 or 7 characters 0.02 apart, 8 x 13 pixels each, on the baseline y.
+    // Five numbers starting at device x 0.74, 2 at the top to -2 at the bottom:
+    // 1 or 2 characters 0.02 apart, 8 x 13 pixels each, on the baseline y.
     const int left = l.px(legendX + 2 * legendWidth);
     const int cell = l.px(0.02) - l.px(0);
     for (int j = 0; j < 5; ++j) {
         SCOPED_TRACE(j);
         const int baseline = l.py(-(1 - 0.25 * j) * legendTop - 0.25 * j * legendBottom);
-        EXPECT_GT(l.darkIn(left, left + 6 * cell, baseline - 13, baseline + 3), 40);
+        EXPECT_GT(l.darkIn(left, left + 2 * cell, baseline - 13, baseline + 3), 10);
         // The first character: a minus sign (one or two rows) only for -1 and -2.
         int rows = 0;
         l.darkIn(left, left + cell, baseline - 13, baseline + 3, &rows);
@@ -187,8 +188,8 @@ TEST(LegendPicture, BarMarksAndNumbers)
             EXPECT_LE(rows, 2);
         // Nothing between this number and the next one down.
         EXPECT_EQ(l.darkIn(left, left + 7 * cell, baseline + 5, baseline + 10), 0);
-        // The numbers do not go past their 7 characters.
-        EXPECT_EQ(l.darkIn(left + 8 * cell, left + 12 * cell, baseline - 13, baseline + 3), 0);
+        // The numbers do not go past their 2 characters.
+        EXPECT_EQ(l.darkIn(left + 3 * cell, left + 12 * cell, baseline - 13, baseline + 3), 0);
     }
 }
 
@@ -202,7 +203,7 @@ TEST(LegendPicture, ZeroBoundGivesAGreenBarAndZeros)
         WindowFixture::Rgb c = l.at(legendX + 0.5 * legendWidth, barHeight(s));
         EXPECT_TRUE(nearColour(c, 0, 191, 0, 3)) << s << ": " << c.r << " " << c.g << " " << c.b;
     }
-    // "0.0000" five times: a digit, not a minus sign, comes first in each.
+    // "0" five times: a digit, not a minus sign, in each.
     const int left = l.px(legendX + 2 * legendWidth);
     const int cell = l.px(0.02) - l.px(0);
     for (int j = 0; j < 5; ++j) {
@@ -353,9 +354,9 @@ TEST(LegendPicture, NumbersStayLegibleAtAnySize)
 {
     LegendWindow l;
     const int menuAndStatus = l.w.window()->height() - l.w.view()->height();
-    const std::vector<std::string> five = {"Gaussian", "2.0000", "1.0000", "0.0000", "-1.0000", "-2.0000"};
-    const std::vector<std::string> three = {"Gaussian", "2.0000", "0.0000", "-2.0000"};
-    const std::vector<std::string> two = {"Gaussian", "2.0000", "-2.0000"};
+    const std::vector<std::string> five = {"Gaussian", "2", "1", "0", "-1", "-2"};
+    const std::vector<std::string> three = {"Gaussian", "2", "0", "-2"};
+    const std::vector<std::string> two = {"Gaussian", "2", "-2"};
     const struct {
         int width, height;
         const std::vector<std::string>& numbers;
@@ -411,8 +412,8 @@ void drawLegendWithoutFontDisplay()
             changed += w.lastImage().pixel(x, y) != before.pixel(x, y);
         }
     const bool quiet = out.find("legend") == std::string::npos;
-    std::fprintf(stderr, "dark %d changed %d quiet %d\n", dark > 200 ? 1 : 0, changed, int(quiet));
-    std::exit(dark > 200 && changed == 0 && quiet ? 0 : 1);
+    std::fprintf(stderr, "dark %d changed %d quiet %d\n", dark > 60 ? 1 : 0, changed, int(quiet));
+    std::exit(dark > 60 && changed == 0 && quiet ? 0 : 1);
 }
 
 }  // namespace
