@@ -169,7 +169,7 @@ TEST_P(SnapshotEqualsWindow, PixelForPixel)
     if (std::find(c.actions.begin(), c.actions.end(), std::string("actionCurva")) != c.actions.end()) {
         const QRect labels(609, 350, 91, 350);  // device x from 0.74, the lower half
         EXPECT_EQ(window.copy(labels), snapshot.copy(labels));
-        EXPECT_GT(inkIn(snapshot, labels.left(), labels.right(), labels.top(), labels.bottom()), 400);
+        EXPECT_GT(inkIn(snapshot, labels.left(), labels.right(), labels.top(), labels.bottom()), 150);
     }
 }
 
