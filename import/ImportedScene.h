@@ -53,6 +53,8 @@ struct ImportedScene {
     std::vector<ImportedFace> faces;  // CAD files only
     // Relative tolerance (of a face's size) of the approximated surfaces.
     double approximationTolerance = 0.0;
+    // Lines the hand-over prints: what the reader left out of the file.
+    std::vector<std::string> notes;
 
     int patchCount() const
     {

@@ -4,7 +4,10 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -19,159 +22,9 @@
 #include <string_view>
 
 #include "geometry/Geometry.h"
+#include "import/PlyReader.h"
+#include "import/StlReader.h"
 #include "objects/Polygon/PolygonMesh.h"
-
-namespace {
-
-// Welds positions by their exact value: an open-addressing table keyed by the
-// bits of the three coordinates (-0 taken as 0), each slot holding the
-// position itself beside its index, so that a probe reads one cache line.
-class PositionWelder {
-public:
-    // The welded index of the position, appending it to `positions` when new.
-    int indexOf(const double* p, std::vector<double>& positions)
-    {
-        const double c[3] = {p[0] == 0.0 ? 0.0 : p[0], p[1] == 0.0 ? 0.0 : p[1], p[2] == 0.0 ? 0.0 : p[2]};
-        const size_t mask = slots.size() - 1;
-        for (size_t i = hash(c) & mask;; i = (i + 1) & mask) {
-            Slot& slot = slots[i];
-            if (slot.index < 0) {
-                const int index = int(positions.size() / 3);
-                slot = Slot{{c[0], c[1], c[2]}, index};
-                positions.insert(positions.end(), c, c + 3);
-                if (2 * size_t(index + 1) > slots.size())
-                    grow();
-                return index;
-            }
-            if (std::memcmp(slot.position, c, sizeof c) == 0)
-                return slot.index;
-        }
-    }
-
-private:
-    struct Slot {
-        double position[3];
-        int index = -1;
-    };
-    // splitmix64's finaliser on each coordinate's bits: coordinates that came
-    // from floats have their low 29 bits zero, which a plain product keeps.
-    static uint64_t mix(uint64_t x)
-    {
-        x ^= x >> 30;
-        x *= 0xBF58476D1CE4E5B9ull;
-        x ^= x >> 27;
-        x *= 0x94D049BB133111EBull;
-        return x ^ (x >> 31);
-    }
-    static size_t hash(const double* c)
-    {
-        uint64_t key[3];
-        std::memcpy(key, c, sizeof key);
-        return size_t(mix(key[0] ^ mix(key[1] ^ mix(key[2]))));
-    }
-    // Twice the slots, every welded position entered again.
-    void grow()
-    {
-        std::vector<Slot> old(slots.size() * 2);
-        old.swap(slots);
-        const size_t mask = slots.size() - 1;
-        for (const Slot& slot : old) {
-            if (slot.index < 0)
-                continue;
-            size_t i = hash(slot.position) & mask;
-            while (slots[i].index >= 0)
-                i = (i + 1) & mask;
-            slots[i] = slot;
-        }
-    }
-    std::vector<Slot> slots = std::vector<Slot>(1024);
-};
-
-// Whether the polygon's area (Newell's vector) is more than rounding against
-// its longest edge.
-bool hasArea(const std::vector<double>& positions, const int* corners, int n)
-{
-    double nx = 0, ny = 0, nz = 0, longest = 0;
-    for (int k = 0; k < n; ++k) {
-        const double* a = &positions[size_t(corners[k]) * 3];
-        const double* b = &positions[size_t(corners[(k + 1) % n]) * 3];
-        nx += (a[1] - b[1]) * (a[2] + b[2]);
-        ny += (a[2] - b[2]) * (a[0] + b[0]);
-        nz += (a[0] - b[0]) * (a[1] + b[1]);
-        longest = std::max(longest, (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
-                                        (a[2] - b[2]) * (a[2] - b[2]));
-    }
-    return std::sqrt(nx * nx + ny * ny + nz * nz) > 1e-12 * longest;
-}
-
-void addFace(ImportedMesh& mesh, const int* corners, int n)
-{
-    mesh.faceSizes.push_back(n);
-    mesh.corners.insert(mesh.corners.end(), corners, corners + n);
-}
-
-}  // namespace
-
-ImportedMesh cleanMesh(const ImportedMesh& raw)
-{
-    ImportedMesh mesh;
-    const int rawCount = raw.vertexCount();
-    const int Unwelded = -1, Unviewable = -2;
-    std::vector<int> welded(size_t(rawCount), Unwelded);
-    PositionWelder welder;
-    mesh.positions.reserve(raw.positions.size());
-    mesh.faceSizes.reserve(raw.faceSizes.size());
-    mesh.corners.reserve(raw.corners.size());
-    std::vector<int> face;
-    size_t next = 0;
-    for (int size : raw.faceSizes) {
-        const size_t first = next;
-        next += size_t(std::max(size, 0));
-        if (size < 3 || next > raw.corners.size())
-            continue;
-        face.clear();
-        bool valid = true;
-        for (size_t k = first; k < next; ++k) {
-            const int v = raw.corners[k];
-            if (v < 0 || v >= rawCount) {
-                valid = false;
-                break;
-            }
-            int& w = welded[size_t(v)];
-            if (w == Unwelded) {
-                // A vertex the view cannot hold leaves its faces out, as in scene files.
-                const double* p = &raw.positions[size_t(v) * 3];
-                w = viewablePoint(p[0], p[1], p[2]) ? welder.indexOf(p, mesh.positions) : Unviewable;
-            }
-            if (w == Unviewable) {
-                valid = false;
-                break;
-            }
-            if (face.empty() || face.back() != w)
-                face.push_back(w);
-        }
-        while (face.size() > 1 && face.back() == face.front())
-            face.pop_back();
-        const int n = int(face.size());
-        if (!valid || n < 3 || !hasArea(mesh.positions, face.data(), n))
-            continue;
-        if (n <= MaxSide) {
-            addFace(mesh, face.data(), n);
-            continue;
-        }
-        // A fan of pieces around the first corner, each sharing its last
-        // corner with the next.
-        int piece[MaxSide];
-        for (int i = 1; i < n - 1; i += MaxSide - 2) {
-            int m = 0;
-            piece[m++] = face[0];
-            for (int j = i; j < n && m < MaxSide; ++j)
-                piece[m++] = face[size_t(j)];
-            addFace(mesh, piece, m);
-        }
-    }
-    return mesh;
-}
 
 namespace {
 
@@ -472,57 +325,54 @@ constexpr unsigned MeshReadFlags = aiProcess_ValidateDataStructure;
 
 namespace {
 
-// The file's first `head` bytes and its last `tail` ones, one after the other
-// (the whole file when it is no longer), and its size; false when it cannot be
-// read.
-bool readEnds(const std::string& path, size_t head, size_t tail, std::string& ends, size_t& size)
-{
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    struct stat info;
-    bool ok = fstat(fileno(f), &info) == 0;
-    if (ok) {
-        size = size_t(info.st_size);
-        head = std::min(size, head);
-        tail = std::min(size - head, tail);
-        ends.resize(head + tail);
-        ok = std::fread(&ends[0], 1, head, f) == head && std::fseek(f, long(size - tail), SEEK_SET) == 0 &&
-             std::fread(&ends[head], 1, tail, f) == tail;
+// A whole file mapped into memory, read-only, for the readers that read in place.
+class MappedFile {
+public:
+    explicit MappedFile(const std::string& path)
+    {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        struct stat info;
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+            length = size_t(info.st_size);
+            if (length == 0) {
+                readable = true;
+            } else {
+                void* p = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
+                if (p != MAP_FAILED) {
+                    base = static_cast<const char*>(p);
+                    readable = true;
+                    madvise(p, length, MADV_SEQUENTIAL);
+                }
+            }
+        }
+        close(fd);
     }
-    std::fclose(f);
-    return ok;
-}
+    ~MappedFile()
+    {
+        if (base)
+            munmap(const_cast<char*>(base), length);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    bool readable = false;
+    const char* base = nullptr;
+    size_t length = 0;
+};
 
 }  // namespace
 
 bool readMeshFile(const std::string& path, MeshFormat format, ImportedScene& scene, std::string& reason)
 {
     try {
-        if (format == MeshFormat::Ply) {
-            // Checked whole before assimp sees it, then read from memory.
-            std::string data;
-            size_t size = 0;
-            if (!readEnds(path, SIZE_MAX, 0, data, size)) {
-                reason = "The PLY file cannot be read.";
+        if (format == MeshFormat::Ply || format == MeshFormat::Stl) {
+            const MappedFile file(path);
+            if (!file.readable) {
+                reason = std::string("The ") + namesOf(format).name + " file cannot be read.";
                 return false;
             }
-            return readMeshMemory(data.data(), data.size(), format, scene, reason);
-        }
-        if (format == MeshFormat::Stl) {
-            // All that stlComplete looks at: the binary header and the end.
-            std::string ends;
-            size_t size = 0;
-            if (!readEnds(path, 84, 512, ends, size)) {
-                reason = "The STL file cannot be read.";
-                return false;
-            }
-            if (size == 0) {
-                reason = "The mesh file is empty.";
-                return false;
-            }
-            if (!stlEndsComplete(ends, size, reason))
-                return false;
+            return readMeshMemory(file.base, file.length, format, scene, reason);
         }
         Assimp::Importer importer;
         const aiScene* s = importer.ReadFile(path, MeshReadFlags);
@@ -541,10 +391,19 @@ bool readMeshMemory(const char* data, size_t size, MeshFormat format, ImportedSc
             reason = "The mesh file is empty.";
             return false;
         }
-        if (format == MeshFormat::Ply && !plyComplete(data, size, reason))
-            return false;
-        if (format == MeshFormat::Stl && !stlComplete(data, size, reason))
-            return false;
+        if (format == MeshFormat::Ply) {
+            ImportedScene read;
+            ImportedGroup group;
+            group.name = "mesh 1";
+            group.meshes.emplace_back();
+            if (!readPlyMesh(data, size, 0, group.meshes.back(), read.notes, reason))
+                return false;
+            read.groups.push_back(std::move(group));
+            scene = std::move(read);
+            return true;
+        }
+        if (format == MeshFormat::Stl)
+            return readStlMesh(data, size, 0, scene, reason);
         Assimp::Importer importer;
         const aiScene* s = importer.ReadFileFromMemory(data, size, MeshReadFlags, namesOf(format).hint);
         return convertMeshes(s, importer, format, scene, reason);

@@ -159,6 +159,8 @@ int storeGroup(const std::string& name)
 void handOverScene(const ImportedScene& scene, long long startMilliseconds)
 {
     beginSceneLoad();
+    for (const std::string& note : scene.notes)
+        std::printf("%s \n", note.c_str());
     int i = 1;
     reservePatches(scene.patchCount() + scene.meshCount());
     auto add = [&](int kind, Object* object, int group) {

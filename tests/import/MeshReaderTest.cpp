@@ -1,4 +1,4 @@
-// Mesh files through assimp, and the cleaning every mesh gets.
+// Mesh files of every format, and the checks of whole PLY and STL files.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,120 +12,6 @@
 #include "objects/Polygon/PolygonMesh.h"
 #include "tests/support/TestSupport.h"
 
-namespace {
-
-ImportedMesh meshOf(const std::vector<double>& positions, const std::vector<std::vector<int>>& faces)
-{
-    ImportedMesh m;
-    m.positions = positions;
-    for (const auto& f : faces) {
-        m.faceSizes.push_back(int(f.size()));
-        m.corners.insert(m.corners.end(), f.begin(), f.end());
-    }
-    return m;
-}
-
-std::vector<int> faceCorners(const ImportedMesh& m, int face)
-{
-    size_t first = 0;
-    for (int f = 0; f < face; ++f)
-        first += size_t(m.faceSizes[size_t(f)]);
-    return std::vector<int>(m.corners.begin() + long(first), m.corners.begin() + long(first) + m.faceSizes[size_t(face)]);
-}
-
-// Twice the area of a planar polygon in the xy plane (shoelace).
-double twiceArea(const ImportedMesh& m, const std::vector<int>& corners)
-{
-    double a = 0;
-    for (size_t k = 0; k < corners.size(); ++k) {
-        const double* p = &m.positions[size_t(corners[k]) * 3];
-        const double* q = &m.positions[size_t(corners[(k + 1) % corners.size()]) * 3];
-        a += p[0] * q[1] - q[0] * p[1];
-    }
-    return a;
-}
-
-}  // namespace
-
-// One vertex per corner, as STL gives them: welded by position; -0 is 0.
-TEST(MeshCleaning, VerticesAtOnePositionAreWelded)
-{
-    const ImportedMesh raw = meshOf({0, 0, 0, 1, 0, 0, 1, 1, 0,  // first triangle
-                                     -0.0, 0, 0, 1, 1, 0, 0, 1, -0.0},
-                                    {{0, 1, 2}, {3, 4, 5}});
-    const ImportedMesh m = cleanMesh(raw);
-    EXPECT_EQ(m.vertexCount(), 4);
-    ASSERT_EQ(m.faceCount(), 2);
-    EXPECT_EQ(faceCorners(m, 0), (std::vector<int>{0, 1, 2}));
-    EXPECT_EQ(faceCorners(m, 1), (std::vector<int>{0, 2, 3}));
-    EXPECT_FALSE(std::signbit(m.positions[11]));  // the -0 stored as 0
-}
-
-TEST(MeshCleaning, DegenerateAndBrokenFacesAreDroppedUnusedVerticesLeftOut)
-{
-    const double nan = std::nan(""), inf = HUGE_VAL;
-    const std::vector<double> square = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 2, 0, 0, 5, 5, 5,
-                                        0, 2e30, 0, nan, 1, 0, 1, 1, -inf};
-    const struct {
-        const char* label;
-        std::vector<int> face;
-        std::vector<int> kept;  // empty: dropped
-    } cases[] = {
-        {"a triangle", {0, 1, 2}, {0, 1, 2}},
-        {"a corner twice in a row", {0, 1, 1, 2}, {0, 1, 2}},
-        {"the first corner again at the end", {0, 1, 2, 0}, {0, 1, 2}},
-        {"a corner twice: two left", {0, 0, 1}, {}},
-        {"no area: three corners on a line", {0, 1, 4}, {}},
-        {"two corners", {0, 1}, {}},
-        {"a corner outside the vertices", {0, 1, 9}, {}},
-        {"a negative corner", {0, -1, 2}, {}},
-        {"a corner beyond 1e30", {0, 1, 6}, {}},
-        {"a corner not a number", {0, 1, 7}, {}},
-        {"an infinite corner", {0, 1, 8}, {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        const ImportedMesh m = cleanMesh(meshOf(square, {c.face}));
-        if (c.kept.empty()) {
-            EXPECT_EQ(m.faceCount(), 0);
-            continue;
-        }
-        ASSERT_EQ(m.faceCount(), 1);
-        EXPECT_EQ(int(m.vertexCount()), int(c.kept.size()));  // only the used vertices
-        std::vector<double> expected;
-        for (int v : c.kept)
-            expected.insert(expected.end(), square.begin() + 3 * v, square.begin() + 3 * v + 3);
-        EXPECT_EQ(m.positions, expected);
-    }
-}
-
-// Faces of more corners than a mesh face holds become fans of at most that
-// many, covering the polygon once.
-TEST(MeshCleaning, LargeFacesAreSplitIntoFans)
-{
-    for (int n : {MaxSide, MaxSide + 1, 60, 2 * MaxSide + 7}) {
-        SCOPED_TRACE(n);
-        std::vector<double> ring;
-        std::vector<int> face;
-        for (int k = 0; k < n; ++k) {
-            ring.insert(ring.end(), {std::cos(2 * M_PI * k / n), std::sin(2 * M_PI * k / n), 0.0});
-            face.push_back(k);
-        }
-        const ImportedMesh m = cleanMesh(meshOf(ring, {face}));
-        double area = 0;
-        int cornersUsed = 0;
-        for (int f = 0; f < m.faceCount(); ++f) {
-            const std::vector<int> corners = faceCorners(m, f);
-            EXPECT_GE(corners.size(), 3u);
-            EXPECT_LE(int(corners.size()), MaxSide);
-            EXPECT_GT(twiceArea(m, corners), 0);  // each piece keeps the orientation
-            area += twiceArea(m, corners);
-            cornersUsed += int(corners.size());
-        }
-        EXPECT_EQ(m.faceCount(), (n - 2 + MaxSide - 3) / (MaxSide - 2));  // the fewest pieces
-        EXPECT_NEAR(area, twiceArea(meshOf(ring, {face}), face), 1e-12);
-    }
-}
 
 TEST(MeshFileChecks, CutAndBrokenFilesAreToldFromWholeOnes)
 {
@@ -240,6 +126,19 @@ TEST(MeshFiles, OneGroupPerMeshNamedAfterIt)
     EXPECT_EQ(scene.groups[2].name, "disc");
     EXPECT_EQ(scene.groups[0].meshes[0].faceSizes, std::vector<int>{4});
     EXPECT_EQ(scene.groups[2].meshes[0].faceSizes, (std::vector<int>{MaxSide, 12}));
+
+    // ASCII STL: a group per solid, named after it.
+    const std::string facet = "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n";
+    ImportedScene stl;
+    ASSERT_TRUE(readMeshFile(writeFile(dir, "two.stl", "solid fin\n" + facet + "endsolid fin\nsolid\n" + facet + facet +
+                                                           "endsolid " + std::string(600, 'x') + "\n"),
+                             MeshFormat::Stl, stl, reason))
+        << reason;
+    ASSERT_EQ(stl.groups.size(), 2u);
+    EXPECT_EQ(stl.groups[0].name, "fin");
+    EXPECT_EQ(stl.groups[1].name, "mesh 2");
+    EXPECT_EQ(stl.groups[1].meshes[0].vertexCount(), 3);
+    EXPECT_EQ(stl.groups[1].meshes[0].faceCount(), 2);
 
     ImportedScene ply;
     ASSERT_TRUE(writePlyFile(torusMesh(5, 1, 6, 3, false), dir + "/t.ply", true));
