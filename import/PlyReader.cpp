@@ -266,6 +266,13 @@ struct RawFaces {
 
     void add(const int* c, int n)
     {
+        if (allTriangles && n == 3) {
+            corners.push_back(c[0]);
+            corners.push_back(c[1]);
+            corners.push_back(c[2]);
+            ++count;
+            return;
+        }
         if (allTriangles && n != 3) {
             allTriangles = false;
             sizes.assign(count, 3);
@@ -330,6 +337,51 @@ void coordinateProperties(const Element& e, int xyz[3])
     xyz[0] = e.find({"x"}, false), xyz[1] = e.find({"y"}, false), xyz[2] = e.find({"z"}, false);
 }
 
+// Faces of a little-endian file whose only property is a list of a byte's
+// count and 32-bit indices; p moves past them.
+bool readPlainFaces(const unsigned char*& p, const unsigned char* last, const Element& e, RawFaces& faces,
+                    std::string& reason)
+{
+    const Property& list = e.properties[0];
+    const bool countSigned = list.countType == PlyType::Int8;
+    const bool itemsSigned = list.type == PlyType::Int32;
+    const bool itemsFloat = list.type == PlyType::Float32;
+    int corners[256];
+    for (double k = 0; k < e.count; ++k) {
+        if (p == last) {
+            reason = CutShort;
+            return false;
+        }
+        const int n = countSigned ? int(int8_t(*p)) : int(*p);
+        ++p;
+        if (n < 0) {
+            reason = BadCount;
+            return false;
+        }
+        if (size_t(last - p) < 4 * size_t(n)) {
+            reason = CutShort;
+            return false;
+        }
+        for (int i = 0; i < n; ++i, p += 4) {
+            if (itemsFloat) {
+                float f;
+                std::memcpy(&f, p, 4);
+                corners[i] = cornerIndex(f);
+            } else if (itemsSigned) {
+                int32_t v;
+                std::memcpy(&v, p, 4);
+                corners[i] = v < 0 ? -1 : v;
+            } else {
+                uint32_t v;
+                std::memcpy(&v, p, 4);
+                corners[i] = v > uint32_t(std::numeric_limits<int>::max()) ? -1 : int(v);
+            }
+        }
+        faces.add(corners, n);
+    }
+    return true;
+}
+
 bool readBinary(const char* data, size_t size, Reading& r, std::string& reason)
 {
     const Header& h = r.header;
@@ -377,6 +429,19 @@ bool readBinary(const char* data, size_t size, Reading& r, std::string& reason)
         if (role == Role::Vertices) {
             coordinateProperties(e, xyz);
             r.positions.reserve(3 * size_t(std::min(e.count, double(last - p))));
+        }
+        if (role == Role::Faces && listIndex >= 0) {
+            // Triangles, as most files hold: room for them, as far as the bytes left can hold them.
+            const Property& list = e.properties[size_t(listIndex)];
+            const double most = double(size_t(last - p) / (sizeOf(list.countType) + 3 * sizeOf(list.type)));
+            r.faces.corners.reserve(r.faces.corners.size() + 3 * size_t(std::min(e.count, most)));
+        }
+        if (role == Role::Faces && e.properties.size() == 1 && !h.bigEndian &&
+            sizeOf(e.properties[0].countType) == 1 && sizeOf(e.properties[0].type) == 4) {
+            // The common face list (a byte count, 32-bit indices): read straight on.
+            if (!readPlainFaces(p, last, e, r.faces, reason))
+                return false;
+            continue;
         }
         double point[3] = {0, 0, 0};
         for (double k = 0; k < e.count; ++k) {

@@ -117,6 +117,7 @@ QuadBezier* patchObject(const ImportedPatch& p)
     return q;
 }
 
+// The mesh's tables; its topology and normals are built after.
 PolygonMesh* meshObject(const ImportedMesh& m, int patchNumber)
 {
     auto* mesh = new PolygonMesh;
@@ -140,8 +141,6 @@ PolygonMesh* meshObject(const ImportedMesh& m, int patchNumber)
         face.corners = mesh->cornerTable + next;
         next += size_t(face.cornerCount);
     }
-    mesh->buildTopology();
-    mesh->computeNormals();
     return mesh;
 }
 
@@ -156,7 +155,15 @@ int storeGroup(const std::string& name)
 
 }  // namespace
 
-void handOverScene(const ImportedScene& scene, long long startMilliseconds)
+namespace {
+
+// A scene that is the hand-over's own has each mesh emptied as soon as the
+// store holds its copy, so that the two are not both held whole.
+void released(const ImportedMesh&) {}
+void released(ImportedMesh& mesh) { mesh = ImportedMesh(); }
+
+template <class Scene>
+void handOver(Scene& scene, long long startMilliseconds)
 {
     beginSceneLoad();
     for (const std::string& note : scene.notes)
@@ -171,18 +178,27 @@ void handOverScene(const ImportedScene& scene, long long startMilliseconds)
         extendSceneBox(entry, i == 1);
         ++i;
     };
-    for (const ImportedGroup& group : scene.groups) {
+    for (auto& group : scene.groups) {
         if (group.patches.empty() && group.meshes.empty())
             continue;
         const int g = storeGroup(group.name);
         for (const ImportedPatch& p : group.patches)
             add(p.rational ? 8 : 5, patchObject(p), g);
-        for (const ImportedMesh& m : group.meshes)
-            add(1, meshObject(m, i), g);
+        for (auto& m : group.meshes) {
+            PolygonMesh* mesh = meshObject(m, i);
+            released(m);
+            mesh->buildTopology();
+            mesh->computeNormals();
+            add(1, mesh, g);
+        }
     }
     patchCount = i - 1;
     finishSceneLoad(startMilliseconds);
 }
+
+}  // namespace
+
+void handOverScene(const ImportedScene& scene, long long startMilliseconds) { handOver(scene, startMilliseconds); }
 
 bool importSceneFile(const std::string& path, ImportFormat format, std::string& reason)
 {
@@ -190,6 +206,6 @@ bool importSceneFile(const std::string& path, ImportFormat format, std::string& 
     ImportedScene scene;
     if (!readImportedFile(path, format, scene, reason))
         return false;
-    handOverScene(scene, start);
+    handOver(scene, start);
     return true;
 }
