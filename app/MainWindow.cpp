@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include <QBuffer>
 #include <QDebug>
 #include <QFile>
 #include <QFileDialog>
@@ -19,6 +20,7 @@
 #include "analysis/ContinuityDrawing.h"
 #include "app/MainWindowUi.h"
 #include "app/SceneOpen.h"
+#include "base/AtomicWrite.h"
 #include "interrogation/ColourScale.h"
 #include "render/DisplayCommands.h"
 #include "scene/DataPaths.h"
@@ -142,12 +144,25 @@ void MainWindow::saveImage()
     if (QFileInfo(name).suffix().isEmpty())
         name += filter == jpeg ? ".jpg" : ".png";
     const QImage image = ui->centralWidget->viewImage();
-    QImageWriter writer(name);
-    if (writer.write(image))
+    // Encoded in memory, then written whole or not at all: a full disk or a
+    // crash keeps the file that was there.
+    QByteArray format = QFileInfo(name).suffix().toLower().toLatin1();
+    if (format == "jpeg")
+        format = "jpg";
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    std::string reason;
+    if (writer.write(image) &&
+        writeBytesAtomically(QFile::encodeName(name).toStdString(), encoded.constData(), size_t(encoded.size()),
+                             reason))
         return;
+    if (reason.empty())
+        reason = writer.errorString().toStdString();
     QMessageBox box(this);
     box.setText(tr("Saving the image \"%1\"").arg(name));
-    box.setInformativeText(writer.errorString());
+    box.setInformativeText(QString::fromStdString(reason));
     box.setStandardButtons(QMessageBox::Ok);
     box.setIcon(QMessageBox::Critical);
     box.exec();

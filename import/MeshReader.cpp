@@ -1,5 +1,6 @@
 #include "import/MeshReader.h"
 
+#include <assimp/DefaultIOSystem.h>
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
@@ -21,6 +22,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "base/RegularFile.h"
 #include "geometry/Geometry.h"
 #include "import/PlyReader.h"
 #include "import/StlReader.h"
@@ -321,6 +323,32 @@ bool convertMeshes(const aiScene* scene, Assimp::Importer& importer, MeshFormat 
 
 constexpr unsigned MeshReadFlags = aiProcess_ValidateDataStructure;
 
+// assimp's file access with regular files only, for the files a mesh file
+// names (an OBJ's "mtllib"): a FIFO there would block the reader for ever.
+// A refused file is left out, as a missing one is, with a warning line.
+class RegularFilesOnly : public Assimp::DefaultIOSystem {
+public:
+    Assimp::IOStream* Open(const char* file, const char* mode) override
+    {
+        struct stat info;
+        std::string why;
+        if (stat(file, &info) == 0 && !isRegularFile(file, &why)) {
+            std::printf("Warning: \"%s\" is left out: %s \n", file, why.c_str());
+            return nullptr;
+        }
+        return DefaultIOSystem::Open(file, mode);
+    }
+    // assimp's own test opens the file, which blocks on a FIFO.
+    bool Exists(const char* file) const override
+    {
+        struct stat info;
+        return stat(file, &info) == 0;
+    }
+};
+
+// An importer that opens regular files only.
+void useRegularFiles(Assimp::Importer& importer) { importer.SetIOHandler(new RegularFilesOnly); }
+
 }  // namespace
 
 namespace {
@@ -330,7 +358,8 @@ class MappedFile {
 public:
     explicit MappedFile(const std::string& path)
     {
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // O_NONBLOCK: a FIFO's open does not wait for a writer; it is then refused.
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0)
             return;
         struct stat info;
@@ -375,6 +404,7 @@ bool readMeshFile(const std::string& path, MeshFormat format, ImportedScene& sce
             return readMeshMemory(file.base, file.length, format, scene, reason);
         }
         Assimp::Importer importer;
+        useRegularFiles(importer);
         const aiScene* s = importer.ReadFile(path, MeshReadFlags);
         return convertMeshes(s, importer, format, scene, reason);
     } catch (const std::exception& e) {
@@ -405,6 +435,7 @@ bool readMeshMemory(const char* data, size_t size, MeshFormat format, ImportedSc
         if (format == MeshFormat::Stl)
             return readStlMesh(data, size, 0, scene, reason);
         Assimp::Importer importer;
+        useRegularFiles(importer);
         const aiScene* s = importer.ReadFileFromMemory(data, size, MeshReadFlags, namesOf(format).hint);
         return convertMeshes(s, importer, format, scene, reason);
     } catch (const std::exception& e) {

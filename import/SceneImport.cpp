@@ -8,6 +8,7 @@
 #include <new>
 
 #include "base/Allocation.h"
+#include "base/RegularFile.h"
 #include "import/CadReader.h"
 #include "import/MeshReader.h"
 #include "import/ReaderGuard.h"
@@ -84,6 +85,11 @@ bool guardedReadWith(ImportFormat format, const std::string* path, const char* d
 
 bool readImportedFile(const std::string& path, ImportFormat format, ImportedScene& scene, std::string& reason)
 {
+    std::string kind;
+    if (!isRegularFile(path.c_str(), &kind)) {
+        reason = kind;
+        return false;
+    }
     struct stat info;
     if (stat(path.c_str(), &info) == 0 && info.st_size == 0) {
         reason = "The file is empty.";

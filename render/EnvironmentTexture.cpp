@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/RegularFile.h"
 #include "objects/NumberInput.h"
 #include "scene/DataPaths.h"
 
@@ -96,7 +97,7 @@ int readBmpImage(std::FILE* f, const char* name, BmpImage& image)
 int loadBmpTexture(const char* name)
 {
     textureCounter += 1;
-    std::FILE* f = std::fopen(dataFile(name).c_str(), "rb");
+    std::FILE* f = openRegularFile(dataFile(name).c_str(), "rb");
     if (!f) {
         std::printf("the texture file: %s is not found!\n", name);
         return -1;

@@ -7,6 +7,7 @@
 
 #include "base/Fatal.h"
 #include "base/RangeThreads.h"
+#include "base/RegularFile.h"
 #include "geometry/Curvature.h"
 #include "objects/Polygon/PolygonMesh.h"
 #include "objects/QuadBezier.h"
@@ -154,7 +155,7 @@ static void chooseLevels()
 static void applySettingsFile()
 {
     std::string path = settingsFile();
-    std::FILE* f = std::fopen(path.c_str(), "r");
+    std::FILE* f = openRegularFile(path.c_str());
     if (!f)
         return;
     applySettings(f);

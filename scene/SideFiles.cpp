@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/Allocation.h"
+#include "base/RegularFile.h"
 #include "geometry/Curvature.h"
 #include "interrogation/ColourScale.h"
 #include "interrogation/Needles.h"
@@ -15,7 +16,7 @@
 
 void readViewSize()
 {
-    std::FILE* f = std::fopen(sceneSideFile("ViewSize.in").c_str(), "r");
+    std::FILE* f = openRegularFile(sceneSideFile("ViewSize.in").c_str());
     readViewSizeFrom(f);
     if (f)
         std::fclose(f);
@@ -50,7 +51,7 @@ void readViewSizeFrom(std::FILE* f)
 
 void readCurvatureBounds()
 {
-    std::FILE* f = std::fopen(sceneSideFile("IN.crvBounds").c_str(), "r");
+    std::FILE* f = openRegularFile(sceneSideFile("IN.crvBounds").c_str());
     if (!f)
         return;
     readCurvatureBoundsFrom(f);
@@ -140,7 +141,7 @@ static void growPlanes(int count, int capacity)
 void readClippingPlanes(const char* name)
 {
     clipPlaneCount = 0;
-    std::FILE* f = std::fopen(name, "r");
+    std::FILE* f = openRegularFile(name);
     if (!f)
         return;
     readClippingPlanesFrom(f);

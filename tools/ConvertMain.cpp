@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/AtomicWrite.h"
 #include "import/OxWriter.h"
 #include "import/SceneImport.h"
 
@@ -45,15 +46,16 @@ int main(int argc, char** argv)
     }
     for (const std::string& line : trimmedFaceWarnings(scene))
         std::printf("%s\n", line.c_str());
-    std::FILE* f = std::fopen(out.c_str(), "w");
-    if (!f) {
-        std::fprintf(stderr, "ondrix-convert: cannot write \"%s\"\n", out.c_str());
-        return 1;
-    }
-    writeSceneFile(scene, f);
-    const bool written = std::ferror(f) == 0;
-    if (std::fclose(f) != 0 || !written) {
-        std::fprintf(stderr, "ondrix-convert: cannot write \"%s\"\n", out.c_str());
+    // Whole or not at all: a full disk leaves the file that was there.
+    const bool written = writeFileAtomically(
+        out,
+        [&](std::FILE* f) {
+            writeSceneFile(scene, f);
+            return std::ferror(f) == 0;
+        },
+        reason);
+    if (!written) {
+        std::fprintf(stderr, "ondrix-convert: cannot write \"%s\": %s\n", out.c_str(), reason.c_str());
         return 1;
     }
     std::printf("Wrote %d patches and %d meshes in %zu groups to \"%s\"\n", scene.patchCount(), scene.meshCount(),

@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,8 @@
 #include <string>
 
 #include "app/SceneOpen.h"
+#include "base/AtomicWrite.h"
+#include "base/Fatal.h"
 #include "interrogation/ColourScale.h"
 #include "render/DisplayCommands.h"
 #include "render/Renderer.h"
@@ -48,9 +51,17 @@ bool prepareWriter(const std::string& name, QImageWriter* writer, std::string* r
         *reason = "the folder " + dir.toStdString() + " is missing or not writable";
         return false;
     }
-    writer->setFileName(path);
     writer->setFormat(format);
     return true;
+}
+
+// A fatal end of the scene (its message printed already) ends the program, at
+// times with status 0: no picture is written then, so the status says so.
+[[noreturn]] void endWithoutPicture(int status)
+{
+    std::fprintf(stderr, "%s: the scene ended the program: no picture written\n", Program);
+    std::fflush(stderr);
+    std::exit(status == 0 ? 1 : status);
 }
 
 int renderPicture(const SnapshotOptions& o, const std::string& scene, const std::string& output)
@@ -97,9 +108,19 @@ int renderPicture(const SnapshotOptions& o, const std::string& scene, const std:
 
     std::vector<unsigned char> pixels = context.readPixels();
     const QImage frame(pixels.data(), o.width, o.height, o.width * 4, QImage::Format_RGBA8888);
+    // Encoded in memory, then written whole or not at all: a picture is
+    // "written" only when its file is complete under its name.
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    writer.setDevice(&buffer);
     if (!writer.write(frame.convertToFormat(QImage::Format_RGB888))) {
         std::fprintf(stderr, "%s: cannot write %s: %s\n", Program, output.c_str(),
                      writer.errorString().toLocal8Bit().constData());
+        return 1;
+    }
+    if (!writeBytesAtomically(output, encoded.constData(), size_t(encoded.size()), reason)) {
+        std::fprintf(stderr, "%s: cannot write %s: %s\n", Program, output.c_str(), reason.c_str());
         return 1;
     }
     if (context.sampleCount() < o.samples)
@@ -153,5 +174,6 @@ int main(int argc, char** argv)
         userMinGiven = userMaxGiven = 1;
     }
     substLevel = options.substLevel;
+    fatalHandler = endWithoutPicture;
     return renderPicture(options, options.scenes[0], options.output);
 }

@@ -22,7 +22,20 @@ struct Worker {
     std::string scene, picture;
     std::FILE* out = nullptr;  // the worker's standard output and error, kept until it ends
     std::FILE* err = nullptr;
+    // The picture file that was there before (device, inode), 0 for none: a
+    // picture counts as written only when a new file stands under its name.
+    dev_t oldDevice = 0;
+    ino_t oldInode = 0;
 };
+
+// Whether the worker left a new regular file under the picture's name (every
+// write is a rename of a complete file, so a new file is a new inode).
+bool newPictureWritten(const Worker& w)
+{
+    struct stat info;
+    return stat(w.picture.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           !(info.st_dev == w.oldDevice && info.st_ino == w.oldInode);
+}
 
 std::string fileNameOf(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
@@ -159,6 +172,11 @@ int runSnapshotBatch(const SnapshotOptions& o)
     while (next < queue.size() || !running.empty()) {
         while (next < queue.size() && int(running.size()) < jobs) {
             Worker w = queue[next++];
+            struct stat old;
+            if (stat(w.picture.c_str(), &old) == 0) {
+                w.oldDevice = old.st_dev;
+                w.oldInode = old.st_ino;
+            }
             pid_t pid = startWorker(o, w);
             if (pid < 0) {
                 std::fprintf(stderr, "ondrix-snapshot: %s: cannot start a worker: %s\n", w.scene.c_str(),
@@ -188,10 +206,13 @@ int runSnapshotBatch(const SnapshotOptions& o)
         running.erase(it);
         copyOut(readAll(w.out), stdout);
         copyOut(withoutRepeats(readAll(w.err), warningsShown), stderr);
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        const bool exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (exited && newPictureWritten(w))
             continue;
         ++failed;
-        if (WIFEXITED(status))
+        if (exited)
+            std::fprintf(stderr, "ondrix-snapshot: %s failed (no picture written)\n", w.scene.c_str());
+        else if (WIFEXITED(status))
             std::fprintf(stderr, "ondrix-snapshot: %s failed (exit status %d)\n", w.scene.c_str(),
                          WEXITSTATUS(status));
         else

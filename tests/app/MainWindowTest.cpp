@@ -104,6 +104,22 @@ TEST(MainWindowLoad, MissingFileAtStartShowsBoxBeforeTheWindow)
     EXPECT_EQ(w.serverTitle(), std::string("(Unloaded)") + emDashApp);
 }
 
+// A named pipe on the command line is refused at once with its reason: no
+// read of it waits for a writer that never comes.
+TEST(MainWindowLoad, NamedPipeAtStartIsRefusedAtOnce)
+{
+    for (const char* name : {"pipe.ox", "pipe.ply"}) {
+        SCOPED_TRACE(name);
+        WindowFixture w;
+        ASSERT_EQ(mkfifo((w.dir + "/" + name).c_str(), 0644), 0);
+        w.openWithArgs({name});
+        ASSERT_EQ(w.modals.seen.size(), 1u);
+        EXPECT_EQ(w.modals.seen[0].informative,
+                  "File might be nonexistent or unreadable.\nIt is a named pipe (FIFO), not a regular file.");
+        EXPECT_EQ(patchCount, 0);
+    }
+}
+
 TEST(MainWindowLoad, MissingFileKeepsThePreviousScene)
 {
     WindowFixture w;
@@ -148,6 +164,22 @@ TEST(MainWindowLoad, UnreadableFileKeepsThePreviousScene)
              return path;
          },
          "You have no permission to read it."},
+        {"named pipe",
+         [](const std::string& dir) {
+             std::string path = dir + "/pipe.ox";
+             mkfifo(path.c_str(), 0644);
+             return path;
+         },
+         "It is a named pipe (FIFO), not a regular file."},
+        {"named pipe as a STEP file",
+         [](const std::string& dir) {
+             std::string path = dir + "/pipe.step";
+             mkfifo(path.c_str(), 0644);
+             return path;
+         },
+         "It is a named pipe (FIFO), not a regular file."},
+        {"device", [](const std::string&) { return std::string("/dev/zero"); },
+         "It is a device, not a regular file."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -158,7 +190,8 @@ TEST(MainWindowLoad, UnreadableFileKeepsThePreviousScene)
         std::string path = c.make(w.dir);
         w.load(path);
         ASSERT_EQ(w.modals.seen.size(), 1u);
-        EXPECT_EQ(w.modals.seen[0].text, "Loading the Ondrix file \"" + path + "\"");
+        const std::string format = path.substr(path.size() - 5) == ".step" ? "STEP" : "Ondrix";
+        EXPECT_EQ(w.modals.seen[0].text, "Loading the " + format + " file \"" + path + "\"");
         EXPECT_EQ(w.modals.seen[0].informative, std::string("File might be nonexistent or unreadable.\n") + c.why);
         EXPECT_EQ(w.modals.seen[0].icon, QMessageBox::Critical);
         EXPECT_EQ(w.serverTitle(), path.substr(path.rfind('/') + 1) + emDashApp);

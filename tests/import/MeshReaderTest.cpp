@@ -1,6 +1,8 @@
 // Mesh files of every format, and the checks of whole PLY and STL files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -145,4 +147,27 @@ TEST(MeshFiles, OneGroupPerMeshNamedAfterIt)
     ASSERT_TRUE(readMeshFile(dir + "/t.ply", MeshFormat::Ply, ply, reason)) << reason;
     ASSERT_EQ(ply.groups.size(), 1u);
     EXPECT_EQ(ply.groups[0].name, "mesh 1");
+}
+
+// A material file an OBJ names is opened only when it is a regular file: a
+// named pipe there is left out with a warning, and the mesh reads as without it.
+TEST(MeshFiles, MaterialFileThatIsAPipeIsLeftOut)
+{
+    const std::string dir = makeTempDir();
+    ASSERT_EQ(mkfifo((dir + "/pipe.mtl").c_str(), 0644), 0);
+    writeFile(dir, "good.mtl", "newmtl red\nKd 1 0 0\n");
+    for (const char* library : {"pipe.mtl", "good.mtl"}) {
+        SCOPED_TRACE(library);
+        const std::string obj = std::string("mtllib ") + library + "\nv 0 0 0\nv 1 0 0\nv 1 1 0\nusemtl red\nf 1 2 3\n";
+        ImportedScene scene;
+        std::string reason;
+        testing::internal::CaptureStdout();
+        const bool read = readMeshFile(writeFile(dir, "tri.obj", obj), MeshFormat::Obj, scene, reason);
+        const std::string out = capturedStdout();
+        ASSERT_TRUE(read) << reason;
+        EXPECT_EQ(scene.meshCount(), 1);
+        const bool warned = out.find("Warning: \"" + dir + "/pipe.mtl\" is left out: It is a named pipe (FIFO), "
+                                     "not a regular file.") != std::string::npos;
+        EXPECT_EQ(warned, std::string(library) == "pipe.mtl") << out;
+    }
 }

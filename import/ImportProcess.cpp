@@ -1,0 +1,534 @@
+#include "import/ImportProcess.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "scene/MemoryEstimate.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ONDRIX_IMPORT_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ONDRIX_IMPORT_SANITIZED 1
+#endif
+
+ImportLimits importLimits()
+{
+    ImportLimits limits;
+    if (const char* text = std::getenv("ONDRIX_IMPORT_SECONDS")) {
+        char* end = nullptr;
+        const double seconds = std::strtod(text, &end);
+        if (end != text && *end == '\0' && seconds > 0 && std::isfinite(seconds))
+            limits.seconds = seconds;
+    }
+    const size_t room = memoryForSamples();
+    limits.addressSpace = room == SIZE_MAX ? 0 : room;
+    return limits;
+}
+
+namespace {
+
+// The stream's frame: a tag before and after, so that a child that died
+// half-way is told from one that finished.
+constexpr uint32_t StartTag = 0x4f584931;  // "OXI1"
+constexpr uint32_t EndTag = 0x454e4421;    // "END!"
+
+// Writes the child's result to the pipe, small values gathered in a buffer,
+// large arrays straight from their vectors.
+class StreamWriter {
+public:
+    explicit StreamWriter(int fd) : fd(fd) {}
+    ~StreamWriter() { flush(); }
+    template <class T>
+    void value(const T& v)
+    {
+        bytes(&v, sizeof v);
+    }
+    void text(const std::string& s)
+    {
+        value(uint64_t(s.size()));
+        bytes(s.data(), s.size());
+    }
+    template <class T>
+    void array(const std::vector<T>& v)
+    {
+        value(uint64_t(v.size()));
+        bytes(v.data(), v.size() * sizeof(T));
+    }
+    void bytes(const void* data, size_t n)
+    {
+        if (n >= sizeof buffer / 2) {
+            flush();
+            put(data, n);
+            return;
+        }
+        if (used + n > sizeof buffer)
+            flush();
+        std::memcpy(buffer + used, data, n);
+        used += n;
+    }
+    void flush()
+    {
+        put(buffer, used);
+        used = 0;
+    }
+    bool ok = true;
+
+private:
+    void put(const void* data, size_t n)
+    {
+        const char* p = static_cast<const char*>(data);
+        while (ok && n > 0) {
+            const ssize_t w = ::write(fd, p, n);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                ok = false;
+                break;
+            }
+            p += w;
+            n -= size_t(w);
+        }
+    }
+    int fd;
+    char buffer[1 << 16];
+    size_t used = 0;
+};
+
+// Reads it in the parent: buffered, arrays straight into their vectors, which
+// grow with the bytes that arrive rather than with the count announced.
+class StreamReader {
+public:
+    explicit StreamReader(int fd) : fd(fd), buffer(1 << 16) {}
+    template <class T>
+    bool value(T& v)
+    {
+        return bytes(&v, sizeof v);
+    }
+    bool text(std::string& s)
+    {
+        uint64_t n = 0;
+        if (!value(n) || n > (uint64_t(1) << 24))
+            return false;
+        s.resize(size_t(n));
+        return bytes(&s[0], size_t(n));
+    }
+    template <class T>
+    bool array(std::vector<T>& v)
+    {
+        uint64_t n = 0;
+        if (!value(n) || n > SIZE_MAX / sizeof(T))
+            return false;
+        constexpr size_t Step = (size_t(64) << 20) / sizeof(T);
+        v.clear();
+        v.reserve(size_t(std::min<uint64_t>(n, Step)));
+        while (v.size() < n) {
+            const size_t at = v.size(), count = std::min<size_t>(size_t(n) - at, Step);
+            v.resize(at + count);
+            if (!bytes(v.data() + at, count * sizeof(T)))
+                return false;
+        }
+        return true;
+    }
+    bool bytes(void* data, size_t n)
+    {
+        char* out = static_cast<char*>(data);
+        while (n > 0) {
+            if (start == end) {
+                if (n >= buffer.size())
+                    return fill(out, n);
+                if (!refill())
+                    return false;
+            }
+            const size_t k = std::min(n, end - start);
+            std::memcpy(out, buffer.data() + start, k);
+            start += k;
+            out += k;
+            n -= k;
+        }
+        return true;
+    }
+
+private:
+    // Reads exactly n bytes into `out`, past the buffer.
+    bool fill(char* out, size_t n)
+    {
+        while (n > 0) {
+            const ssize_t r = ::read(fd, out, n);
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0)
+                return false;
+            out += r;
+            n -= size_t(r);
+        }
+        return true;
+    }
+    bool refill()
+    {
+        for (;;) {
+            const ssize_t r = ::read(fd, buffer.data(), buffer.size());
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0)
+                return false;
+            start = 0;
+            end = size_t(r);
+            return true;
+        }
+    }
+    int fd;
+    std::vector<char> buffer;
+    size_t start = 0, end = 0;
+};
+
+void writeScene(StreamWriter& out, const ImportedScene& scene)
+{
+    out.value(scene.approximationTolerance);
+    out.value(uint64_t(scene.groups.size()));
+    // A face's trim is shared by its pieces: sent once, then by its number.
+    std::map<const TrimRegion*, uint32_t> sent;
+    for (const ImportedGroup& g : scene.groups) {
+        out.text(g.name);
+        out.value(uint64_t(g.patches.size()));
+        for (const ImportedPatch& p : g.patches) {
+            out.value(int32_t(p.degreeU));
+            out.value(int32_t(p.degreeV));
+            out.value(uint8_t(p.rational));
+            out.value(int32_t(p.face));
+            out.value(p.window);
+            out.array(p.net);
+            const TrimRegion* trim = p.trim.get();
+            if (!trim) {
+                out.value(uint8_t(0));
+                continue;
+            }
+            const auto found = sent.find(trim);
+            if (found != sent.end()) {
+                out.value(uint8_t(2));
+                out.value(found->second);
+                continue;
+            }
+            const uint32_t number = uint32_t(sent.size());
+            sent[trim] = number;
+            out.value(uint8_t(1));
+            out.value(trim->tolerance);
+            out.value(uint64_t(trim->curves.size()));
+            for (const auto& curve : trim->curves)
+                out.array(curve);
+        }
+        out.value(uint64_t(g.meshes.size()));
+        for (const ImportedMesh& m : g.meshes) {
+            out.array(m.positions);
+            out.array(m.faceSizes);
+            out.array(m.corners);
+        }
+    }
+    out.value(uint64_t(scene.faces.size()));
+    for (const ImportedFace& f : scene.faces) {
+        out.value(int32_t(f.group));
+        out.value(uint8_t(f.trimmed));
+        out.value(uint8_t(f.approximated));
+    }
+}
+
+bool readScene(StreamReader& in, ImportedScene& scene)
+{
+    uint64_t groups = 0;
+    if (!in.value(scene.approximationTolerance) || !in.value(groups))
+        return false;
+    std::vector<std::shared_ptr<const TrimRegion>> trims;
+    for (uint64_t gi = 0; gi < groups; ++gi) {
+        ImportedGroup g;
+        uint64_t patches = 0;
+        if (!in.text(g.name) || !in.value(patches))
+            return false;
+        for (uint64_t pi = 0; pi < patches; ++pi) {
+            ImportedPatch p;
+            int32_t du = 0, dv = 0, face = 0;
+            uint8_t rational = 0, trimTag = 0;
+            if (!in.value(du) || !in.value(dv) || !in.value(rational) || !in.value(face) || !in.value(p.window) ||
+                !in.array(p.net) || !in.value(trimTag))
+                return false;
+            p.degreeU = du, p.degreeV = dv, p.rational = rational != 0, p.face = face;
+            if (p.degreeU < 0 || p.degreeV < 0 ||
+                p.net.size() != size_t(p.degreeU + 1) * size_t(p.degreeV + 1))
+                return false;
+            if (trimTag == 2) {
+                uint32_t number = 0;
+                if (!in.value(number) || number >= trims.size())
+                    return false;
+                p.trim = trims[number];
+            } else if (trimTag == 1) {
+                auto trim = std::make_shared<TrimRegion>();
+                uint64_t curves = 0;
+                if (!in.value(trim->tolerance) || !in.value(curves))
+                    return false;
+                for (uint64_t c = 0; c < curves; ++c) {
+                    std::vector<TrimPoint> curve;
+                    if (!in.array(curve))
+                        return false;
+                    trim->curves.push_back(std::move(curve));
+                }
+                trims.push_back(trim);
+                p.trim = trim;
+            } else if (trimTag != 0) {
+                return false;
+            }
+            g.patches.push_back(std::move(p));
+        }
+        uint64_t meshes = 0;
+        if (!in.value(meshes))
+            return false;
+        for (uint64_t mi = 0; mi < meshes; ++mi) {
+            ImportedMesh m;
+            if (!in.array(m.positions) || !in.array(m.faceSizes) || !in.array(m.corners) || m.positions.size() % 3)
+                return false;
+            g.meshes.push_back(std::move(m));
+        }
+        scene.groups.push_back(std::move(g));
+    }
+    uint64_t faces = 0;
+    if (!in.value(faces))
+        return false;
+    for (uint64_t fi = 0; fi < faces; ++fi) {
+        int32_t group = 0;
+        uint8_t trimmed = 0, approximated = 0;
+        if (!in.value(group) || !in.value(trimmed) || !in.value(approximated) || group < 0 ||
+            uint64_t(group) >= groups)
+            return false;
+        scene.faces.push_back(ImportedFace{group, trimmed != 0, approximated != 0});
+    }
+    return true;
+}
+
+// Bytes of address space the process maps now (VmSize).
+size_t mappedBytes()
+{
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f)
+        return 0;
+    unsigned long long pages = 0;
+    const bool read = std::fscanf(f, "%llu", &pages) == 1;
+    std::fclose(f);
+    return read ? size_t(pages) * size_t(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+bool outOfMemory(const std::string& reason)
+{
+    return reason.find("bad_alloc") != std::string::npos || reason.find("OutOfMemory") != std::string::npos;
+}
+
+struct ChildWork {
+    const ImportRead* read;
+    int fd;
+    size_t addressSpace;
+};
+
+// The child's reading thread: reads, then sends the result.
+void* childRead(void* argument)
+{
+    const ChildWork& work = *static_cast<ChildWork*>(argument);
+    ImportedScene scene;
+    std::string reason;
+    bool ok = false;
+    try {
+        ok = (*work.read)(scene, reason);
+    } catch (const std::bad_alloc&) {
+        reason = "bad_alloc";
+    } catch (const std::exception& e) {
+        reason = std::string("The file could not be read: ") + e.what();
+    }
+    if (!ok && outOfMemory(reason))
+        reason = "Reading the file needs more memory than the " + std::to_string(work.addressSpace >> 20) +
+                 " MB it may use.";
+    std::fflush(stdout);
+    std::fflush(stderr);
+    StreamWriter out(work.fd);
+    out.value(StartTag);
+    out.value(uint8_t(ok));
+    out.text(ok ? std::string() : reason);
+    if (ok)
+        writeScene(out, scene);
+    out.value(EndTag);
+    out.flush();
+    return nullptr;
+}
+
+[[noreturn]] void runChild(const ImportRead& read, int fd, const ImportLimits& limits)
+{
+    // Ends with the parent; no core file of a crash on a hostile file.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    struct rlimit none {0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+    signal(SIGPIPE, SIG_DFL);
+#ifndef ONDRIX_IMPORT_SANITIZED
+    // The sanitizer's shadow memory takes terabytes of address space: no limit there.
+    if (limits.addressSpace > 0) {
+        const size_t base = mappedBytes() + limits.stack;
+        const size_t total = limits.addressSpace > SIZE_MAX - base ? SIZE_MAX : base + limits.addressSpace;
+        struct rlimit space {rlim_t(total), rlim_t(total)};
+        setrlimit(RLIMIT_AS, &space);
+    }
+#endif
+    ChildWork work{&read, fd, limits.addressSpace};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, limits.stack);
+    pthread_t thread;
+    if (pthread_create(&thread, &attributes, childRead, &work) != 0)
+        childRead(&work);  // no room for the large stack: the reader runs on this one
+    else
+        pthread_join(thread, nullptr);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(0);
+}
+
+// What the parent's reading thread got.
+struct Received {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool done = false;
+    bool complete = false;  // the whole frame arrived
+    bool ok = false;
+    std::string reason;
+    ImportedScene scene;
+};
+
+void receive(int fd, Received& r)
+{
+    StreamReader in(fd);
+    uint32_t tag = 0, endTag = 0;
+    uint8_t ok = 0;
+    std::string reason;
+    ImportedScene scene;
+    bool complete = in.value(tag) && tag == StartTag && in.value(ok) && in.text(reason);
+    if (complete && ok)
+        complete = readScene(in, scene);
+    complete = complete && in.value(endTag) && endTag == EndTag;
+    std::lock_guard<std::mutex> hold(r.lock);
+    r.complete = complete;
+    r.ok = complete && ok;
+    r.reason = reason;
+    if (r.ok)
+        r.scene = std::move(scene);
+    r.done = true;
+    r.changed.notify_all();
+}
+
+std::string secondsText(double s)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", s);
+    return text;
+}
+
+}  // namespace
+
+bool readInChild(const ImportRead& read, ImportedScene& scene, std::string& reason, const ImportLimits& limits,
+                 const ImportWait& wait, bool* cancelled)
+{
+    if (cancelled)
+        *cancelled = false;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        reason = std::string("No pipe for the reader: ") + std::strerror(errno) + ".";
+        return false;
+    }
+    // A larger pipe lets the child write while the parent takes the data.
+    fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
+    // What is buffered would be printed twice: by the child too.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        reason = std::string("The reader could not be started: ") + std::strerror(errno) + ".";
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return false;
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        runChild(read, fds[1], limits);
+    }
+    ::close(fds[1]);
+
+    Received received;
+    std::thread receiver([&] { receive(fds[0], received); });
+    const auto start = std::chrono::steady_clock::now();
+    bool overBudget = false, stopped = false;
+    {
+        std::unique_lock<std::mutex> hold(received.lock);
+        while (!received.done) {
+            received.changed.wait_for(hold, std::chrono::milliseconds(20));
+            if (received.done || stopped)
+                continue;
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (seconds > limits.seconds) {
+                overBudget = stopped = true;
+            } else if (wait) {
+                hold.unlock();
+                const bool goOn = wait(seconds);
+                hold.lock();
+                if (!goOn && !received.done) {
+                    stopped = true;
+                    if (cancelled)
+                        *cancelled = true;
+                }
+            }
+            if (stopped)
+                kill(pid, SIGKILL);  // the pipe then ends, and the receiver with it
+        }
+    }
+    receiver.join();
+    ::close(fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (received.complete) {
+        if (!received.ok) {
+            reason = received.reason;
+            return false;
+        }
+        scene = std::move(received.scene);
+        return true;
+    }
+    if (cancelled && *cancelled)
+        reason = "The import was cancelled.";
+    else if (overBudget)
+        reason = "Reading the file took longer than the " + secondsText(limits.seconds) +
+                 " s an import may take (ONDRIX_IMPORT_SECONDS); it was stopped.";
+    else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        reason = "The reader was stopped by the system, most likely for want of memory.";
+    else if (WIFSIGNALED(status))
+        reason = "The reader crashed on this file (signal " + std::to_string(WTERMSIG(status)) + ", " +
+                 strsignal(WTERMSIG(status)) + ").";
+    else
+        reason = "The reader ended without a result (status " + std::to_string(WEXITSTATUS(status)) + ").";
+    return false;
+}
