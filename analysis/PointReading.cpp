@@ -81,17 +81,14 @@ bool meetsBox(const Ray& ray, const Object& o)
     return enter <= leave;
 }
 
-// One triangle of samples with their parameters; with `trim` (the corners'
-// distances from a trimmed face's boundary) only a hit inside the face counts.
+// One triangle of samples with their parameters.
 void tryTriangle(const Ray& ray, int patch, const Vec4& p0, const Vec4& p1, const Vec4& p2, const double uv0[2],
-                 const double uv1[2], const double uv2[2], Hit* hit, const double* trim = nullptr)
+                 const double uv1[2], const double uv2[2], Hit* hit)
 {
     double t, b1, b2;
     if (!meetTriangle(ray, p0, p1, p2, &t, &b1, &b2) || !(t < hit->t))
         return;
     const double b0 = 1 - b1 - b2;
-    if (trim && b0 * trim[0] + b1 * trim[1] + b2 * trim[2] < 0)
-        return;
     hit->t = t;
     hit->patch = patch;
     hit->u = b0 * uv0[0] + b1 * uv1[0] + b2 * uv2[0];
@@ -100,6 +97,18 @@ void tryTriangle(const Ray& ray, int patch, const Vec4& p0, const Vec4& p1, cons
 
 void meetQuad(const Ray& ray, int patch, const QuadBezier& q, Hit* hit)
 {
+    if (q.sampleTrim) {
+        // The triangles drawn of a trimmed patch: what the eye sees is what is read.
+        const size_t n = q.trimTriangles.size() / 3;
+        for (size_t k = 0; k < n; ++k) {
+            Vec4 p[3];
+            double uv[3][2];
+            for (int j = 0; j < 3; ++j)
+                q.trimmedVertex(q.trimTriangles[3 * k + size_t(j)], &p[j], nullptr, &uv[j][0], &uv[j][1]);
+            tryTriangle(ray, patch, p[0], p[1], p[2], uv[0], uv[1], uv[2], hit);
+        }
+        return;
+    }
     const int N = q.resolution;
     for (int s = 0; s < N; ++s)
         for (int t = 0; t < N; ++t) {
@@ -109,13 +118,6 @@ void meetQuad(const Ray& ray, int patch, const QuadBezier& q, Hit* hit)
                          id = q.sampleIndex(s, t + 1);
             const Vec4 pa = asPoint(q.samplePoints[ia]), pb = asPoint(q.samplePoints[ib]),
                        pc = asPoint(q.samplePoints[ic]), pd = asPoint(q.samplePoints[id]);
-            if (q.sampleTrim) {
-                const double first[3] = {q.sampleTrim[ia], q.sampleTrim[ib], q.sampleTrim[ic]},
-                             second[3] = {q.sampleTrim[ia], q.sampleTrim[ic], q.sampleTrim[id]};
-                tryTriangle(ray, patch, pa, pb, pc, a, b, c, hit, first);
-                tryTriangle(ray, patch, pa, pc, pd, a, c, d, hit, second);
-                continue;
-            }
             tryTriangle(ray, patch, pa, pb, pc, a, b, c, hit);
             tryTriangle(ray, patch, pa, pc, pd, a, c, d, hit);
         }

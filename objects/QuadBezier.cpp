@@ -637,5 +637,7 @@ void QuadBezier::flipNormal()
         sampleNormals[i].y = -sampleNormals[i].y;
         sampleNormals[i].z = -sampleNormals[i].z;
     }
+    for (SampleNormal& n : cutNormals)
+        n = SampleNormal{-n.x, -n.y, -n.z};
     normalFlipped ^= 1;
 }

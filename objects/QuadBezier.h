@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "geometry/PatchOrigin.h"
 #include "objects/Object.h"
@@ -71,11 +72,20 @@ public:
     // for every patch of a scene file): the face's region, shared by its
     // patches, and where this patch lies in it. evaluate fills sampleTrim with
     // each sample's signed distance from the boundary (< 0: outside the face,
-    // not drawn, no needle, not in the curvature range); boundary cells are
-    // drawn cut along it (objects/TrimmedCell).
+    // no needle, not in the curvature range), and the triangles of the part
+    // inside, cut along the boundary (objects/TrimCut): what is drawn and read.
     std::shared_ptr<const TrimRegion> trimRegion;
     TrimWindow trimWindow{0, 1, 0, 1};
     double* sampleTrim = nullptr;  // one per sample, as the other sample arrays
+    // Three vertices a triangle, counter-clockwise in (u, v): a sample index
+    // below sampleCount(), else sampleCount() + the index of a cut vertex.
+    std::vector<unsigned> trimTriangles;
+    // The cut vertices: (u, v), and the point, unit normal and curvature
+    // evaluated on the patch there.
+    std::vector<TrimPoint> cutParameters;
+    std::vector<SamplePoint> cutPoints;
+    std::vector<SampleNormal> cutNormals;
+    std::vector<CurvatureRecord> cutCurvatures;
 
     // Its own arrays (the trim's too) go with it, as for every object.
     ~QuadBezier() override { QuadBezier::release(); }
@@ -102,8 +112,13 @@ public:
     // Every sample of a side (0 v = 0, 1 u = 1, 2 v = 1, 3 u = 0) is kept:
     // the side is an edge of the surface shown, not one cut away by a trim.
     bool sideKept(int side) const;
+    // Vertex `index` of trimTriangles: its point (w = 1), normal (w = 0) and
+    // parameters; any output may be null (u and v together).
+    void trimmedVertex(unsigned index, Vec4* point, Vec4* normal, double* u = nullptr, double* v = nullptr) const;
+    const CurvatureRecord& trimmedCurvature(unsigned index) const;
 
 private:
+    void releaseTrim();
     // QuadBezierTrimmed.cpp: the trimmed variants.
     void trimSamples(const CurvatureRangeState& rangeBefore);
     void drawTrimmedSurface(bool smooth);

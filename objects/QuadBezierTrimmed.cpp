@@ -1,5 +1,6 @@
 // The trimmed variants of QuadBezier's sampling and drawing: only the part of
-// the patch inside its face is drawn, boundary cells cut along the boundary.
+// the patch inside its face is drawn, as the triangles of TrimCut, whose
+// vertices are samples or points evaluated on the surface where the cuts are.
 
 #include <GL/gl.h>
 
@@ -9,8 +10,9 @@
 #include "geometry/Curvature.h"
 #include "interrogation/ColourScale.h"
 #include "interrogation/Stripes.h"
+#include "objects/PatchDerivatives.h"
 #include "objects/QuadBezier.h"
-#include "objects/TrimmedCell.h"
+#include "objects/TrimCut.h"
 
 void QuadBezier::trimSamples(const CurvatureRangeState& rangeBefore)
 {
@@ -18,11 +20,38 @@ void QuadBezier::trimSamples(const CurvatureRangeState& rangeBefore)
     freeArray(sampleTrim);
     sampleTrim = allocDoubles(count);
     fillSampleTrim(*trimRegion, trimWindow, resolution, sampleTrim);
-    // Samples outside the face must not widen the colour range.
+
+    TrimCut cut = cutTrimmedCells(trimLoops(*trimRegion), trimWindow, resolution, sampleTrim);
+    trimTriangles = std::move(cut.triangles);
+    cutParameters = std::move(cut.cuts);
+    const size_t cuts = cutParameters.size();
+    cutPoints.assign(cuts, SamplePoint{0, 0, 0});
+    cutNormals.assign(cuts, SampleNormal{0, 0, 0});
+    cutCurvatures.assign(cuts, CurvatureRecord{0, 0, 0, 0});
+    // Each cut on the surface itself, as a sample there would be.
+    for (size_t k = 0; k < cuts; ++k) {
+        const double u = cutParameters[k].s, v = cutParameters[k].t;
+        PatchDerivatives d;
+        quadDerivatives(*this, u, v, &d);
+        SurfaceJet jet;
+        if (!euclideanJet(d, &jet)) {
+            cutCurvatures[k] = CurvatureRecord{NAN, NAN, NAN, NAN};
+            continue;
+        }
+        const PatchCurvature c = bezierCurvature(this, u, v, d, jet);
+        cutPoints[k] = SamplePoint{jet.S.x, jet.S.y, jet.S.z};
+        cutNormals[k] = sampleNormalOf(c.normal);
+        cutCurvatures[k] = c.curvature;
+    }
+
+    // Samples outside the face must not widen the colour range; the cuts, on its boundary, do.
     restoreCurvatureRange(rangeBefore);
     for (size_t i = 0; i < count; ++i)
         if (sampleTrim[i] >= 0.0)
             recordCurvatureSample(sampleCurvatures[i]);
+    for (const CurvatureRecord& r : cutCurvatures)
+        if (std::isfinite(r.gauss))
+            recordCurvatureSample(r);
 }
 
 bool QuadBezier::sideKept(int side) const
@@ -38,78 +67,70 @@ bool QuadBezier::sideKept(int side) const
     return true;
 }
 
-void QuadBezier::release()
+void QuadBezier::trimmedVertex(unsigned index, Vec4* point, Vec4* normal, double* u, double* v) const
+{
+    const size_t count = sampleCount();
+    if (index < count) {
+        if (point)
+            *point = asPoint(samplePoints[index]);
+        if (normal)
+            *normal = asDirection(sampleNormals[index]);
+        if (u) {
+            *u = double(index / (size_t(resolution) + 1)) / resolution;
+            *v = double(index % (size_t(resolution) + 1)) / resolution;
+        }
+        return;
+    }
+    const size_t k = index - count;
+    if (point)
+        *point = asPoint(cutPoints[k]);
+    if (normal)
+        *normal = asDirection(cutNormals[k]);
+    if (u) {
+        *u = cutParameters[k].s;
+        *v = cutParameters[k].t;
+    }
+}
+
+const CurvatureRecord& QuadBezier::trimmedCurvature(unsigned index) const
+{
+    const size_t count = sampleCount();
+    return index < count ? sampleCurvatures[index] : cutCurvatures[index - count];
+}
+
+void QuadBezier::releaseTrim()
 {
     freeArray(sampleTrim);
     sampleTrim = nullptr;
+    trimTriangles.clear();
+    trimTriangles.shrink_to_fit();
+    cutParameters.clear();
+    cutParameters.shrink_to_fit();
+    cutPoints.clear();
+    cutPoints.shrink_to_fit();
+    cutNormals.clear();
+    cutNormals.shrink_to_fit();
+    cutCurvatures.clear();
+    cutCurvatures.shrink_to_fit();
+}
+
+void QuadBezier::release()
+{
+    releaseTrim();
     trimRegion.reset();
     Bezier::release();
 }
 
 namespace {
 
-// Cell corner c at sample (s + ds[c], t + dt[c]), in the order a drawing uses.
-struct CornerOrder {
-    int ds[4], dt[4];
-};
-
-// Visits the inside part of every cell that has one, as a polygon of cut
-// vertices over the cell's four sample indices.
-template <class Emit>
-void forTrimmedCells(const QuadBezier& q, const CornerOrder& order, Emit emit)
+// The corners of triangle k in drawing order: reversed with flipped normals,
+// so that the front faces stay on the normals' side.
+inline void cornersOf(const std::vector<unsigned>& triangles, size_t k, bool flipped, unsigned out[3])
 {
-    const int N = q.resolution;
-    for (int s = 0; s < N; ++s)
-        for (int t = 0; t < N; ++t) {
-            size_t corner[4];
-            double d[4];
-            for (int c = 0; c < 4; ++c) {
-                corner[c] = q.sampleIndex(s + order.ds[c], t + order.dt[c]);
-                d[c] = q.sampleTrim[corner[c]];
-            }
-            CellVertex v[MaxCellVertices];
-            const int n = clipCell(d, v);
-            if (n >= 3)
-                emit(n, v, corner);
-        }
+    out[0] = triangles[3 * k];
+    out[1] = triangles[3 * k + (flipped ? 2 : 1)];
+    out[2] = triangles[3 * k + (flipped ? 1 : 2)];
 }
-
-// x, y, z interpolated between the cut's two corners; w = `w`.
-template <class Sample>
-Vec4 interpolated(const Sample* samples, const size_t corner[4], const CellVertex& v, double w)
-{
-    const Sample &a = samples[corner[v.a]], &b = samples[corner[v.b]];
-    const double f = v.f;
-    return Vec4{a.x + f * (b.x - a.x), a.y + f * (b.y - a.y), a.z + f * (b.z - a.z), w};
-}
-
-Vec4 pointAt(const SamplePoint* points, const size_t corner[4], const CellVertex& v)
-{
-    return interpolated(points, corner, v, 1.0);
-}
-
-Vec4 normalAt(const SampleNormal* normals, const size_t corner[4], const CellVertex& v)
-{
-    Vec4 n = interpolated(normals, corner, v, 0.0);
-    normalize(&n);
-    return n;
-}
-
-// The value at a cut: interpolated, or the inside corner's where the outside
-// one has none (the surface beyond the face may run into a singular point).
-double valueAt(const double value[4], const CellVertex& v)
-{
-    const double a = value[v.a], b = value[v.b];
-    if (!std::isfinite(b))
-        return a;
-    return a + v.f * (b - a);
-}
-
-// The corner orders of QuadBezier's strips and stripe quadrilaterals.
-constexpr CornerOrder StripOrder{{0, 1, 1, 0}, {0, 0, 1, 1}};
-constexpr CornerOrder FlippedStripOrder{{1, 0, 0, 1}, {0, 0, 1, 1}};
-constexpr CornerOrder LineOrder{{1, 1, 0, 0}, {0, 1, 1, 0}};
-constexpr CornerOrder FlippedLineOrder{{0, 0, 1, 1}, {0, 1, 1, 0}};
 
 }  // namespace
 
@@ -118,17 +139,19 @@ void QuadBezier::drawTrimmedSurface(bool smooth)
     glPushAttrib(GL_LIGHTING_BIT);
     if (!smooth)
         glShadeModel(GL_FLAT);
-    forTrimmedCells(*this, normalFlipped ? FlippedStripOrder : StripOrder,
-                    [this](int n, const CellVertex* v, const size_t* corner) {
-                        glBegin(GL_POLYGON);
-                        for (int k = 0; k < n; ++k) {
-                            const Vec4 normal = normalAt(sampleNormals, corner, v[k]);
-                            const Vec4 point = pointAt(samplePoints, corner, v[k]);
-                            glNormal3dv(&normal.x);
-                            glVertex4dv(&point.x);
-                        }
-                        glEnd();
-                    });
+    const size_t n = trimTriangles.size() / 3;
+    glBegin(GL_TRIANGLES);
+    for (size_t k = 0; k < n; ++k) {
+        unsigned c[3];
+        cornersOf(trimTriangles, k, normalFlipped, c);
+        for (unsigned i : c) {
+            Vec4 point, normal;
+            trimmedVertex(i, &point, &normal);
+            glNormal3dv(&normal.x);
+            glVertex4dv(&point.x);
+        }
+    }
+    glEnd();
     glPopAttrib();
 }
 
@@ -137,33 +160,34 @@ void QuadBezier::drawTrimmedCurvature(int kind)
     const bool negate = normalFlipped && changesSignWithNormal(kind);
     glPushAttrib(GL_ENABLE_BIT);
     glDisable(GL_LIGHTING);
-    forTrimmedCells(*this, StripOrder, [this, kind, negate](int n, const CellVertex* v, const size_t* corner) {
-        double value[4];
-        for (int c = 0; c < 4; ++c) {
-            value[c] = curvatureValue(sampleCurvatures, int(corner[c]), kind);
+    const size_t n = trimTriangles.size() / 3;
+    glBegin(GL_TRIANGLES);
+    for (size_t k = 0; k < n; ++k) {
+        unsigned c[3];
+        cornersOf(trimTriangles, k, false, c);
+        for (unsigned i : c) {
+            Vec4 point;
+            trimmedVertex(i, &point, nullptr);
+            double value = curvatureValue(&trimmedCurvature(i), 0, kind);
             if (negate)
-                value[c] = -value[c];
-        }
-        glBegin(GL_POLYGON);
-        for (int k = 0; k < n; ++k) {
-            const Vec4 point = pointAt(samplePoints, corner, v[k]);
-            glColor3fv(curvatureColour(valueAt(value, v[k])));
+                value = -value;
+            glColor3fv(curvatureColour(value));
             glVertex4dv(&point.x);
         }
-        glEnd();
-    });
+    }
+    glEnd();
     glPopAttrib();
 }
 
 void QuadBezier::drawTrimmedLines(const Vec4* lightPoint, const Vec4* lightDirection, double spacing, int mode)
 {
-    forTrimmedCells(*this, normalFlipped ? FlippedLineOrder : LineOrder,
-                    [&](int n, const CellVertex* v, const size_t* corner) {
-                        Vec4 points[MaxCellVertices], normals[MaxCellVertices];
-                        for (int k = 0; k < n; ++k) {
-                            points[k] = pointAt(samplePoints, corner, v[k]);
-                            normals[k] = normalAt(sampleNormals, corner, v[k]);
-                        }
-                        drawStripePolygon(n, points, normals, lightPoint, lightDirection, spacing, mode);
-                    });
+    const size_t n = trimTriangles.size() / 3;
+    for (size_t k = 0; k < n; ++k) {
+        unsigned c[3];
+        cornersOf(trimTriangles, k, normalFlipped, c);
+        Vec4 points[3], normals[3];
+        for (int j = 0; j < 3; ++j)
+            trimmedVertex(c[j], &points[j], &normals[j]);
+        drawStripePolygon(3, points, normals, lightPoint, lightDirection, spacing, mode);
+    }
 }

@@ -303,9 +303,17 @@ TEST(CadImportTrimming, DiscKeepsOnlyItsSamplesAndTheirCurvatureRange)
             keptMin = std::min(keptMin, q->sampleCurvatures[i].gauss);
             keptMax = std::max(keptMax, q->sampleCurvatures[i].gauss);
         }
+        // The vertices the cuts make lie on the boundary and count too.
+        for (size_t k = 0; k < q->cutPoints.size(); ++k) {
+            const SamplePoint& P = q->cutPoints[k];
+            EXPECT_NEAR(std::hypot(P.x, P.y), radius, 1e-4 * size) << P.x << " " << P.y;
+            keptMin = std::min(keptMin, q->cutCurvatures[k].gauss);
+            keptMax = std::max(keptMax, q->cutCurvatures[k].gauss);
+        }
     }
     // The pieces cover the face's bounds, the disc's square, evenly: the kept
-    // share of the samples is about the disc's share of the square.
+    // share of the samples is about the disc's share of the square. The
+    // range is of what is drawn: the kept samples and the cuts.
     EXPECT_NEAR(double(kept) / (kept + dropped), M_PI / 4, 0.02);
     EXPECT_EQ(curvatureMin[GaussCurvature], keptMin);
     EXPECT_EQ(curvatureMax[GaussCurvature], keptMax);

@@ -1,11 +1,10 @@
-// A face's boundary in the parameter plane, and cutting sample cells along it.
+// A face's boundary in the parameter plane.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "objects/TrimRegion.h"
-#include "objects/TrimmedCell.h"
 
 namespace {
 
@@ -20,22 +19,6 @@ TrimRegion squareWithHole()
                 {{0.4, 0.4}, {0.4, 0.6}, {0.6, 0.6}, {0.6, 0.4}},
                 {{0.4, 0.4}, {0.6, 0.4}}};
     return r;
-}
-
-// Area of a cut cell of the unit square with corners (0,0), (1,0), (1,1), (0,1).
-double clippedArea(const double d[4])
-{
-    const double cx[4] = {0, 1, 1, 0}, cy[4] = {0, 0, 1, 1};
-    CellVertex v[MaxCellVertices];
-    const int n = clipCell(d, v);
-    double area = 0;
-    for (int k = 0; k < n; ++k) {
-        const CellVertex &p = v[k], &q = v[(k + 1) % n];
-        const double px = cx[p.a] + p.f * (cx[p.b] - cx[p.a]), py = cy[p.a] + p.f * (cy[p.b] - cy[p.a]);
-        const double qx = cx[q.a] + q.f * (cx[q.b] - cx[q.a]), qy = cy[q.a] + q.f * (cy[q.b] - cy[q.a]);
-        area += px * qy - qx * py;
-    }
-    return area / 2;
 }
 
 }  // namespace
@@ -118,34 +101,3 @@ TEST(TrimRegion, JoinedEndsCloseGapsBetweenEdges)
     EXPECT_EQ(r.curves[0].front().s, 0.2);  // far ends stay
 }
 
-// Cutting cells: the vertex count and the area of the inside part, against
-// the area worked out by hand for a straight boundary through the cell.
-TEST(TrimmedCell, InsidePartOfTheCell)
-{
-    const struct {
-        const char* label;
-        double d[4];
-        int vertices;
-        double area;
-    } cases[] = {
-        {"all inside", {1, 1, 1, 1}, 4, 1.0},
-        {"all outside", {-1, -1, -1, -1}, 0, 0.0},
-        {"boundary x = 0.25, inside to the right", {-0.25, 0.75, 0.75, -0.25}, 4, 0.75},
-        {"one corner in: the triangle below x + y = 0.5", {0.5, -0.5, -1.5, -0.5}, 3, 0.125},
-        {"three corners in", {0.5, 0.5, -0.5, 0.5}, 5, 1 - 0.125},
-        {"two opposite corners in", {0.25, -0.25, 0.25, -0.25}, 6, 0.75},
-        {"a corner on the boundary counts as inside", {0, -1, -1, -1}, 1, 0.0},
-        {"a side on the boundary", {0, 0, -1, -1}, 2, 0.0},
-        {"inside up to a corner", {1, 1, 0, 1}, 4, 1.0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        CellVertex v[MaxCellVertices];
-        EXPECT_EQ(clipCell(c.d, v), c.vertices);
-        EXPECT_NEAR(clippedArea(c.d), c.area, 1e-15);
-        for (int k = 0; k < c.vertices; ++k) {
-            EXPECT_GE(v[k].f, 0.0);
-            EXPECT_LT(v[k].f, 1.0);
-        }
-    }
-}

@@ -1,0 +1,197 @@
+// Trimmed CAD faces as ondrix-snapshot draws them, against a picture of Open
+// CASCADE's own triangulation of the same faces in the same view.
+#include <gtest/gtest.h>
+
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepLib.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCone.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
+#include <BRep_Tool.hxx>
+#include <Poly_Triangulation.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Face.hxx>
+#include <gp_Circ.hxx>
+#include <gp_Pln.hxx>
+
+#include <QImage>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "examples/generators/CadModels.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+ProgramRun runSnapshot(const std::vector<std::string>& args, const std::string& cwd)
+{
+    std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    unsetenv("DISPLAY");
+    ProgramRun run = runProgram(SNAPSHOT_BINARY, args, cwd, "", 240);
+    if (!display.empty())
+        setenv("DISPLAY", display.c_str(), 1);
+    return run;
+}
+
+// Open CASCADE's triangulation of every face of the shape, fine enough that
+// its edges lie well within a tenth of a pixel of the boundary, as an OBJ file.
+bool writeTriangulation(const TopoDS_Shape& shape, double deflection, const std::string& path)
+{
+    BRepMesh_IncrementalMesh mesh(shape, deflection, false, 0.05);
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (!f)
+        return false;
+    int base = 1;
+    for (TopExp_Explorer e(shape, TopAbs_FACE); e.More(); e.Next()) {
+        const TopoDS_Face& face = TopoDS::Face(e.Current());
+        TopLoc_Location location;
+        Handle(Poly_Triangulation) t = BRep_Tool::Triangulation(face, location);
+        if (t.IsNull())
+            continue;
+        const gp_Trsf placement = location.Transformation();
+        for (int i = 1; i <= t->NbNodes(); ++i) {
+            const gp_Pnt p = t->Node(i).Transformed(placement);
+            std::fprintf(f, "v %.17g %.17g %.17g\n", p.X(), p.Y(), p.Z());
+        }
+        const bool reversed = face.Orientation() == TopAbs_REVERSED;
+        for (int i = 1; i <= t->NbTriangles(); ++i) {
+            int a, b, c;
+            t->Triangle(i).Get(a, b, c);
+            if (reversed)
+                std::swap(b, c);
+            std::fprintf(f, "f %d %d %d\n", a + base - 1, b + base - 1, c + base - 1);
+        }
+        base += t->NbNodes();
+    }
+    std::fclose(f);
+    return true;
+}
+
+bool isBackground(QRgb p) { return p == qRgb(255, 255, 255); }
+
+struct MaskDifference {
+    int object = 0;   // pixels of the object in the reference
+    int differ = 0;   // pixels that are object in one picture and background in the other
+};
+
+MaskDifference compareMasks(const QImage& drawn, const QImage& reference)
+{
+    MaskDifference d;
+    for (int y = 0; y < reference.height(); ++y)
+        for (int x = 0; x < reference.width(); ++x) {
+            const bool a = !isBackground(drawn.pixel(x, y)), b = !isBackground(reference.pixel(x, y));
+            d.object += b;
+            d.differ += a != b;
+        }
+    return d;
+}
+
+// The box of the object's pixels: left, top, right, bottom.
+QRect objectBox(const QImage& image)
+{
+    int x0 = image.width(), y0 = image.height(), x1 = -1, y1 = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (!isBackground(image.pixel(x, y))) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x);
+                y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+    return QRect(QPoint(x0, y0), QPoint(x1, y1));
+}
+
+TopoDS_Wire rectangleWire(double x0, double y0, double x1, double y1)
+{
+    BRepBuilderAPI_MakePolygon p(gp_Pnt(x0, y0, 0), gp_Pnt(x1, y0, 0), gp_Pnt(x1, y1, 0), gp_Pnt(x0, y1, 0), true);
+    return p.Wire();
+}
+
+// Hole centres of the plate below.
+std::vector<gp_Pnt2d> plateHoles()
+{
+    std::vector<gp_Pnt2d> holes;
+    for (int i = 0; i < 12; ++i)
+        for (int j = 0; j < 3; ++j)
+            holes.emplace_back(-330.0 + 60.0 * i, -150.0 + 50.0 * j);
+    return holes;
+}
+
+// An 800 x 400 plate with a notch 100 wide and 60 deep in its upper side, 36
+// holes of radius 3 and two slots 600 long and 4 wide: one planar face.
+TopoDS_Face makeTestPlate()
+{
+    BRepBuilderAPI_MakePolygon outline;
+    for (const auto& p : std::vector<std::pair<double, double>>{
+             {-400, -200}, {400, -200}, {400, 200}, {50, 200}, {50, 140}, {-50, 140}, {-50, 200}, {-400, 200}})
+        outline.Add(gp_Pnt(p.first, p.second, 0));
+    outline.Close();
+    BRepBuilderAPI_MakeFace face(gp_Pln(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), outline.Wire());
+    for (const gp_Pnt2d& c : plateHoles()) {
+        TopoDS_Edge edge = BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(gp_Pnt(c.X(), c.Y(), 0), gp_Dir(0, 0, 1)), 3.0));
+        face.Add(TopoDS::Wire(BRepBuilderAPI_MakeWire(edge).Wire().Reversed()));
+    }
+    for (double y : {60.0, 120.0})
+        face.Add(TopoDS::Wire(rectangleWire(-300, y - 2, 300, y + 2).Reversed()));
+    TopoDS_Face result = face.Face();
+    BRepLib::BuildCurves3d(result);
+    return result;
+}
+
+// Draws the model's STEP file and the triangulation's OBJ at each level in
+// the same view (--samples 0: each pixel is in or out).
+struct Pictures {
+    QImage drawn, reference;
+};
+Pictures drawBoth(const std::string& dir, const std::string& step, const std::string& obj, int level,
+                  const std::vector<std::string>& view)
+{
+    std::vector<std::string> args = view;
+    args.insert(args.end(), {"--samples", "0", "-subst", std::to_string(level)});
+    std::vector<std::string> a = args, b = args;
+    a.insert(a.end(), {step, "drawn.png"});
+    b.insert(b.end(), {obj, "reference.png"});
+    const ProgramRun first = runSnapshot(a, dir), second = runSnapshot(b, dir);
+    EXPECT_EQ(first.status, 0) << first.out << first.err;
+    EXPECT_EQ(second.status, 0) << second.out << second.err;
+    return Pictures{QImage(QString::fromStdString(dir + "/drawn.png")),
+                    QImage(QString::fromStdString(dir + "/reference.png"))};
+}
+
+}  // namespace
+
+// The plate at levels 0 to 6: what is drawn is the face, holes and slots far
+// smaller and narrower than a cell included, whatever the cell size.
+TEST(TrimmedFacesSnapshot, PlateWithHolesSlotsAndANotchAtEveryLevel)
+{
+    const std::string dir = makeTempDir();
+    const TopoDS_Face plate = makeTestPlate();
+    ASSERT_TRUE(writeStepFile({{"plate", plate}}, dir + "/plate.step"));
+    ASSERT_TRUE(writeTriangulation(plate, 0.01, dir + "/plate.obj"));
+    for (int level = 0; level <= 6; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        const Pictures p = drawBoth(dir, "plate.step", "plate.obj", level, {"--size", "1400x800", "--zoom", "3"});
+        ASSERT_FALSE(p.drawn.isNull());
+        ASSERT_FALSE(p.reference.isNull());
+        const MaskDifference d = compareMasks(p.drawn, p.reference);
+        EXPECT_GT(d.object, 500000);
+        EXPECT_LT(d.differ, 0.005 * d.object) << d.differ << " of " << d.object;
+        // Every hole shows the background at its centre.
+        const QRect box = objectBox(p.reference);
+        int closed = 0;
+        for (const gp_Pnt2d& c : plateHoles()) {
+            const int x = int(std::lround(box.left() + (c.X() + 400) / 800 * (box.width() - 1)));
+            const int y = int(std::lround(box.top() + (200 - c.Y()) / 400 * (box.height() - 1)));
+            closed += !isBackground(p.drawn.pixel(x, y));
+        }
+        EXPECT_EQ(closed, 0);
+    }
+}
