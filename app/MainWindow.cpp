@@ -72,6 +72,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new MainWindow
 
     // The name exactly as the command line gave it, even where it does not decode.
     tryLoadPath(QByteArray(sceneFileName));
+    keepShownScene = true;
 }
 
 MainWindow::~MainWindow() { delete ui; }
@@ -180,8 +181,12 @@ void MainWindow::tryLoadPath(const QByteArray& path)
     const QString name = QFile::decodeName(path);
     struct stat info;
     if (stat(path.constData(), &info) == 0) {  // a directory counts too
+        const QString shown = windowFilePath();
         setWindowFilePath(name);
-        loadSceneFile(path.constData());
+        // A scene file refused for what it holds leaves the title to the scene shown.
+        bool ended = false;
+        if (!loadSceneFile(path.constData(), &ended) && ended)
+            setWindowFilePath(shown);
         // A paint, not a frame now: at start-up the window is not shown yet, and
         // its first frame is drawn when it is.
         ui->centralWidget->update();
@@ -197,16 +202,23 @@ void MainWindow::tryLoadPath(const QByteArray& path)
     setWindowFilePath(QStringLiteral("(Unloaded)"));
 }
 
-void MainWindow::loadSceneFile(const char* path)
+bool MainWindow::loadSceneFile(const char* path, bool* endedOut)
 {
     std::string reason;
-    if (!readSceneFile(path, &reason)) {
+    bool ended = false;
+    const bool read = readSceneFile(path, &reason, keepShownScene ? BadScene::KeepShown : BadScene::EndProgram, &ended);
+    if (endedOut)
+        *endedOut = ended;
+    if (!read) {
         std::string text = std::string("Loading the ") + fileFormatName(path) + " file \"" + path + "\"";
-        std::string detail = "File might be nonexistent or unreadable.";
+        std::string detail = ended ? "The file cannot be shown." : "File might be nonexistent or unreadable.";
         if (!reason.empty())
             detail += "\n" + reason;
         showLoadError(text.c_str(), detail.c_str());
-        return;
+        // The scene shown before is back: its picture is drawn anew.
+        sceneDirty = 1;
+        ui->centralWidget->update();
+        return false;
     }
     // The start-up load runs before the view is shown; the view's context exists
     // from its construction on, so it is made current here for every load.
@@ -214,6 +226,7 @@ void MainWindow::loadSceneFile(const char* path)
     resetViewAfterLoad();
     showDisplayState();
     ui->statusBar->clearMessage();  // the last reading was of the scene before
+    return true;
 }
 
 void MainWindow::showDisplayState()

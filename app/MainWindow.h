@@ -27,8 +27,10 @@ private:
     // tryLoadFile on the file's name as the file system holds it (Qt's file-name
     // encoding of the name the user sees, or the bytes of the command line).
     void tryLoadPath(const QByteArray& path);
-    // Opens and loads the scene, then resets colours, display state and orientation.
-    void loadSceneFile(const char* path);
+    // Opens and loads the scene, then resets colours, display state and
+    // orientation; false when the scene shown before stays, with `ended` true
+    // when the file would have ended the program.
+    bool loadSceneFile(const char* path, bool* ended = nullptr);
     static void showLoadError(const char* text, const char* detail);
     // The interrogation entries' connections.
     void connectInterrogation();
@@ -36,4 +38,8 @@ private:
     void showDisplayState();
 
     MainWindowUi* ui;
+    // After the command line's scene: a scene file that would end the program
+    // (an unknown patch kind ...) is refused with a box instead, and the scene
+    // shown stays.
+    bool keepShownScene = false;
 };

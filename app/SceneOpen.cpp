@@ -3,12 +3,15 @@
 #include <GL/gl.h>
 
 #include <cstdio>
+#include <memory>
 
+#include "base/Fatal.h"
 #include "base/RegularFile.h"
 #include "import/SceneImport.h"
 #include "render/Renderer.h"
 #include "scene/DataPaths.h"
 #include "scene/Loader.h"
+#include "scene/SceneAside.h"
 #include "scene/SceneStore.h"
 
 const char* fileFormatName(const char* path)
@@ -31,7 +34,20 @@ const char* fileFormatName(const char* path)
     }
 }
 
-bool readSceneFile(const char* path, std::string* reason)
+namespace {
+
+// A fatal end of the read, thrown by the handler that KeepShown installs.
+struct ReadEnded {
+    int status;
+};
+
+[[noreturn]] void endRead(int status) { throw ReadEnded{status}; }
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+bool readInto(const char* path, std::string* reason)
 {
     if (reason)
         reason->clear();
@@ -54,9 +70,48 @@ bool readSceneFile(const char* path, std::string* reason)
             *reason = why;
         return ok;
     }
+    // Closed however the load ends.
+    std::unique_ptr<std::FILE, FileCloser> file(f);
     loadScene(f);
-    std::fclose(f);
     return true;
+}
+
+}  // namespace
+
+bool readSceneFile(const char* path, std::string* reason, BadScene onBad, bool* ended)
+{
+    if (ended)
+        *ended = false;
+    if (onBad == BadScene::EndProgram)
+        return readInto(path, reason);
+    SceneAside shown;
+    setSceneAside(shown);
+    const FatalHandler saved = fatalHandler;
+    fatalHandler = endRead;
+    bool ok = false;
+    try {
+        ok = readInto(path, reason);
+        // A scene file whose reading stopped at a broken record is refused too:
+        // the scene shown is worth more than the part before the break.
+        if (ok && importFormatOf(path) == ImportFormat::None && !readingStopped.empty()) {
+            ok = false;
+            if (reason)
+                *reason = readingStopped;
+            if (ended)
+                *ended = true;
+        }
+    } catch (const ReadEnded&) {
+        if (reason)
+            *reason = fatalReason();
+        if (ended)
+            *ended = true;
+    }
+    fatalHandler = saved;
+    if (ok)
+        dropSceneAside(shown);
+    else
+        restoreSceneAside(shown);
+    return ok;
 }
 
 void resetViewAfterLoad()

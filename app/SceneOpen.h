@@ -10,7 +10,17 @@
 // cannot be opened as a file or the importer cannot read it, with the store
 // untouched and `reason` (when given) saying why in a line ("The file was not
 // found.", the importer's reason), to follow "File might be nonexistent or unreadable.".
-bool readSceneFile(const char* path, std::string* reason = nullptr);
+//
+// What a read does that would end the program (an unknown patch kind, a mesh
+// face of more than 50 corners, a triangular patch of degree above 40, no
+// memory): with EndProgram, end it as the loader always has; with KeepShown, put
+// the scene shown before back, untouched, and give false with `ended` (when
+// given) true and `reason` the fatal end's. KeepShown also refuses a scene file
+// whose reading stopped at a broken record (readingStopped), where EndProgram
+// keeps the patches before it.
+enum class BadScene { EndProgram, KeepShown };
+bool readSceneFile(const char* path, std::string* reason = nullptr, BadScene onBad = BadScene::EndProgram,
+                   bool* ended = nullptr);
 
 // The name of the file's format as messages give it: "STEP", "IGES", "BREP",
 // "OBJ", "STL", "PLY" by the extension, "Ondrix" for every other file.

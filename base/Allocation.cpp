@@ -13,6 +13,7 @@
 void outOfMemory()
 {
     report("not enough memory\n");
+    setFatalReason("There is not enough memory to load it.");
     fatalExit(1);
 }
 

@@ -6,6 +6,12 @@
 FatalHandler fatalHandler = nullptr;
 static thread_local WorkerFatalHandler workerFatalHandler = nullptr;
 
+static thread_local std::string reasonOfThisThread;
+
+void setFatalReason(const std::string& reason) { reasonOfThisThread = reason; }
+
+const std::string& fatalReason() { return reasonOfThisThread; }
+
 void setWorkerFatalHandler(WorkerFatalHandler handler) { workerFatalHandler = handler; }
 
 void fatalExit(int status)

@@ -21,7 +21,7 @@ extern int scaleMode;                 // AutomaticScale at program start
 extern double manualLow, manualHigh;  // the bound of ManualScale, as shown (not mirrored by flips)
 extern double userMin, userMax;  // manual bounds from "IN.crvBounds"
 extern int userMinGiven, userMaxGiven;
-extern double boundLow, boundHigh;  // active bound, written only by setCurvatureBound
+extern double boundLow, boundHigh;  // active bound, set by setCurvatureBound (put back by restoreSceneAside)
 constexpr int RampStopCount = 5;
 extern double rampStops[RampStopCount];         // normalised stop positions, strictly increasing
 extern const float rampColours[RampStopCount][3];  // blue, cyan, green, yellow, red

@@ -422,6 +422,8 @@ void TriBezier::evaluate(int level)
     // The working net below has room for degree 40; the normal patch shares it.
     if (degreeTooHigh()) {
         report("Maximum degree %d reached, please increase the number.\n", MaxTriDegree);
+        setFatalReason("Patch " + std::to_string(patchNumber) + " is a triangular patch of degree " +
+                       std::to_string(degree) + "; at most " + std::to_string(MaxTriDegree) + " can be shown.");
         fatalExit(0);
     }
     if (degree < 1) {

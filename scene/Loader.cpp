@@ -123,6 +123,8 @@ bool createPatchObject(PatchEntry& entry, std::FILE* stream)
     }
     default:
         std::fprintf(stderr, "Unknown patch_kind %d\n", entry.kind);
+        setFatalReason("Patch " + std::to_string(number) + " is of kind " + std::to_string(entry.kind) +
+                       ", which is no patch kind (Unknown patch_kind " + std::to_string(entry.kind) + ").");
         fatalExit(1);
     }
 }
@@ -201,9 +203,12 @@ void finishSceneLoad(long long t0)
 
 void loadScene(std::FILE* stream) { finishSceneLoad(readSceneRecords(stream)); }
 
+std::string readingStopped;
+
 long long readSceneRecords(std::FILE* stream)
 {
     long long t0 = beginSceneLoad();
+    readingStopped.clear();
     std::rewind(stream);
 
     int kind = 0;
@@ -218,6 +223,8 @@ long long readSceneRecords(std::FILE* stream)
         if (!createPatchObject(entry, stream)) {
             // The record cannot be in the rest of the file (its reader said so):
             // the patches before it are the scene.
+            readingStopped = "Patch " + std::to_string(i) +
+                             " is cut short or damaged: the rest of the file cannot hold it.";
             delete entry.object;
             entry.object = nullptr;
             ok = 0;

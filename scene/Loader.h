@@ -16,6 +16,10 @@ void loadScene(std::FILE* stream);
 // patch records into the store; nothing is evaluated. Returns the start time
 // that finishSceneLoad takes.
 long long readSceneRecords(std::FILE* stream);
+// Why the last scene file's reading stopped before its end (a record that the
+// rest of the file cannot hold, cut short or damaged), as a sentence; "" when
+// it read the file to its end. The patches before that record are the scene.
+extern std::string readingStopped;
 // 1 when a patch record's kind word was read (stored in kind), 0 at the end of
 // the file or when a group line ends the reading; handles any group lines first.
 int readRecordHeader(std::FILE* stream, int& kind);

@@ -23,6 +23,7 @@ struct PatchResult {
     std::string output;
     CurvatureRange range;
     int fatalStatus = -1;  // 0 or more: evaluating the patch ended the program
+    std::string fatalReason;
     bool done = false;
 };
 
@@ -49,6 +50,7 @@ void evaluateEntry(int p)
     {
         std::lock_guard<std::mutex> lock(resultMutex);
         currentResult->fatalStatus = status;
+        currentResult->fatalReason = fatalReason();
         currentResult->done = true;
         *currentState = Parked;
     }
@@ -138,6 +140,7 @@ void evaluatePatches(int threads)
                     }
                 }
                 lock.unlock();
+                setFatalReason(result.fatalReason);
                 fatalExit(result.fatalStatus);
             }
             mergeCurvatureRange(result.range);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "base/Allocation.h"
 #include "objects/Object.h"
@@ -194,4 +195,97 @@ double sceneSize()
     const double size = std::fmax(std::fmax(double(sceneBox.xMax) - sceneBox.xMin, double(sceneBox.yMax) - sceneBox.yMin),
                                   double(sceneBox.zMax) - sceneBox.zMin);
     return std::isfinite(size) && size > 0 ? size : 0;
+}
+
+namespace {
+
+// The store's tables and values, as they are, into `t`.
+SceneTables currentTables()
+{
+    SceneTables t;
+    t.patches = patches;
+    t.patchCapacity = patchCapacity;
+    t.patchCount = patchCount;
+    t.groupNames = groupNames;
+    t.groupFlags = groupFlags;
+    t.groupColour = groupColour;
+    t.groupMaterial = groupMaterial;
+    t.groupMeshColour = groupMeshColour;
+    t.groupLineWidth = groupLineWidth;
+    t.groupLevel = groupLevel;
+    t.groupCapacity = groupCapacity;
+    t.groupCount = groupCount;
+    t.loadGroup = loadGroup;
+    t.sceneBox = sceneBox;
+    t.sceneBoxHasPoint = sceneBoxHasPoint;
+    t.useDisplayList = useDisplayList;
+    t.normalsFlipped = normalsFlipped;
+    return t;
+}
+
+void installTables(const SceneTables& t)
+{
+    patches = t.patches;
+    patchCapacity = t.patchCapacity;
+    patchCount = t.patchCount;
+    groupNames = t.groupNames;
+    groupFlags = t.groupFlags;
+    groupColour = t.groupColour;
+    groupMaterial = t.groupMaterial;
+    groupMeshColour = t.groupMeshColour;
+    groupLineWidth = t.groupLineWidth;
+    groupLevel = t.groupLevel;
+    groupCapacity = t.groupCapacity;
+    groupCount = t.groupCount;
+    loadGroup = t.loadGroup;
+    sceneBox = t.sceneBox;
+    sceneBoxHasPoint = t.sceneBoxHasPoint;
+    useDisplayList = t.useDisplayList;
+    normalsFlipped = t.normalsFlipped;
+    sceneDirty = 1;
+}
+
+SceneTables emptyTables()
+{
+    SceneTables t;
+    t.patches = grownTable<PatchEntry>(nullptr, 0, InitialTableSize);
+    t.patchCapacity = InitialTableSize;
+    t.groupNames = grownTable<char[GroupNameSize]>(nullptr, 0, InitialTableSize);
+    t.groupFlags = grownTable<int>(nullptr, 0, InitialTableSize);
+    t.groupColour = grownTable<float[3]>(nullptr, 0, InitialTableSize);
+    t.groupMaterial = grownTable<int>(nullptr, 0, InitialTableSize);
+    t.groupMeshColour = grownTable<int>(nullptr, 0, InitialTableSize);
+    t.groupLineWidth = grownTable<int>(nullptr, 0, InitialTableSize);
+    t.groupLevel = grownTable<int>(nullptr, 0, InitialTableSize);
+    t.groupCapacity = InitialTableSize;
+    return t;
+}
+
+}  // namespace
+
+void moveSceneTablesOut(SceneTables& out)
+{
+    out = currentTables();
+    installTables(emptyTables());
+}
+
+void freeSceneTables(SceneTables& t)
+{
+    // Every entry: a load that ended in a fatal error leaves entries filled above the count.
+    for (int i = 1; i < t.patchCapacity; ++i)
+        delete t.patches[i].object;
+    for (void* table : {static_cast<void*>(t.patches), static_cast<void*>(t.groupNames),
+                        static_cast<void*>(t.groupFlags), static_cast<void*>(t.groupColour),
+                        static_cast<void*>(t.groupMaterial), static_cast<void*>(t.groupMeshColour),
+                        static_cast<void*>(t.groupLineWidth), static_cast<void*>(t.groupLevel)})
+        std::free(table);
+    t = SceneTables{};
+}
+
+void moveSceneTablesIn(SceneTables& in)
+{
+    SceneTables current = currentTables();
+    freeSceneTables(current);
+    installTables(in);
+    in = SceneTables{};
 }

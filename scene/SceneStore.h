@@ -78,6 +78,30 @@ void extendSceneBox(const PatchEntry& entry, bool first);
 void resetGroupDisplayState();
 // Releases and deletes the objects of the current scene (before the next load).
 void releaseScene();
+
+// The store's tables and scene-wide values, moved out whole: a load that may
+// fail holds the scene shown in one until it has succeeded.
+struct SceneTables {
+    PatchEntry* patches = nullptr;
+    int patchCapacity = 0, patchCount = 0;
+    char (*groupNames)[GroupNameSize] = nullptr;
+    int *groupFlags = nullptr, *groupMaterial = nullptr, *groupMeshColour = nullptr, *groupLineWidth = nullptr,
+        *groupLevel = nullptr;
+    float (*groupColour)[3] = nullptr;
+    int groupCapacity = 0, groupCount = 0;
+    int loadGroup = 0;
+    SceneBox sceneBox = {0, 0, 0, 0, 0, 0};
+    bool sceneBoxHasPoint = false;
+    int useDisplayList = 1, normalsFlipped = 0;
+};
+// Moves the store's tables and values into `out` and starts empty ones, as at
+// program start.
+void moveSceneTablesOut(SceneTables& out);
+// Deletes the store's objects, frees its tables and takes those of `in`
+// (emptied).
+void moveSceneTablesIn(SceneTables& in);
+// Deletes the objects of `tables` and frees them (emptied).
+void freeSceneTables(SceneTables& tables);
 // The store as at program start: no objects, no groups, every table zero, the
 // scene-wide flags at their start values. For fuzzing and tests, which load
 // many scenes in one process.

@@ -84,9 +84,13 @@ int renderPicture(const SnapshotOptions& o, const std::string& scene, const std:
         std::fprintf(stderr, "%s: cannot read the scene %s: File Not Found\n", Program, scene.c_str());
         return 1;
     }
-    if (!readSceneFile(scene.c_str(), &reason)) {
-        std::fprintf(stderr, "%s: cannot read the scene %s: File might be nonexistent or unreadable.%s%s\n", Program,
-                     scene.c_str(), reason.empty() ? "" : " ", reason.c_str());
+    // A scene that would end the viewer is one failed picture, whatever status
+    // the viewer ends with.
+    bool ended = false;
+    if (!readSceneFile(scene.c_str(), &reason, BadScene::KeepShown, &ended)) {
+        std::fprintf(stderr, "%s: cannot read the scene %s: %s%s%s\n", Program, scene.c_str(),
+                     ended ? "The file cannot be shown." : "File might be nonexistent or unreadable.",
+                     reason.empty() ? "" : " ", reason.c_str());
         return 1;
     }
     if (patchCount == 0) {

@@ -36,6 +36,8 @@ struct FaceReader {
         readInt(stream, &n);
         if (n > MaxSide) {
             std::printf("Please increase MAXSIDE [Polygon] to %lld", static_cast<long long>(n) + 1);
+            setFatalReason("A face of mesh " + std::to_string(patchNumber) + " has " + std::to_string(n) +
+                           " corners; at most " + std::to_string(MaxSide) + " can be read.");
             fatalExit(1);
         }
         if (n < 0) {

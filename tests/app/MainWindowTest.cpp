@@ -200,6 +200,57 @@ TEST(MainWindowLoad, UnreadableFileKeepsThePreviousScene)
     }
 }
 
+// A scene file that the start-up load would end the program on, or whose
+// reading stops at a broken record, opened later: a box says why, and the
+// scene shown stays, with its title; the store takes the next good file.
+TEST(MainWindowLoad, BrokenSceneFileKeepsTheSceneShown)
+{
+    std::string corners = "1 51 1\n";
+    for (int k = 0; k < 51; ++k)
+        corners += std::to_string(k) + " 0 0\n";
+    corners += "51";
+    for (int k = 0; k < 51; ++k)
+        corners += " " + std::to_string(k);
+    std::string degree41 = "3 1\n0 0 0\n1 0 0\n0 1 0\n3 41\n";
+    for (int k = 0; k < 42 * 43 / 2; ++k)
+        degree41 += std::to_string(k % 7) + " " + std::to_string(k % 5) + " 0\n";
+    const struct {
+        const char* name;
+        std::string text;
+        const char* why;
+    } cases[] = {
+        {"kind0.ox", "0 1 1\n", "Patch 1 is of kind 0, which is no patch kind (Unknown patch_kind 0)."},
+        {"text.ox", "4 1\n0 0 0\n1 zero 0\n0 1 0\n1 1 1\n", "(Unknown patch_kind 0)."},
+        {"cut.ox", "1 4 2\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n3 0 1 2\n3 0 2 3\n4 1\n0 0 0\n1 0 0\n0 1 0\n1 1",
+         "Patch 2 is cut short or damaged: the rest of the file cannot hold it."},
+        {"corners.ox", corners + "\n", "A face of mesh 1 has 51 corners; at most 50 can be read."},
+        {"degree41.ox", degree41, "Patch 2 is a triangular patch of degree 41; at most 40 can be shown."},
+    };
+    WindowFixture w;
+    w.openScene(squareScene, "square.ox");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = writeFile(w.dir, c.name, c.text);
+        w.modals.seen.clear();
+        w.load(path);
+        ASSERT_EQ(w.modals.seen.size(), 1u);
+        EXPECT_EQ(w.modals.seen[0].text, "Loading the Ondrix file \"" + path + "\"");
+        const std::string informative = w.modals.seen[0].informative;
+        EXPECT_EQ(informative.rfind("The file cannot be shown.\n", 0), 0u) << informative;
+        EXPECT_NE(informative.find(c.why), std::string::npos) << informative;
+        EXPECT_EQ(w.modals.seen[0].icon, QMessageBox::Critical);
+        EXPECT_EQ(w.serverTitle(), std::string("square.ox") + emDashApp);
+        EXPECT_EQ(patchCount, 1);
+        EXPECT_TRUE(showsSquare(w));
+    }
+    w.modals.seen.clear();
+    w.load(writeFile(w.dir, "two.ox", std::string(squareScene) + squareScene));
+    EXPECT_TRUE(w.modals.seen.empty());
+    EXPECT_EQ(patchCount, 2);
+    EXPECT_EQ(w.serverTitle(), std::string("two.ox") + emDashApp);
+    EXPECT_TRUE(showsSquare(w));
+}
+
 TEST(MainWindowLoad, SecondLoadResetsColoursBitsOrientationKeepsZoomAndPan)
 {
     WindowFixture w;

@@ -202,6 +202,10 @@ TEST(SnapshotCommandLine, StatusesAndMessages)
     const std::string scene = std::string(ONDRIX_EXAMPLES_DIR) + "/quad_paraboloid.ox";
     writeFile(dir, "kind99.ox", "99 1 1\n");
     writeFile(dir, "empty.ox", "group 1 nothing\n");
+    std::string degree41 = "3 41\n";
+    for (int k = 0; k < 42 * 43 / 2; ++k)
+        degree41 += std::to_string(k % 7) + " " + std::to_string(k % 5) + " 0\n";
+    writeFile(dir, "degree41.ox", degree41);
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -216,6 +220,9 @@ TEST(SnapshotCommandLine, StatusesAndMessages)
         {{"missing.ox", "a.png"}, 1, "cannot read the scene missing.ox: File Not Found", ""},
         {{dir, "a.png"}, 1, "File might be nonexistent or unreadable.", ""},
         {{"kind99.ox", "a.png"}, 1, "Unknown patch_kind 99", ""},
+        // Ends the viewer with status 0; a picture not written is a failure all the same.
+        {{"degree41.ox", "a.png"}, 1, "cannot read the scene degree41.ox: The file cannot be shown. Patch 1 is a "
+                                      "triangular patch of degree 41", ""},
         {{scene, "no-folder/a.png"}, 1, "cannot write no-folder/a.png: the folder", ""},
         {{scene, "a.xyz"}, 1, "no writer for the picture format \"xyz\"", ""},
         {{scene}, 2, "a scene and an output picture are needed\nusage: ", ""},
