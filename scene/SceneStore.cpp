@@ -261,12 +261,48 @@ SceneTables emptyTables()
     return t;
 }
 
+void reservePatchesOf(SceneTables& t, int last)
+{
+    if (last < t.patchCapacity)
+        return;
+    t.patches = grownTable(t.patches, t.patchCapacity, last + 1);
+    t.patchCapacity = last + 1;
+}
+
 }  // namespace
 
 void moveSceneTablesOut(SceneTables& out)
 {
     out = currentTables();
-    installTables(emptyTables());
+    // The next load starts from the store as the last one left it, but for the
+    // objects: a load writes only the groups it reads, and the display reset
+    // after it the rest; useDisplayList and normalsFlipped no load resets.
+    SceneTables next = emptyTables();
+    reservePatchesOf(next, out.patchCapacity - 1);
+    const int groups = out.groupCapacity;
+    next.groupNames = grownTable(next.groupNames, next.groupCapacity, groups);
+    next.groupFlags = grownTable(next.groupFlags, next.groupCapacity, groups);
+    next.groupColour = grownTable(next.groupColour, next.groupCapacity, groups);
+    next.groupMaterial = grownTable(next.groupMaterial, next.groupCapacity, groups);
+    next.groupMeshColour = grownTable(next.groupMeshColour, next.groupCapacity, groups);
+    next.groupLineWidth = grownTable(next.groupLineWidth, next.groupCapacity, groups);
+    next.groupLevel = grownTable(next.groupLevel, next.groupCapacity, groups);
+    next.groupCapacity = groups;
+    const size_t n = size_t(groups);
+    std::memcpy(next.groupNames, out.groupNames, n * sizeof *next.groupNames);
+    std::memcpy(next.groupFlags, out.groupFlags, n * sizeof *next.groupFlags);
+    std::memcpy(next.groupColour, out.groupColour, n * sizeof *next.groupColour);
+    std::memcpy(next.groupMaterial, out.groupMaterial, n * sizeof *next.groupMaterial);
+    std::memcpy(next.groupMeshColour, out.groupMeshColour, n * sizeof *next.groupMeshColour);
+    std::memcpy(next.groupLineWidth, out.groupLineWidth, n * sizeof *next.groupLineWidth);
+    std::memcpy(next.groupLevel, out.groupLevel, n * sizeof *next.groupLevel);
+    next.groupCount = out.groupCount;
+    next.loadGroup = out.loadGroup;
+    next.sceneBox = out.sceneBox;
+    next.sceneBoxHasPoint = out.sceneBoxHasPoint;
+    next.useDisplayList = out.useDisplayList;
+    next.normalsFlipped = out.normalsFlipped;
+    installTables(next);
 }
 
 void freeSceneTables(SceneTables& t)

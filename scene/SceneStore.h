@@ -94,8 +94,9 @@ struct SceneTables {
     bool sceneBoxHasPoint = false;
     int useDisplayList = 1, normalsFlipped = 0;
 };
-// Moves the store's tables and values into `out` and starts empty ones, as at
-// program start.
+// Moves the store's tables and values into `out` and starts new ones: no
+// objects, every other entry and value as it was (what a load that releases the
+// scene first starts from).
 void moveSceneTablesOut(SceneTables& out);
 // Deletes the store's objects, frees its tables and takes those of `in`
 // (emptied).
