@@ -88,9 +88,9 @@ int renderPicture(const SnapshotOptions& o, const std::string& scene, const std:
     // the viewer ends with.
     bool ended = false;
     if (!readSceneFile(scene.c_str(), &reason, BadScene::KeepShown, &ended)) {
-        std::fprintf(stderr, "%s: cannot read the scene %s: %s%s%s\n", Program, scene.c_str(),
+        std::fprintf(stderr, "%s: cannot read the scene %s: %s%s%s%s\n", Program, scene.c_str(),
                      ended ? "The file cannot be shown." : "File might be nonexistent or unreadable.",
-                     reason.empty() ? "" : " ", reason.c_str());
+                     reason.empty() ? "" : " ", reason.c_str(), ended ? " (no picture written)" : "");
         return 1;
     }
     if (patchCount == 0) {
