@@ -20,6 +20,7 @@
 #include "analysis/ContinuityDrawing.h"
 #include "app/MainWindowUi.h"
 #include "app/SceneOpen.h"
+#include "app/SectionsTool.h"
 #include "base/AtomicWrite.h"
 #include "interrogation/ColourScale.h"
 #include "render/DisplayCommands.h"
@@ -66,6 +67,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new MainWindow
     connect(ui->actionCurvaNeedle, &QAction::toggled, this, &MainWindow::showDisplayState);
     connect(ui->actionChange_Color, SIGNAL(triggered()), view, SLOT(colorDialog()));
     connectInterrogation();
+    installSectionsTool(this, ui->menuTest, view);
 
     ui->actionOpen->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
     ui->actionExit->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "analysis/SectionDrawing.h"
 #include "base/Fatal.h"
 #include "base/RegularFile.h"
 #include "import/SceneImport.h"
@@ -122,6 +123,7 @@ void resetViewAfterLoad()
         groupColour[g][2] = 0.1f;
     }
     resetDisplayState();
+    sectionsSceneChanged();
     setProjection();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();

@@ -8,6 +8,7 @@
 
 #include "analysis/ContinuityDrawing.h"
 #include "analysis/PointMarker.h"
+#include "analysis/SectionDrawing.h"
 #include "interrogation/ColourScale.h"
 #include "interrogation/Legend.h"
 #include "interrogation/Stripes.h"
@@ -223,15 +224,16 @@ namespace {
 // The state every patch starts from, whatever the patch or the frame before it
 // left: opaque, depth-tested, depth-writing and lit. A transparent surface departs
 // from it only while it is drawn. With the boundary curves of View > Boundary
-// Continuity shown, every filled drawing steps back behind them, as a surface
-// does behind its own net (the offset follows the surface's slope on screen).
+// Continuity or sections shown, every filled drawing steps back behind them, as
+// a surface does behind its own net (the offset follows the surface's slope on
+// screen).
 void startPatchState()
 {
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glEnable(GL_LIGHTING);
-    if (continuityShown) {
+    if (continuityShown || sectionsShown()) {
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1, 1);
     } else {
@@ -379,6 +381,8 @@ void drawScene()
     for (int i = 1; i <= patchCount; ++i)
         if (!patches[i].object->hidden)
             drawViewPart(patches[i]);
+    // Sections move without a rebuild: drawn every frame, over the surfaces.
+    drawSections();
     startPatchState();
     glDisable(GL_POLYGON_OFFSET_FILL);
     if (legendShown || continuityShown) {

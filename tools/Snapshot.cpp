@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <string>
 
+#include "analysis/SectionDrawing.h"
 #include "app/SceneOpen.h"
 #include "base/AtomicWrite.h"
 #include "base/Fatal.h"
@@ -101,6 +102,10 @@ int renderPicture(const SnapshotOptions& o, const std::string& scene, const std:
     resetViewAfterLoad();
     for (int command : o.commands)
         runDisplayCommand(command);
+    resetSections();
+    for (const SectionPlane& plane : o.sections)
+        addSection(plane);
+    sectionCombsShown = o.combs;
     zoomFactor = o.zoom;
     for (const SnapshotTurn& t : o.turns)
         turnView(t.degrees, t.axis[0], t.axis[1], t.axis[2]);

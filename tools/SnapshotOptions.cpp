@@ -6,6 +6,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "analysis/SectionDrawing.h"
+
 namespace {
 
 // Whole-text number parses: trailing characters make the option bad.
@@ -151,6 +153,11 @@ bool parseSnapshotOptions(int argc, char** argv, SnapshotOptions* options, std::
             positional.push_back(arg);
             continue;
         }
+        if (arg == "--combs") {  // the one option without a value
+            o.combs = true;
+            o.passOn.push_back(arg);
+            continue;
+        }
         if (i + 1 >= argc) {
             *error = "option " + arg + " needs a value";
             return false;
@@ -184,6 +191,11 @@ bool parseSnapshotOptions(int argc, char** argv, SnapshotOptions* options, std::
         } else if (arg == "--renderer") {
             ok = value == "egl" || value == "osmesa";
             o.backend = value == "egl" ? OffscreenContext::Backend::Egl : OffscreenContext::Backend::OsMesa;
+        } else if (arg == "--section") {
+            SectionPlane plane;
+            ok = parseAxisPlane(value, &plane);
+            if (ok)
+                o.sections.push_back(plane);
         } else if (arg == "--out-dir") {
             ok = !value.empty();
             o.outputDir = value;
@@ -248,6 +260,9 @@ std::string snapshotUsage(const char* program)
            "  --samples N        multisampling samples per pixel (default: 4; 0: none)\n"
            "  --renderer egl|osmesa  OpenGL through EGL only or OSMesa only (default: EGL,\n"
            "                     then OSMesa)\n"
+           "  --section AXIS=V   a section by the plane normal to x, y or z at V, e.g. x=1.5;\n"
+           "                     repeatable\n"
+           "  --combs            the sections' curvature combs\n"
            "  --out-dir DIR      one picture per scene, DIR/NAME.png\n"
            "  --jobs N           scenes rendered at once with --out-dir (default: one per core)\n"
            "  -h, --help         this text\n"

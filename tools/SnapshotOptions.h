@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/Sections.h"
 #include "tools/OffscreenContext.h"
 
 // The command line of ondrix-snapshot:
@@ -28,6 +29,8 @@ struct SnapshotOptions {
     std::string output;             // picture of the one scene
     std::string outputDir;          // batch: one picture per scene in this folder
     int jobs = 0;                   // batch workers, 0: one per core
+    std::vector<SectionPlane> sections;  // --section AXIS=VALUE, in order
+    bool combs = false;             // --combs: the sections' curvature combs
     // The options as given, without the scenes, the output, --out-dir and --jobs:
     // a batch worker gets them with its one scene and picture.
     std::vector<std::string> passOn;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/SectionDrawing.h"
 #include "app/OXGLWidget.h"
 #include "interrogation/ColourScale.h"
 #include "scene/ViewState.h"
@@ -114,6 +115,8 @@ struct WindowCase {
     const char* boundsFile;            // "IN.crvBounds" of the window, "" for none
     const char* clipping;              // "IN.Clipping" of both, "" for none
     const char* subst;                 // -subst of both, "" for none
+    std::vector<const char*> sectionPlanes = {};  // View > Sections planes of the window ("y=0")
+    bool combs = false;                           // and their combs
 };
 
 void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
@@ -148,6 +151,12 @@ TEST_P(SnapshotEqualsWindow, PixelForPixel)
     zoomFactor = float(c.zoom);
     for (const char* a : c.actions)
         w.action(a)->trigger();
+    for (const char* p : c.sectionPlanes) {
+        SectionPlane plane;
+        ASSERT_TRUE(parseAxisPlane(p, &plane));
+        addSection(plane);
+    }
+    sectionCombsShown = c.combs;
     const QImage window = w.view()->viewImage();
 
     std::vector<std::string> snapshotArgs = c.options;
@@ -165,6 +174,16 @@ TEST_P(SnapshotEqualsWindow, PixelForPixel)
     const int pixels = window.width() * window.height();
     EXPECT_LT(d.edgePixels, pixels / 20) << "largest difference " << d.largest;
     EXPECT_LE(d.otherPixels, pixels / 2000) << "largest difference " << d.largest;
+    // The first section's red is in both pictures.
+    if (!c.sectionPlanes.empty()) {
+        int red = 0;
+        for (int y = 0; y < snapshot.height(); ++y)
+            for (int x = 0; x < snapshot.width(); ++x) {
+                const QRgb p = snapshot.pixel(x, y);
+                red += qRed(p) > 150 && qRed(p) > 2.5 * qGreen(p) && qBlue(p) < 90;
+            }
+        EXPECT_GT(red, 100);
+    }
     // The legend's numbers are bitmaps, not multisampled: the same pixels exactly.
     if (std::find(c.actions.begin(), c.actions.end(), std::string("actionCurva")) != c.actions.end()) {
         const QRect labels(609, 350, 91, 350);  // device x from 0.74, the lower half
@@ -191,7 +210,11 @@ INSTANTIATE_TEST_SUITE_P(
         WindowCase{"MeshEdges", "wavy.ox", {"actionPolyMesh"}, {"--mode", "shaded,mesh"}, 45, {1, 1, 1}, 1, "", "",
                    ""},
         WindowCase{"MeshEdgesOnly", "wavy.ox", {"actionPolyPatch", "actionPolyMesh"}, {"--mode", "mesh"}, -70,
-                   {1, 0, 0}, 1, "", "", ""}),
+                   {1, 0, 0}, 1, "", "", ""},
+        WindowCase{"SectionsWithCombs", "quad_paraboloid.ox", {}, {"--section", "y=0", "--section", "X = 0.3", "--combs"},
+                   -60, {1, 0, 0}, 1, "", "", "", {"y=0", "X = 0.3"}, true},
+        WindowCase{"MeshSection", "wavy.ox", {}, {"--section", "x=5", "--combs"}, -40, {1, 0, 0}, 1, "", "", "",
+                   {"x=5"}, true}),
     [](const testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
 
 // Exit statuses and messages: 0 done, 1 a scene or picture that fails, 2 a bad
@@ -234,6 +257,8 @@ TEST(SnapshotCommandLine, StatusesAndMessages)
         {{"--zoom", "-1", scene, "a.png"}, 2, "bad value \"-1\" for --zoom", ""},
         {{"--bounds", "2:1", scene, "a.png"}, 2, "bad value \"2:1\" for --bounds", ""},
         {{"--bounds", "-1", scene, "a.png"}, 2, "bad value", ""},
+        {{"--section", "w=1", scene, "a.png"}, 2, "bad value \"w=1\" for --section", ""},
+        {{"--section", "x=", scene, "a.png"}, 2, "bad value \"x=\" for --section", ""},
         {{"--colour", "red", scene, "a.png"}, 2, "unknown option --colour", ""},
         {{scene, "a.png", "--zoom"}, 2, "option --zoom needs a value", ""},
         {{"--jobs", "2", scene, "a.png"}, 2, "--jobs goes with --out-dir", ""},
