@@ -322,6 +322,7 @@ TEST(Sections, TrimmedPlateBreaksAtItsHole)
         q->extendBox(p.x, p.y, p.z);
     q->trimRegion = region;
     q->trimWindow = TrimWindow{0, 1, 0, 1};
+    reservePatches(1);
     patches[1] = PatchEntry{5, q, 0};
     patchCount = 1;
     q->evaluate(5);
