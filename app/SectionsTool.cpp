@@ -177,6 +177,9 @@ SectionsDialog::SectionsDialog(QMainWindow* window, OXGLWidget* view) : QDialog(
 {
     setObjectName(QStringLiteral("sectionsDialog"));
     setWindowTitle(tr("Sections"));
+    // Opening it leaves the view's window active, so that its keys (S, the
+    // comb scale) work at once; a click in the dialog activates it.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     auto* layout = new QVBoxLayout(this);
 
     list = new QListWidget(this);

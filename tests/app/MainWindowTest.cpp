@@ -319,7 +319,12 @@ TEST(MainWindowMenus, EntriesTextsAndProperties)
                                      {"actionFinerStripes", "Finer Stripes", "]"},
                                      {"actionCoarserStripes", "Coarser Stripes", "["},
                                      {"actionContinuity", "Boundary Continuity", ""},
-                                     {"actionContinuityThresholds", "Continuity Thresholds...", ""}};
+                                     {"actionContinuityThresholds", "Continuity Thresholds...", ""},
+                                     {"", "", ""},
+                                     {"actionSections", "Sections...", ""},
+                                     {"actionSectionAtCursor", "Section at Cursor", "S"},
+                                     {"actionLargerCombs", "Larger Combs", "."},
+                                     {"actionSmallerCombs", "Smaller Combs", ","}};
     QMenuBar* bar = w.window()->menuBar();
     EXPECT_EQ(bar->objectName(), "menuBar");
     ASSERT_EQ(bar->actions().size(), 2);

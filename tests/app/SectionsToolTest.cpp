@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
@@ -84,7 +85,27 @@ QDialog* openSectionsDialog(WindowFixture& w)
     QDialog* dialog = w.window()->findChild<QDialog*>(QStringLiteral("sectionsDialog"));
     EXPECT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog && dialog->isVisible());
+    // Shown and settled (its activation, where the server gives one, has
+    // come) before a test gives the main window the keys back.
+    if (dialog)
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    w.wait(100);
     return dialog;
+}
+
+// The view's keys are the main window's shortcuts: it has to be the active
+// window, not the dialog, when they are pressed.
+void pressInView(WindowFixture& w, Qt::Key key)
+{
+    // A busy server may still be delivering its focus events (as for Esc).
+    if (!w.window()->isActiveWindow()) {
+        w.window()->activateWindow();
+        if (!QTest::qWaitForWindowActive(w.window(), 2000))
+            QApplication::setActiveWindow(w.window());
+    }
+    w.view()->setFocus();
+    QTest::keyClick(w.view(), key);
+    w.wait();
 }
 
 }  // namespace
@@ -194,13 +215,8 @@ TEST(SectionsTool, CombScaleKeysAndThePlaneAtTheCursor)
     const QPoint middle = w.unturnedPixel(0.25, 0);
     QTest::mouseMove(w.view(), middle);
     QCursor::setPos(w.view()->mapToGlobal(middle));
-    // The keys are the main window's: it has to be the active one, not the dialog.
-    w.window()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window()));
-    w.view()->setFocus();
     w.wait();
-    QTest::keyClick(w.view(), Qt::Key_S);
-    w.wait();
+    pressInView(w, Qt::Key_S);
     ASSERT_EQ(sections.size(), 1u);
     EXPECT_NEAR(sections[0].plane.normal.x, 1, 1e-9);
     EXPECT_NEAR(sections[0].plane.offset, 0.25, 0.01);
@@ -220,15 +236,12 @@ TEST(SectionsTool, CombScaleKeysAndThePlaneAtTheCursor)
     }();
     const int withComb = redWidth(w.grab());
     EXPECT_GT(withComb, plain + 10);
-    w.view()->setFocus();
-    QTest::keyClick(w.view(), Qt::Key_Period);
-    w.wait();
+    pressInView(w, Qt::Key_Period);
     EXPECT_DOUBLE_EQ(sectionCombFactor, 1.5);
     const int larger = redWidth(w.grab());
     EXPECT_GT(larger, withComb + 5);
-    QTest::keyClick(w.view(), Qt::Key_Comma);
-    QTest::keyClick(w.view(), Qt::Key_Comma);
-    w.wait();
+    pressInView(w, Qt::Key_Comma);
+    pressInView(w, Qt::Key_Comma);
     EXPECT_DOUBLE_EQ(sectionCombFactor, 1 / 1.5);
     EXPECT_LT(redWidth(w.grab()), withComb - 5);
     // The automatic scale: the largest tooth a tenth of the model size.
