@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -140,6 +141,35 @@ std::string cubicPatch(const double c[4], double x0, double x1, double y0, doubl
     return quadRecord(3, 3, net, false);
 }
 
+std::string point(double x, double y, double z)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%.17g %.17g %.17g\n", x, y, z);
+    return text;
+}
+
+// z = (x^2 + y^2)/2 over the triangle (V1, V2, V3) as a quadratic triangular
+// patch, from the blossom of the quadratic.
+std::string paraboloidTriangle(Point3 V1, Point3 V2, Point3 V3)
+{
+    const Point3 V[3] = {V1, V2, V3};
+    std::string text = "3 2\n";
+    for (int k = 0; k <= 2; ++k)
+        for (int j = 0; j <= 2 - k; ++j) {
+            const int i = 2 - j - k;
+            int index[2], n = 0;
+            for (int c = 0; c < i; ++c)
+                index[n++] = 0;
+            for (int c = 0; c < j; ++c)
+                index[n++] = 1;
+            for (int c = 0; c < k; ++c)
+                index[n++] = 2;
+            const Point3 &p = V[index[0]], &q = V[index[1]];
+            text += point((p.x + q.x) / 2, (p.y + q.y) / 2, (p.x * q.x + p.y * q.y) / 2);
+        }
+    return text;
+}
+
 }  // namespace
 
 TEST(Sections, CylinderCutAcrossItsAxisIsACircleOfCurvatureOneOverR)
@@ -255,6 +285,27 @@ TEST(Sections, ParaboloidCutByYZeroHasTheParabolasCurvature)
     for (const SectionPoint& p : points)
         EXPECT_GT(p.curvature * p.planeNormal.z, 0);
     // Patch boundaries along the polyline: one change of patch.
+    int changes = 0;
+    for (size_t i = 1; i < points.size(); ++i)
+        changes += points[i].patch != points[i - 1].patch;
+    EXPECT_EQ(changes, 1);
+}
+
+TEST(Sections, TriangularPatchesOfTheParaboloid)
+{
+    // The square [-1, 1]^2 in two triangles meeting along its diagonal,
+    // cut by y = 0.3 across the diagonal.
+    const std::string scene = paraboloidTriangle({-1, -1, 0}, {1, -1, 0}, {1, 1, 0}) +
+                              paraboloidTriangle({-1, -1, 0}, {1, 1, 0}, {-1, 1, 0});
+    const SectionPlane plane = planeOf(0, 1, 0, 0.3);
+    double size;
+    const SectionResult s = sectionOfScene(scene, 4, plane, &size, 2);
+    ASSERT_EQ(s.polylines.size(), 1u);
+    expectOnPlaneAndShape(
+        s, plane, size, [](const Vec4& p) { return p.z - (p.x * p.x + p.y * p.y) / 2; },
+        [](const Vec4& p) { return 1 / std::pow(1 + p.x * p.x, 1.5); }, 1e-12);
+    const auto& points = s.polylines[0].points;
+    EXPECT_NEAR(std::fabs(points.front().point.x - points.back().point.x), 2, 1e-12);
     int changes = 0;
     for (size_t i = 1; i < points.size(); ++i)
         changes += points[i].patch != points[i - 1].patch;
