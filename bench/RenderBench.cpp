@@ -7,7 +7,7 @@
 // frame (the list called), a frame drawn directly ("NoDisplayList"), and the
 // frames of a turning drag (one rotation step each) with the shaded surface,
 // with highlight lines (replayed from the list) and with reflection lines (drawn
-// anew every frame under the turned matrix).
+// anew every frame under the turned matrix); frames of a moving section.
 #include <GL/gl.h>
 
 #include <QApplication>
@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "analysis/SectionDrawing.h"
 #include "app/OXGLWidget.h"
 #include "objects/Polygon/PolygonMesh.h"
 #include "render/DisplayCommands.h"
@@ -169,6 +170,30 @@ BENCHMARK(BM_TurningFrame)
     ->ArgNames({"scene", "mode"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
+// A section plane moved to a new place every frame, its comb shown, over the
+// replayed list: the frame's time beside BM_ReplayFrame's is what the section
+// costs (its computation, the curve and the comb drawn).
+void BM_MovingSectionFrame(benchmark::State& state)
+{
+    useScene(int(state.range(0)));
+    showMode(0);
+    resetSections();
+    const int index = addSection(axisPlane(0, 0.5));
+    sectionCombsShown = state.range(1) != 0;
+    frame();
+    int round = 0;
+    for (auto _ : state) {
+        moveSection(index, 0.1 + 0.8 * (round++ % 50) / 50.0);
+        frame();
+    }
+    resetSections();
+    frame();
+}
+BENCHMARK(BM_MovingSectionFrame)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"scene", "combs"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 }  // namespace
 
 int main(int argc, char** argv)
