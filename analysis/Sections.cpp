@@ -641,6 +641,39 @@ SectionPolyline finishPolyline(const Piece& piece, const PatchEntry* entries, co
     return line;
 }
 
+// Turns the polyline round where that makes its in-plane normals point away
+// from the surface normals (as shown, a flipped patch's too) at most of its
+// points: then the sign of the curvature is the colour map's, negative where
+// the surface bends towards its normal, whichever way the curve was traced.
+void orientLikeTheSurface(SectionPolyline* line, const std::vector<Piece>::value_type& piece,
+                          const PatchEntry* entries)
+{
+    double vote = 0;
+    for (size_t i = 0; i < line->points.size(); ++i) {
+        const RawPoint& r = piece.points[i];
+        if (!r.hasJet)
+            continue;
+        Vec4 N = cross3(r.jet.Su, r.jet.Sv);
+        const double l = length3(N);
+        if (!(l > 0))
+            continue;
+        const Object* o = entries[r.patch].object;
+        const double side = dot3(N, line->points[i].planeNormal) / l;
+        vote += o && o->normalFlipped ? -side : side;
+    }
+    if (!(vote > 0))
+        return;
+    std::vector<SectionPoint>& points = line->points;
+    std::reverse(points.begin(), points.end());
+    const double total = points.empty() ? 0 : points.front().arcLength;
+    for (SectionPoint& p : points) {
+        p.arcLength = total - p.arcLength;
+        p.tangent = scaled(p.tangent, -1);
+        p.planeNormal = scaled(p.planeNormal, -1);
+        p.curvature = -p.curvature;
+    }
+}
+
 }  // namespace
 
 bool planeCurveCurvature(const Vec4& Su, const Vec4& Sv, const Vec4& Suu, const Vec4& Suv, const Vec4& Svv,
@@ -721,6 +754,7 @@ SectionResult computeSection(const PatchEntry* entries, int count, const Section
         if (piece.points.size() < 2)
             continue;
         result.polylines.push_back(finishPolyline(piece, entries, unit));
+        orientLikeTheSurface(&result.polylines.back(), piece, entries);
         for (const SectionPoint& p : result.polylines.back().points)
             if (std::isfinite(p.curvature))
                 result.maxCurvature = std::max(result.maxCurvature, std::fabs(p.curvature));

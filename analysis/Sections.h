@@ -30,6 +30,9 @@ struct SectionPoint {
     Vec4 planeNormal;    // unit, in the plane: the plane's normal x tangent
     // Signed curvature of the plane curve, positive where it turns towards
     // planeNormal; NaN on a mesh and where the plane touches the surface.
+    // Each polyline runs so that planeNormal points away from the surface's
+    // normal (as shown): the sign is the colour map's, negative where the
+    // surface bends towards its normal.
     double curvature;
     double arcLength;    // from the polyline's first point
     int patch;           // entry of the patch table

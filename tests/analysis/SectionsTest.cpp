@@ -187,10 +187,10 @@ TEST(Sections, CylinderCutAcrossItsAxisIsACircleOfCurvatureOneOverR)
         expectOnPlaneAndShape(
             s, plane, size, [&](const Vec4& p) { return radiusAbout(p, at.x, at.y) - r; },
             [&](const Vec4&) { return 1 / r; }, 1e-12 / r);
-        // One sign all the way round: the graph is flat.
-        const double first = s.polylines[0].points[0].curvature;
+        // The graph is flat at -1/r: the patches' normals point to the axis,
+        // so the surface bends towards them, negative as on the colour map.
         for (const SectionPoint& p : s.polylines[0].points)
-            EXPECT_NEAR(p.curvature, first, 1e-12 / r);
+            EXPECT_NEAR(p.curvature, -1 / r, 1e-12 / r);
         // The curvature vector, curvature times the in-plane normal, points to the axis.
         for (const SectionPoint& p : s.polylines[0].points) {
             const double toAxisX = (at.x - p.point.x) / r, toAxisY = (at.y - p.point.y) / r;
@@ -282,8 +282,17 @@ TEST(Sections, ParaboloidCutByYZeroHasTheParabolasCurvature)
     const auto& points = s.polylines[0].points;
     EXPECT_NEAR(std::fabs(points.front().point.x), 2, 1e-12);
     EXPECT_NEAR(points.front().point.x, -points.back().point.x, 1e-12);
-    for (const SectionPoint& p : points)
+    for (const SectionPoint& p : points) {
         EXPECT_GT(p.curvature * p.planeNormal.z, 0);
+        EXPECT_LT(p.curvature, 0);  // the normals point up, into the bowl, as the map's sign says
+    }
+    // With the normals flipped (View > Flip Normals), the sign turns with the map's.
+    for (int i = 1; i <= patchCount; ++i)
+        patches[i].object->flipNormal();
+    const SectionResult flipped = computeSection(patches, patchCount, plane, size, 2);
+    ASSERT_EQ(flipped.polylines.size(), 1u);
+    for (const SectionPoint& p : flipped.polylines[0].points)
+        EXPECT_GT(p.curvature, 0);
     // Patch boundaries along the polyline: one change of patch.
     int changes = 0;
     for (size_t i = 1; i < points.size(); ++i)
