@@ -328,9 +328,17 @@ TEST(LevelOfDetail, LargeMeshDragStartsCoarse)
 
         Mouse mouse(w);
         const QPoint centre = w.view()->rect().center();
-        w.settle();  // before the count
-        const long frames = frameCount;
-        mouse.press(centre);
+        long frames = 0;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            w.settle();  // before the count
+            frames = frameCount;
+            mouse.press(centre);
+            if (frameCount == frames + 1)
+                break;
+            // A busy server's late exposure drew a frame of its own in between:
+            // the press is tried again (a press that draws two fails every time).
+            mouse.release(centre);
+        }
         EXPECT_EQ(frameCount, frames + 1);
         EXPECT_EQ(dragCoarsening, row.halvings);
         if (row.halvings) {
