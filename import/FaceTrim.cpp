@@ -60,13 +60,54 @@ double isoParameter(const Handle(Geom_BSplineSurface)& bs, bool alongU)
     return best;
 }
 
+// Points along the edge's curve on the face (its pcurve), in the surface's
+// parameters, within `deflection`; none when the edge has no such curve.
+std::vector<gp_Pnt2d> edgePoints(const TopoDS_Edge& edge, const TopoDS_Face& face, double deflection)
+{
+    std::vector<gp_Pnt2d> points;
+    double first = 0, last = 0;
+    // A seam is met twice, once per orientation, each time with its own
+    // curve on the face.
+    Handle(Geom2d_Curve) curve = BRep_Tool::CurveOnSurface(edge, face, first, last);
+    if (curve.IsNull() || !(first < last))
+        return points;
+    Geom2dAdaptor_Curve adaptor(curve, first, last);
+    if (adaptor.GetType() == GeomAbs_Line)
+        return {adaptor.Value(first), adaptor.Value(last)};
+    try {
+        GCPnts_QuasiUniformDeflection sampled(adaptor, deflection, first, last);
+        if (sampled.IsDone() && sampled.NbPoints() >= 2) {
+            for (int i = 1; i <= sampled.NbPoints(); ++i)
+                points.push_back(adaptor.Value(sampled.Parameter(i)));
+            return points;
+        }
+    } catch (const Standard_Failure&) {
+    }
+    points.clear();
+    const int n = 256;
+    for (int i = 0; i <= n; ++i)
+        points.push_back(adaptor.Value(first + (last - first) * i / n));
+    return points;
+}
+
 }  // namespace
 
 ParameterTable parameterTable(const FaceSurface& fs, bool alongU)
 {
     ParameterTable table;
     const Handle(Geom_BSplineSurface)& bs = fs.bspline;
-    const TColStd_Array1OfReal& knots = alongU ? bs->UKnots() : bs->VKnots();
+    // The knots within the surface's bounds, and the bounds themselves: a
+    // surface converted from a full turn may keep knots of the period
+    // beyond them.
+    const TColStd_Array1OfReal& allKnots = alongU ? bs->UKnots() : bs->VKnots();
+    double b0, b1, c0, c1;
+    bs->Bounds(b0, b1, c0, c1);
+    const double lo = alongU ? b0 : c0, hi = alongU ? b1 : c1;
+    std::vector<double> knots = {lo};
+    for (int k = allKnots.Lower(); k <= allKnots.Upper(); ++k)
+        if (allKnots(k) > lo && allKnots(k) < hi)
+            knots.push_back(allKnots(k));
+    knots.push_back(hi);
     const double fixed = isoParameter(bs, alongU);
     const bool periodic = alongU ? fs.original->IsUPeriodic() : fs.original->IsVPeriodic();
     const double period = periodic ? (alongU ? fs.original->UPeriod() : fs.original->VPeriod()) : 0.0;
@@ -76,9 +117,9 @@ ParameterTable parameterTable(const FaceSurface& fs, bool alongU)
     gp_Pnt2d previous;
     double previousValue = first;
     bool started = false;
-    for (int k = knots.Lower(); k < knots.Upper(); ++k)
+    for (size_t k = 0; k + 1 < knots.size(); ++k)
         for (int j = 0; j < TablePointsPerSpan; ++j) {
-            const double c = knots(k) + (knots(k + 1) - knots(k)) * j / TablePointsPerSpan;
+            const double c = knots[k] + (knots[k + 1] - knots[k]) * j / TablePointsPerSpan;
             gp_Pnt p = alongU ? bs->Value(c, fixed) : bs->Value(fixed, c);
             previous = started ? analysis.NextValueOfUV(previous, p, 1e-9) : analysis.ValueOfUV(p, 1e-9);
             started = true;
@@ -91,7 +132,7 @@ ParameterTable parameterTable(const FaceSurface& fs, bool alongU)
             table.original.push_back(value);
             previousValue = value;
         }
-    table.converted.push_back(knots(knots.Upper()));
+    table.converted.push_back(hi);
     table.original.push_back(last);
     table.original.front() = first;
     // A conversion keeps the direction of its parameter; a table that does not
@@ -99,7 +140,7 @@ ParameterTable parameterTable(const FaceSurface& fs, bool alongU)
     // is the best guess left.
     if (!std::is_sorted(table.original.begin(), table.original.end())) {
         table.original = {first, last};
-        table.converted = {knots(knots.Lower()), knots(knots.Upper())};
+        table.converted = {lo, hi};
     }
     return table;
 }
@@ -122,37 +163,44 @@ std::shared_ptr<TrimRegion> faceTrimRegion(const TopoDS_Face& face, const FaceSu
     auto region = std::make_shared<TrimRegion>();
     region->tolerance = 1e-7;
     const double deflection = 1e-4 * std::max(fs.u1 - fs.u0, fs.v1 - fs.v0);
-    for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
-        const TopoDS_Edge& edge = TopoDS::Edge(e.Current());
-        double first = 0, last = 0;
-        // A seam is met twice, once per orientation, each time with its own
-        // curve on the face.
-        Handle(Geom2d_Curve) curve = BRep_Tool::CurveOnSurface(edge, face, first, last);
-        if (curve.IsNull() || !(first < last))
-            continue;
-        Geom2dAdaptor_Curve adaptor(curve, first, last);
-        std::vector<TrimPoint> polyline;
-        if (adaptor.GetType() == GeomAbs_Line) {
-            polyline = {toSquare(adaptor.Value(first)), toSquare(adaptor.Value(last))};
-        } else {
-            bool done = false;
-            try {
-                GCPnts_QuasiUniformDeflection points(adaptor, deflection, first, last);
-                if (points.IsDone() && points.NbPoints() >= 2) {
-                    for (int i = 1; i <= points.NbPoints(); ++i)
-                        polyline.push_back(toSquare(adaptor.Value(points.Parameter(i))));
-                    done = true;
-                }
-            } catch (const Standard_Failure&) {
+    const bool uPeriodic = fs.original->IsUPeriodic(), vPeriodic = fs.original->IsVPeriodic();
+    const double uPeriod = uPeriodic ? fs.original->UPeriod() : 0.0, vPeriod = vPeriodic ? fs.original->VPeriod() : 0.0;
+    for (TopExp_Explorer w(face, TopAbs_WIRE); w.More(); w.Next()) {
+        // The wire's edges in the surface's own parameters, and their extent.
+        std::vector<std::vector<gp_Pnt2d>> edges;
+        double uLo = INFINITY, uHi = -INFINITY, vLo = INFINITY, vHi = -INFINITY;
+        for (TopExp_Explorer e(w.Current(), TopAbs_EDGE); e.More(); e.Next()) {
+            std::vector<gp_Pnt2d> points = edgePoints(TopoDS::Edge(e.Current()), face, deflection);
+            for (const gp_Pnt2d& p : points) {
+                uLo = std::min(uLo, p.X()), uHi = std::max(uHi, p.X());
+                vLo = std::min(vLo, p.Y()), vHi = std::max(vHi, p.Y());
             }
-            if (!done) {
-                polyline.clear();
-                const int n = 256;
-                for (int i = 0; i <= n; ++i)
-                    polyline.push_back(toSquare(adaptor.Value(first + (last - first) * i / n)));
-            }
+            if (!points.empty())
+                edges.push_back(std::move(points));
         }
-        region->curves.push_back(std::move(polyline));
+        // A wire that runs across the surface's seam lies partly beyond the
+        // face's one period of parameters: that part is the same wire a
+        // period on, so it is added there too (a slot across a cone's seam
+        // is open at both ends).
+        std::vector<std::pair<double, double>> shifts = {{0.0, 0.0}};
+        auto overlaps = [](double lo, double hi, double a, double b) {
+            const double margin = 1e-9 * (b - a);
+            return hi > a + margin && lo < b - margin;
+        };
+        for (int k : {-1, 1}) {
+            if (uPeriodic && overlaps(uLo + k * uPeriod, uHi + k * uPeriod, fs.u0, fs.u1))
+                shifts.emplace_back(k * uPeriod, 0.0);
+            if (vPeriodic && overlaps(vLo + k * vPeriod, vHi + k * vPeriod, fs.v0, fs.v1))
+                shifts.emplace_back(0.0, k * vPeriod);
+        }
+        for (const auto& shift : shifts)
+            for (const auto& points : edges) {
+                std::vector<TrimPoint> polyline;
+                polyline.reserve(points.size());
+                for (const gp_Pnt2d& p : points)
+                    polyline.push_back(toSquare(gp_Pnt2d(p.X() + shift.first, p.Y() + shift.second)));
+                region->curves.push_back(std::move(polyline));
+            }
     }
     if (region->curves.empty())
         return nullptr;

@@ -195,6 +195,7 @@ void finishSceneLoad(long long t0)
     const int threads = evaluationThreads();
     fitLevelsToMemory(threads);
     evaluatePatches(threads);
+    boxDrawnSurface();
     applySettingsFile();
     readViewSize();
     long long t2 = clockMilliseconds();

@@ -6,8 +6,13 @@
 #include <cstring>
 #include <initializer_list>
 
+#include <algorithm>
+#include <cmath>
+
 #include "base/Allocation.h"
 #include "objects/Object.h"
+#include "objects/QuadBezier.h"
+#include "objects/TriBezier.h"
 
 namespace {
 
@@ -141,6 +146,52 @@ void extendSceneBox(const PatchEntry& entry, bool first)
     if (o->yMax > sceneBox.yMax) sceneBox.yMax = float(o->yMax);
     if (o->zMin < sceneBox.zMin) sceneBox.zMin = float(o->zMin);
     if (o->zMax > sceneBox.zMax) sceneBox.zMax = float(o->zMax);
+}
+
+void boxDrawnSurface()
+{
+    bool any = false;
+    auto add = [&](double x, double y, double z) {
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
+            return;
+        if (!any) {
+            sceneBox = {float(x), float(x), float(y), float(y), float(z), float(z)};
+            any = true;
+            return;
+        }
+        sceneBox.xMin = std::min(sceneBox.xMin, float(x)), sceneBox.xMax = std::max(sceneBox.xMax, float(x));
+        sceneBox.yMin = std::min(sceneBox.yMin, float(y)), sceneBox.yMax = std::max(sceneBox.yMax, float(y));
+        sceneBox.zMin = std::min(sceneBox.zMin, float(z)), sceneBox.zMax = std::max(sceneBox.zMax, float(z));
+    };
+    for (int p = 1; p <= patchCount; ++p) {
+        const Object* o = patches[p].object;
+        if (!o || o->boxEmpty || o->hidden)
+            continue;
+        const auto* quad = dynamic_cast<const QuadBezier*>(o);
+        const auto* tri = dynamic_cast<const TriBezier*>(o);
+        const Bezier* bezier = quad ? static_cast<const Bezier*>(quad) : tri;
+        if (!bezier || !bezier->evaluated) {
+            // A mesh's box is its vertices'; an unevaluated patch shows nothing.
+            if (!bezier) {
+                add(o->xMin, o->yMin, o->zMin);
+                add(o->xMax, o->yMax, o->zMax);
+            }
+            continue;
+        }
+        if (quad && quad->sampleTrim) {
+            for (unsigned i : quad->trimTriangles) {
+                Vec4 point;
+                quad->trimmedVertex(i, &point, nullptr);
+                add(point.x, point.y, point.z);
+            }
+            continue;
+        }
+        const size_t count = quad ? quad->sampleCount() : TriBezier::sampleCount(tri->resolution);
+        for (size_t i = 0; i < count; ++i)
+            add(bezier->samplePoints[i].x, bezier->samplePoints[i].y, bezier->samplePoints[i].z);
+    }
+    if (!any)
+        sceneBox = {0, 0, 0, 0, 0, 0};
 }
 
 void resetGroupDisplayState()

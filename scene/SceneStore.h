@@ -72,6 +72,10 @@ bool testGroupFlag(int group, int bit);
 void toggleGroupFlag(int group, int bit);  // also sets sceneDirty
 void clearGroupFlag(int group, int bit);
 void extendSceneBox(const PatchEntry& entry, bool first);
+// sceneBox as the box of what is drawn after evaluation: the samples of the
+// patches (of a trimmed one, the vertices of its triangles) and the meshes'
+// vertices, so that a view frames the surface, not its control nets.
+void boxDrawnSurface();
 
 // The group-table part of the post-load reset: flags, materials, mesh colour
 // and width for all groups, selectedGroup 0, sceneDirty 1.

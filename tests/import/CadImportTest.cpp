@@ -8,12 +8,16 @@
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepPrimAPI_MakeCone.hxx>
 #include <BRepPrimAPI_MakeRevol.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepLib.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
 #include <GeomAPI_PointsToBSpline.hxx>
 #include <GeomLProp_SLProps.hxx>
+#include <Geom2d_Ellipse.hxx>
 #include <Geom_BSplineCurve.hxx>
 #include <Geom_BSplineSurface.hxx>
+#include <Geom_CylindricalSurface.hxx>
 #include <Geom_OffsetSurface.hxx>
 #include <IGESControl_Reader.hxx>
 #include <STEPControl_Reader.hxx>
@@ -36,6 +40,8 @@
 #include "examples/generators/CadModels.h"
 #include "geometry/Curvature.h"
 #include "import/CadReader.h"
+#include "import/FaceSurface.h"
+#include "import/FaceTrim.h"
 #include "import/SceneImport.h"
 #include "objects/QuadBezier.h"
 #include "scene/RunOptions.h"
@@ -437,4 +443,57 @@ TEST(CadImportGuard, ReaderCrashOnIgesInMemoryLeavesNoFileBehind)
         setenv("TMPDIR", saved.c_str(), 1);
     else
         unsetenv("TMPDIR");
+}
+// A cylindrical face of a full turn with a hole whose curve on the surface
+// runs past the seam (u from 2 pi - 0.25 to 2 pi + 0.25), as some systems
+// write such faces: the hole is cut on both sides of the seam, and the
+// face's rest is kept.
+TEST(CadImportTrimming, AHolePastTheSeamIsCutOnBothSides)
+{
+    Handle(Geom_CylindricalSurface) surface = new Geom_CylindricalSurface(gp_Ax3(gp::XOY()), 20);
+    TopoDS_Face face = BRepBuilderAPI_MakeFace(surface, 0, 2 * M_PI, 0, 60, 1e-7);
+    Handle(Geom2d_Ellipse) curve =
+        new Geom2d_Ellipse(gp_Ax2d(gp_Pnt2d(2 * M_PI, 30), gp_Dir2d(0, 1)), 5, 0.25);
+    TopoDS_Wire hole = BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(curve, surface));
+    BRepBuilderAPI_MakeFace withHole(face);
+    withHole.Add(TopoDS::Wire(hole.Reversed()));
+    TopoDS_Face holed = withHole.Face();
+    BRepLib::BuildCurves3d(holed);
+    const std::string dir = makeTempDir();
+    writeModel({{"", holed}}, dir + "/seam.step", CadFormat::Step);
+    ImportedScene scene;
+    std::string why;
+    ASSERT_TRUE(readCadFile(dir + "/seam.step", CadFormat::Step, scene, why)) << why;
+    std::shared_ptr<const TrimRegion> region;
+    for (const auto& g : scene.groups)
+        for (const auto& p : g.patches)
+            if (p.trim)
+                region = p.trim;
+    ASSERT_TRUE(region);
+    // Where the surface's (u, v) lies in the face's square, by the face as read back.
+    STEPControl_Reader reader;
+    ASSERT_EQ(reader.ReadFile((dir + "/seam.step").c_str()), IFSelect_RetDone);
+    reader.TransferRoots();
+    TopExp_Explorer e(reader.OneShape(), TopAbs_FACE);
+    ASSERT_TRUE(e.More());
+    FaceSurface fs;
+    ASSERT_TRUE(convertFaceSurface(TopoDS::Face(e.Current()), fs, why)) << why;
+    const ParameterTable table = parameterTable(fs, true);
+    double a0, a1, b0, b1;
+    fs.bspline->Bounds(a0, a1, b0, b1);
+    auto distance = [&](double u, double v) {
+        // u within the face's one turn of parameters.
+        while (u < fs.u0)
+            u += 2 * M_PI;
+        while (u > fs.u1)
+            u -= 2 * M_PI;
+        const double sq = fs.sameParameters ? u : table.map(u);
+        return trimDistance(*region, (sq - a0) / (a1 - a0), (v - b0) / (b1 - b0));
+    };
+    // In the hole on both sides of the seam; on the face beside it and away.
+    EXPECT_LT(distance(0.1, 30), 0);
+    EXPECT_LT(distance(-0.1, 30), 0);
+    EXPECT_GT(distance(0.1, 40), 0);
+    EXPECT_GT(distance(-0.1, 20), 0);
+    EXPECT_GT(distance(M_PI, 30), 0);
 }

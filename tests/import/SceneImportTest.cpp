@@ -2,8 +2,18 @@
 // scene store as the scene-file loader makes it.
 #include <gtest/gtest.h>
 
-#include <Geom_BSplineSurface.hxx>
+#include <Bnd_Box.hxx>
+#include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepLib.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
+#include <Geom2d_Ellipse.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <Geom_CylindricalSurface.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Wire.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array2OfPnt.hxx>
@@ -19,6 +29,7 @@
 #include "objects/QuadBezier.h"
 #include "scene/RunOptions.h"
 #include "scene/SceneStore.h"
+#include "scene/ViewState.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -158,4 +169,32 @@ TEST(ImportHandOver, SceneFilesStillGoToTheSceneLoader)
     EXPECT_FALSE(readSceneFile((dir + "/gone.ox").c_str(), &reason));
     EXPECT_EQ(reason, "The file was not found.");
     EXPECT_EQ(patchCount, 1);
+}
+
+// A bent plate, a third of a turn of a cylinder of radius 50 with a hole: its
+// rational net reaches twice the radius out, past the face. The view frames
+// what is drawn, centred, as for the same surface read as a mesh: the centre
+// and size of the face's own box (Open CASCADE's, from its triangulation).
+TEST(ImportHandOver, TheViewFramesTheDrawnSurface)
+{
+    Handle(Geom_CylindricalSurface) surface = new Geom_CylindricalSurface(gp_Ax3(gp::XOY()), 50);
+    TopoDS_Face plate = BRepBuilderAPI_MakeFace(surface, 0, 2 * M_PI / 3, 0, 40, 1e-7);
+    Handle(Geom2d_Ellipse) curve = new Geom2d_Ellipse(gp_Ax2d(gp_Pnt2d(M_PI / 3, 20), gp_Dir2d(0, 1)), 5, 0.1);
+    BRepBuilderAPI_MakeFace withHole(plate);
+    withHole.Add(TopoDS::Wire(BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(curve, surface)).Wire().Reversed()));
+    TopoDS_Face face = withHole.Face();
+    BRepLib::BuildCurves3d(face);
+    const std::string dir = makeTempDir();
+    ASSERT_TRUE(writeStepFile({{"plate", face}}, dir + "/plate.step"));
+    BRepMesh_IncrementalMesh(face, 0.001);
+    Bnd_Box box;
+    BRepBndLib::Add(face, box, true);
+    double x0, y0, z0, x1, y1, z1;
+    box.Get(x0, y0, z0, x1, y1, z1);
+    open(dir + "/plate.step");
+    const double size = std::max(x1 - x0, y1 - y0);
+    EXPECT_NEAR(sceneCentre[0], (x0 + x1) / 2, 1e-3 * size);
+    EXPECT_NEAR(sceneCentre[1], (y0 + y1) / 2, 1e-3 * size);
+    EXPECT_NEAR(sceneCentre[2], (z0 + z1) / 2, 1e-3 * size);
+    EXPECT_NEAR(viewSize, size, 1e-3 * size);
 }

@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
         WindowCase{"CurvatureWithLegend", "quad_hull_flaw.ox", {"actionCurva"}, {"--mode", "curvature"}, -50,
                    {1, 0.2, 0}, 1, "", "", ""},
         WindowCase{"CurvatureNetBoundsZoom", "quad_sphere_band.ox", {"actionCurva", "actionMesh"},
-                   {"--mode", "curvature,net", "--bounds", "-0.5:0.5"}, 30, {0, 1, 0}, 0.8,
+                   {"--mode", "curvature,net", "--bounds", "-0.5:0.5"}, 30, {0, 1, 0}, 0.7,
                    "min: -0.5 max: 0.5\n", "", ""},
         WindowCase{"HighlightSubst", "tri_network.ox", {"actionHighlight"}, {"--mode", "highlight"}, 60, {1, 1, 0},
                    1, "", "", "3"},

@@ -195,3 +195,70 @@ TEST(TrimmedFacesSnapshot, PlateWithHolesSlotsAndANotchAtEveryLevel)
         EXPECT_EQ(closed, 0);
     }
 }
+
+namespace {
+
+// A cylinder of radius 20 with two holes of radius 5 through it along x, at
+// two heights: each across the seam on the +x side.
+TopoDS_Shape cylinderWithHolesAcrossItsSeam()
+{
+    TopoDS_Shape shape = BRepPrimAPI_MakeCylinder(20, 60).Shape();
+    for (double z : {18.0, 42.0}) {
+        const gp_Ax2 axis(gp_Pnt(-40, 0, z), gp_Dir(1, 0, 0));
+        shape = BRepAlgoAPI_Cut(shape, BRepPrimAPI_MakeCylinder(axis, 5, 80).Shape()).Shape();
+    }
+    return shape;
+}
+
+// A cone of radii 30 and 10 with slots 4 high through it along x, the one on
+// the +x side across its seam.
+TopoDS_Shape coneWithASlotAcrossItsSeam()
+{
+    TopoDS_Shape cone = BRepPrimAPI_MakeCone(30, 10, 50).Shape();
+    TopoDS_Shape box = BRepPrimAPI_MakeBox(gp_Pnt(-40, -15, 20), gp_Pnt(40, 15, 24)).Shape();
+    return BRepAlgoAPI_Cut(cone, box).Shape();
+}
+
+// A sphere of radius 25 cut by the plane x = 0 through its poles: the half
+// that is kept runs across the seam.
+TopoDS_Shape sphereCutThroughItsPoles()
+{
+    TopoDS_Shape sphere = BRepPrimAPI_MakeSphere(25).Shape();
+    TopoDS_Shape box = BRepPrimAPI_MakeBox(gp_Pnt(-60, -60, -60), gp_Pnt(0, 60, 60)).Shape();
+    return BRepAlgoAPI_Cut(sphere, box).Shape();
+}
+
+}  // namespace
+
+// Faces whose boundary runs across the seam of their periodic surface, seen
+// from the seam's side: drawn as Open CASCADE's triangulation of them is.
+TEST(TrimmedFacesSnapshot, BoundariesAcrossASeam)
+{
+    const struct {
+        const char* name;
+        TopoDS_Shape shape;
+        std::vector<std::string> view;
+    } cases[] = {
+        {"cylinder", cylinderWithHolesAcrossItsSeam(), {"--turn", "x:-90", "--turn", "y:-90"}},
+        {"cone", coneWithASlotAcrossItsSeam(), {"--turn", "x:-90", "--turn", "y:-90"}},
+        {"sphere", sphereCutThroughItsPoles(), {"--turn", "x:-90", "--turn", "y:-60"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = makeTempDir();
+        ASSERT_TRUE(writeStepFile({{c.name, c.shape}}, dir + "/model.step"));
+        ASSERT_TRUE(writeTriangulation(c.shape, 0.005, dir + "/model.obj"));
+        // From level 4 the sampled silhouette lies within a pixel of the surface's.
+        for (int level : {4, 6}) {
+            SCOPED_TRACE("level " + std::to_string(level));
+            std::vector<std::string> view = c.view;
+            view.insert(view.end(), {"--size", "800x800"});
+            const Pictures p = drawBoth(dir, "model.step", "model.obj", level, view);
+            ASSERT_FALSE(p.drawn.isNull());
+            ASSERT_FALSE(p.reference.isNull());
+            const MaskDifference d = compareMasks(p.drawn, p.reference);
+            EXPECT_GT(d.object, 50000);
+            EXPECT_LT(d.differ, 0.005 * d.object) << d.differ << " of " << d.object;
+        }
+    }
+}
