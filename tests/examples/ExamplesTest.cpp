@@ -61,7 +61,7 @@ std::vector<float> depthsAroundTheCentre(WindowFixture& w, bool cullBackFaces)
 // Every bundled example opens with the front of its surfaces towards the viewer:
 // around the centre of the view the nearest surface is the same with back faces
 // culled, so what is seen there is lit on its front side. Scenes of separate
-// pieces leave some of the points on the background; most must be covered.
+// pieces or with holes leave some of the points on the background.
 TEST(Examples, OpenWithTheirFrontFacesTowardsTheViewer)
 {
     const std::vector<std::string> examples = bundledExamples();
@@ -81,7 +81,9 @@ TEST(Examples, OpenWithTheirFrontFacesTowardsTheViewer)
             covered += all[i] < 1.0f;
             EXPECT_FLOAT_EQ(front[i], all[i]) << "a back face is seen";
         }
-        EXPECT_GT(2 * covered, all.size()) << "too little surface around the centre";
+        // A third at least: the view frames the surface itself, and a torus
+        // seen from above shows its hole round the centre.
+        EXPECT_GE(3 * covered, all.size()) << "too little surface around the centre";
     }
 }
 
