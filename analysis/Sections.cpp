@@ -104,6 +104,20 @@ public:
         : object(object), patch(patch), triangular(triangular), plane(plane), size(size), density(density),
           trimmed(trimmed)
     {
+        if (!trimmed)
+            return;
+        const TrimWindow& w = trimmed->trimWindow;
+        const double pad = trimmed->trimRegion->tolerance;
+        const double sLo = std::min(w.s0, w.s1) - pad, sHi = std::max(w.s0, w.s1) + pad;
+        const double tLo = std::min(w.t0, w.t1) - pad, tHi = std::max(w.t0, w.t1) + pad;
+        for (const std::vector<TrimPoint>& curve : trimmed->trimRegion->curves)
+            for (size_t k = 0; k + 1 < curve.size(); ++k) {
+                const TrimPoint &p = curve[k], &q = curve[k + 1];
+                if (std::max(p.s, q.s) < sLo || std::min(p.s, q.s) > sHi || std::max(p.t, q.t) < tLo ||
+                    std::min(p.t, q.t) > tHi)
+                    continue;
+                nearBoundary.push_back(BoundarySegment{p.s, p.t, q.s, q.t});
+            }
     }
 
     // The crossing on the sample edge from a to b, whose distances fa, fb lie
@@ -129,38 +143,31 @@ public:
     }
 
     // A segment of the cut inside one cell between two crossings: clipped by
-    // the trim, with `density` - 1 points added inside.
+    // the trim (where the face's boundary crosses its chord in the parameter
+    // plane, so that a hole smaller than a cell still cuts it), with
+    // `density` - 1 points added inside each kept part.
     void segment(int a, int b, double uLo, double uHi, double vLo, double vHi)
     {
-        if (trimmed) {
-            const double ta = trace.points[size_t(a)].trim, tb = trace.points[size_t(b)].trim;
-            if (ta < 0 && tb < 0)
-                return;
-            if (ta < 0 || tb < 0) {
-                const int inside = ta >= 0 ? a : b, outside = ta >= 0 ? b : a;
-                const int cut = trimCut(inside, outside);
-                if (cut < 0)
-                    return;
-                a = inside;
-                b = cut;
-            }
+        if (!trimmed) {
+            chain(a, b, uLo, uHi, vLo, vHi);
+            return;
         }
-        int previous = a;
-        for (int k = 1; k < density; ++k) {
-            const RawPoint &pa = trace.points[size_t(a)], &pb = trace.points[size_t(b)];
-            const double f = double(k) / density;
-            RawPoint p;
-            if (!towardsPlane(pa.u + f * (pb.u - pa.u), pa.v + f * (pb.v - pa.v), uLo, uHi, vLo, vHi, &p))
+        const RawPoint A = trace.points[size_t(a)], B = trace.points[size_t(b)];
+        std::vector<double> at{0.0};
+        boundaryCrossings(A.u, A.v, B.u, B.v, &at);
+        at.push_back(1.0);
+        for (size_t k = 0; k + 1 < at.size(); ++k) {
+            const double lo = at[k], hi = at[k + 1];
+            if (!(hi > lo))
                 continue;
-            p.trim = trimmed ? trimAt(p.u, p.v) : 0;
-            if (trimmed && p.trim < 0)
+            const double mid = (lo + hi) / 2;
+            if (trimAt(A.u + mid * (B.u - A.u), A.v + mid * (B.v - A.v)) < 0)
                 continue;
-            const int index = int(trace.points.size());
-            trace.points.push_back(p);
-            trace.segments.emplace_back(previous, index);
-            previous = index;
+            const int from = lo == 0 ? a : cutPoint(A, B, lo, uLo, uHi, vLo, vHi);
+            const int to = hi == 1 ? b : cutPoint(A, B, hi, uLo, uHi, vLo, vHi);
+            if (from >= 0 && to >= 0 && from != to)
+                chain(from, to, uLo, uHi, vLo, vHi);
         }
-        trace.segments.emplace_back(previous, b);
     }
 
     // Marching over a cell of three or four corners in cyclic order, given
@@ -206,6 +213,58 @@ public:
     Trace trace;
 
 private:
+    // The segment from a to b with `density` - 1 points on the surface between.
+    void chain(int a, int b, double uLo, double uHi, double vLo, double vHi)
+    {
+        int previous = a;
+        for (int k = 1; k < density; ++k) {
+            const RawPoint &pa = trace.points[size_t(a)], &pb = trace.points[size_t(b)];
+            const double f = double(k) / density;
+            RawPoint p;
+            if (!towardsPlane(pa.u + f * (pb.u - pa.u), pa.v + f * (pb.v - pa.v), uLo, uHi, vLo, vHi, &p))
+                continue;
+            if (trimmed && p.trim < 0)
+                continue;
+            const int index = int(trace.points.size());
+            trace.points.push_back(p);
+            trace.segments.emplace_back(previous, index);
+            previous = index;
+        }
+        trace.segments.emplace_back(previous, b);
+    }
+
+    // The fractions (0, 1) of the chord from (ua, va) to (ub, vb) where the
+    // face's boundary crosses it, in order, after those already in `out`.
+    void boundaryCrossings(double ua, double va, double ub, double vb, std::vector<double>* out) const
+    {
+        const TrimWindow& w = trimmed->trimWindow;
+        const double s0 = w.s0 + (w.s1 - w.s0) * ua, t0 = w.t0 + (w.t1 - w.t0) * va;
+        const double ds = (w.s1 - w.s0) * (ub - ua), dt = (w.t1 - w.t0) * (vb - va);
+        const size_t first = out->size();
+        for (const BoundarySegment& g : nearBoundary) {
+            const double es = g.s1 - g.s0, et = g.t1 - g.t0;
+            const double det = ds * et - dt * es;
+            if (det == 0)
+                continue;
+            const double qs = g.s0 - s0, qt = g.t0 - t0;
+            const double lambda = (qs * et - qt * es) / det, mu = (qs * dt - qt * ds) / det;
+            if (lambda > 0 && lambda < 1 && mu >= 0 && mu <= 1)
+                out->push_back(lambda);
+        }
+        std::sort(out->begin() + long(first), out->end());
+    }
+
+    // A point where the trim cuts the chord from A to B at `lambda`, put on the plane.
+    int cutPoint(const RawPoint& A, const RawPoint& B, double lambda, double uLo, double uHi, double vLo, double vHi)
+    {
+        RawPoint p;
+        if (!towardsPlane(A.u + lambda * (B.u - A.u), A.v + lambda * (B.v - A.v), uLo, uHi, vLo, vHi, &p))
+            return -1;
+        const int index = int(trace.points.size());
+        trace.points.push_back(p);
+        return index;
+    }
+
     bool jetAt(double u, double v, SurfaceJet* jet) const
     {
         PatchDerivatives d;
@@ -305,28 +364,6 @@ private:
         return false;
     }
 
-    // Where the trim's boundary crosses the segment from a kept point to a
-    // cut-away one (halving in the parameter, then onto the plane).
-    int trimCut(int inside, int outside)
-    {
-        const RawPoint a = trace.points[size_t(inside)], b = trace.points[size_t(outside)];
-        double lo = 0, hi = 1;
-        for (int step = 0; step < 40; ++step) {
-            const double m = (lo + hi) / 2;
-            if (trimAt(a.u + m * (b.u - a.u), a.v + m * (b.v - a.v)) >= 0)
-                lo = m;
-            else
-                hi = m;
-        }
-        const double u = a.u + lo * (b.u - a.u), v = a.v + lo * (b.v - a.v);
-        RawPoint p;
-        if (!towardsPlane(u, v, std::min(a.u, b.u), std::max(a.u, b.u), std::min(a.v, b.v), std::max(a.v, b.v), &p))
-            return -1;
-        const int index = int(trace.points.size());
-        trace.points.push_back(p);
-        return index;
-    }
-
     const Object* object;
     int patch;
     bool triangular;
@@ -335,6 +372,10 @@ private:
     int density;
     const QuadBezier* trimmed;
     std::unordered_map<uint64_t, int> crossings;
+    struct BoundarySegment {
+        double s0, t0, s1, t1;
+    };
+    std::vector<BoundarySegment> nearBoundary;  // the trim's segments that meet the patch's window
 };
 
 // Whether the plane passes through (or near) the object's box.
@@ -367,10 +408,6 @@ void traceQuad(const QuadBezier& q, int patch, const SectionPlane& plane, double
             const double values[4] = {f[index[0]], f[index[1]], f[index[2]], f[index[3]]};
             const bool first = values[0] >= 0;
             if ((values[1] >= 0) == first && (values[2] >= 0) == first && (values[3] >= 0) == first)
-                continue;
-            // A cell with no kept corner is not drawn; neither is its cut.
-            if (trimmed && !q.sampleKept(index[0]) && !q.sampleKept(index[1]) && !q.sampleKept(index[2]) &&
-                !q.sampleKept(index[3]))
                 continue;
             const double uv[4][2] = {{double(s) / N, double(t) / N},
                                      {double(s + 1) / N, double(t) / N},

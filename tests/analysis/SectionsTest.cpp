@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,7 +11,9 @@
 
 #include "analysis/Continuity.h"
 #include "analysis/Sections.h"
+#include "app/SceneOpen.h"
 #include "base/Allocation.h"
+#include "examples/generators/CadModels.h"
 #include "objects/QuadBezier.h"
 #include "objects/TrimRegion.h"
 #include "scene/SceneStore.h"
@@ -409,6 +412,48 @@ TEST(Sections, TrimmedPlateBreaksAtItsHole)
     ASSERT_EQ(whole.polylines.size(), 1u);
     for (const SectionPoint& p : whole.polylines[0].points)
         EXPECT_NEAR(p.curvature, 0, 1e-15);
+    resetSceneStore();
+}
+
+TEST(Sections, ImportedPlateBreaksAtAHoleSmallerThanASampleCell)
+{
+    // A STEP plate 200 mm square with a hole of radius 1 mm at its middle,
+    // written by Open CASCADE and imported as a trimmed patch.
+    const std::string dir = makeTempDir();
+    ASSERT_TRUE(writeStepFile({{"plate", makePlateWithHole(200, 1)}}, dir + "/plate.step"));
+    resetSceneStore();
+    std::string reason;
+    ASSERT_TRUE(readSceneFile((dir + "/plate.step").c_str(), &reason)) << reason;
+    // The hole lies within a sample cell or two (6.25 mm at the import's level).
+    ASSERT_EQ(patchCount, 1);
+    EXPECT_GT(200.0 / static_cast<const QuadBezier*>(patches[1].object)->resolution, 2.0);
+    const double size = sectionModelSize(patches, patchCount);
+    struct Case {
+        double y;
+        int pieces;
+        double innerEnd;  // |x| where the pieces end at the hole
+    } cases[] = {{0, 2, 1}, {0.8, 2, 0.6}, {1.2, 1, 0}, {60, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.y);
+        const SectionResult s = computeSection(patches, patchCount, planeOf(0, 1, 0, c.y), size);
+        ASSERT_EQ(int(s.polylines.size()), c.pieces);
+        std::vector<double> ends;
+        for (const SectionPolyline& l : s.polylines) {
+            for (const SectionPoint& p : l.points) {
+                EXPECT_NEAR(p.point.y, c.y, 1e-12 * size);
+                EXPECT_NEAR(p.point.z, 0, 1e-12 * size);
+                // Nothing inside the hole, as the face's region holds it: the
+                // importer's polygon of the circle, within about 2 % of it.
+                EXPECT_GE(std::hypot(p.point.x, p.point.y), 1 - 0.025);
+            }
+            ends.push_back(std::fabs(l.points.front().point.x));
+            ends.push_back(std::fabs(l.points.back().point.x));
+        }
+        std::sort(ends.begin(), ends.end());
+        EXPECT_NEAR(ends.back(), 100, 1e-9);
+        if (c.pieces == 2)
+            EXPECT_NEAR(ends.front(), c.innerEnd, 0.05);
+    }
     resetSceneStore();
 }
 
