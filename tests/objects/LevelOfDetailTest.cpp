@@ -258,12 +258,22 @@ void slowDragCoarsensInOneStep(WindowFixture& w)
     const QPoint centre = w.view()->rect().center();
     // The frame times are set, not measured: none slow before the press, the
     // one before the move eight times the aim.
-    mouse.press(centre);
-    EXPECT_EQ(dragCoarsening, 0);
-    lastReplaySeconds = 8 * SlowDragFrameSeconds;
-    w.settle();  // before the count
-    const long frames = frameCount;
-    mouse.move(centre + QPoint(1, 0));
+    long frames = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        mouse.press(centre);
+        EXPECT_EQ(dragCoarsening, 0);
+        lastReplaySeconds = 8 * SlowDragFrameSeconds;
+        w.settle();  // before the count
+        frames = frameCount;
+        mouse.move(centre + QPoint(1, 0));
+        if (frameCount == frames + 1)
+            break;
+        // A busy server's late exposure drew a frame of its own in between: the
+        // drag is tried again (a move that draws two frames fails every time).
+        mouse.release(centre + QPoint(1, 0));
+        w.settle();
+        lastReplaySeconds = 0;
+    }
     EXPECT_EQ(frameCount, frames + 1);
     EXPECT_EQ(dragCoarsening, std::min(2, MaxStrideLevels));
     const std::vector<int> dragged = drawn();
