@@ -75,7 +75,8 @@ void chainTrace(const Trace& trace, double same, std::vector<Piece>* pieces)
         while (at >= 0 && !seen[size_t(at)]) {
             seen[size_t(at)] = 1;
             const RawPoint& p = trace.points[size_t(at)];
-            if (piece.points.empty() || length3(minus(p.point, piece.points.back().point)) > same)
+            const bool finite = std::isfinite(p.point.x) && std::isfinite(p.point.y) && std::isfinite(p.point.z);
+            if (finite && (piece.points.empty() || length3(minus(p.point, piece.points.back().point)) > same))
                 piece.points.push_back(p);
             const int a = next[2 * size_t(at)], b = next[2 * size_t(at) + 1];
             const int following = a >= 0 && a != previous && !seen[size_t(a)] ? a : (b >= 0 && b != previous && !seen[size_t(b)] ? b : -1);
@@ -99,10 +100,10 @@ void chainTrace(const Trace& trace, double same, std::vector<Piece>* pieces)
 // Tracing one patch against the plane.
 class PatchTracer {
 public:
-    PatchTracer(const Object* object, int patch, bool triangular, const SectionPlane& plane, double size,
-                int density, const QuadBezier* trimmed)
-        : object(object), patch(patch), triangular(triangular), plane(plane), size(size), density(density),
-          trimmed(trimmed)
+    PatchTracer(const Object* object, const SamplePoint* samples, int patch, bool triangular,
+                const SectionPlane& plane, double size, int density, const QuadBezier* trimmed)
+        : object(object), samples(samples), patch(patch), triangular(triangular), plane(plane), size(size),
+          density(density), trimmed(trimmed)
     {
         if (!trimmed)
             return;
@@ -131,11 +132,17 @@ public:
         // Always from the lower sample, so that the result does not depend on
         // which cell asked first.
         if (b < a) {
+            std::swap(a, b);
             std::swap(ua, ub);
             std::swap(va, vb);
             std::swap(fa, fb);
         }
         RawPoint p = onEdge(ua, va, fa, ub, vb, fb);
+        if (!p.hasJet) {  // no exact surface there: the samples' edge
+            const SamplePoint &sa = samples[a], &sb = samples[b];
+            const double f = fa == fb ? 0.5 : std::clamp(fa / (fa - fb), 0.0, 1.0);
+            p.point = Vec4{sa.x + f * (sb.x - sa.x), sa.y + f * (sb.y - sa.y), sa.z + f * (sb.z - sa.z), 1};
+        }
         const int index = int(trace.points.size());
         trace.points.push_back(p);
         crossings.emplace(key, index);
@@ -175,6 +182,9 @@ public:
     void cell(int corners, const size_t* index, const double (*uv)[2], const double* f)
     {
         int edgeOf[4], count = 0;
+        for (int c = 0; c < corners; ++c)
+            if (!std::isfinite(f[c]))
+                return;  // a sample the evaluation could not place
         for (int e = 0; e < corners; ++e) {
             const int c = e, d = (e + 1) % corners;
             if ((f[c] >= 0) != (f[d] >= 0))
@@ -365,6 +375,7 @@ private:
     }
 
     const Object* object;
+    const SamplePoint* samples;
     int patch;
     bool triangular;
     SectionPlane plane;
@@ -396,7 +407,7 @@ void traceQuad(const QuadBezier& q, int patch, const SectionPlane& plane, double
 {
     const int N = q.resolution;
     const bool trimmed = q.sampleTrim && q.trimRegion;
-    PatchTracer tracer(&q, patch, false, plane, size, density, trimmed ? &q : nullptr);
+    PatchTracer tracer(&q, q.samplePoints, patch, false, plane, size, density, trimmed ? &q : nullptr);
     std::vector<double> f(q.sampleCount());
     for (size_t i = 0; i < f.size(); ++i)
         f[i] = plane.normal.x * q.samplePoints[i].x + plane.normal.y * q.samplePoints[i].y +
@@ -422,7 +433,7 @@ void traceTri(const TriBezier& p, int patch, const SectionPlane& plane, double s
               std::vector<Piece>* pieces)
 {
     const int N = p.resolution;
-    PatchTracer tracer(&p, patch, true, plane, size, density, nullptr);
+    PatchTracer tracer(&p, p.samplePoints, patch, true, plane, size, density, nullptr);
     const size_t count = TriBezier::sampleCount(N);
     std::vector<double> f(count);
     for (size_t i = 0; i < count; ++i)
@@ -507,7 +518,7 @@ std::vector<Piece> joinPieces(std::vector<Piece>& pieces, double tolerance)
     struct KeyHash {
         size_t operator()(const Key& k) const
         {
-            return size_t(k.x * 73856093) ^ size_t(k.y * 19349663) ^ size_t(k.z * 83492791);
+            return size_t(uint64_t(k.x) * 73856093u ^ uint64_t(k.y) * 19349663u ^ uint64_t(k.z) * 83492791u);
         }
     };
     const double cell = tolerance > 0 ? tolerance : 1e-300;
@@ -515,9 +526,13 @@ std::vector<Piece> joinPieces(std::vector<Piece>& pieces, double tolerance)
         const Piece& p = pieces[size_t(end / 2)];
         return end % 2 ? p.points.back().point : p.points.front().point;
     };
-    auto keyOf = [&](const Vec4& p) {
-        return Key{int64_t(std::floor(p.x / cell)), int64_t(std::floor(p.y / cell)), int64_t(std::floor(p.z / cell))};
+    // Cells of the join tolerance; coordinates past the range of the keys
+    // (a scene far larger than its tolerance allows) share the last ones.
+    auto cellOf = [&](double x) {
+        const double c = std::floor(x / cell);
+        return int64_t(std::clamp(c, -4e18, 4e18));
     };
+    auto keyOf = [&](const Vec4& p) { return Key{cellOf(p.x), cellOf(p.y), cellOf(p.z)}; };
     std::unordered_map<Key, std::vector<int>, KeyHash> grid;
     for (size_t i = 0; i < pieces.size(); ++i)
         if (!pieces[i].closed)
