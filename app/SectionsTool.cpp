@@ -311,7 +311,15 @@ SectionsDialog::SectionsDialog(QMainWindow* window, OXGLWidget* view) : QDialog(
         setSectionDensity(d);
         changed();
     });
+    view->installEventFilter(this);
     refresh();
+}
+
+bool SectionsDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == view && event->type() == QEvent::Paint && graphDock->isVisible())
+        graph->update();
+    return QDialog::eventFilter(watched, event);
 }
 
 void SectionsDialog::changed()

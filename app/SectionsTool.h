@@ -48,6 +48,11 @@ public:
     void addAtCursor();
     QDockWidget* graphDock;
 
+protected:
+    // Every paint of the view paints the graph too: a load or a recomputed
+    // section shows in both.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void addParallel();
     void selectRow(int row);
