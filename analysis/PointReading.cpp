@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "interrogation/ColourScale.h"
 #include "objects/PatchDerivatives.h"
@@ -32,6 +33,8 @@ struct Hit {
     double t = INFINITY;
     int patch = 0;
     double u = 0, v = 0;  // parameter interpolated over the sampled triangle
+    int face = -1;        // a mesh's face, and the fan triangle (0, fan, fan + 1) in it
+    int fan = 0;
 };
 
 // Moeller-Trumbore, both sides: the segment parameter and the barycentric
@@ -148,16 +151,41 @@ void meetTri(const Ray& ray, int patch, const TriBezier& p, Hit* hit)
         }
 }
 
+// (u, v) of a hit are the barycentric weights of the fan triangle's corners k and k + 1.
 void meetMesh(const Ray& ray, int patch, const PolygonMesh& m, Hit* hit)
 {
-    const double none[2] = {0, 0};
+    const double first[2] = {0, 0}, second[2] = {1, 0}, third[2] = {0, 1};
     for (int f = 0; f < m.faceCount; ++f) {
         const Facet& face = m.faces[f];
         // A fan from the first corner; the reader keeps corners within the vertex table.
-        for (int k = 1; k + 1 < face.cornerCount; ++k)
+        for (int k = 1; k + 1 < face.cornerCount; ++k) {
+            const double before = hit->t;
             tryTriangle(ray, patch, m.vertices[face.corners[0]].position, m.vertices[face.corners[k]].position,
-                        m.vertices[face.corners[k + 1]].position, none, none, none, hit);
+                        m.vertices[face.corners[k + 1]].position, first, second, third, hit);
+            if (hit->t != before) {
+                hit->face = f;
+                hit->fan = k;
+            }
+        }
     }
+}
+
+// The vertices' estimates interpolated over the fan triangle hit; NaN where a
+// corner has none.
+CurvatureRecord meshEstimate(const PolygonMesh& m, const Hit& hit)
+{
+    const Facet& face = m.faces[hit.face];
+    const int corner[3] = {face.corners[0], face.corners[hit.fan], face.corners[hit.fan + 1]};
+    const double weight[3] = {1 - hit.u - hit.v, hit.u, hit.v};
+    CurvatureRecord sum{0, 0, 0, 0};
+    for (int k = 0; k < 3; ++k) {
+        const CurvatureRecord& c = m.vertexCurvatures[corner[k]];
+        sum.gauss += weight[k] * c.gauss;
+        sum.mean += weight[k] * c.mean;
+        sum.maxPrincipal += weight[k] * c.maxPrincipal;
+        sum.minPrincipal += weight[k] * c.minPrincipal;
+    }
+    return sum;
 }
 
 // Whether the patch's group shows a surface that the eye can hit.
@@ -168,7 +196,7 @@ bool surfaceShown(const PatchEntry& e)
     const bool curva = testGroupFlag(g, ShowCurva), lines = testGroupFlag(g, ShowHighlight) ||
                                                            testGroupFlag(g, ShowRefline);
     const bool shaded = testGroupFlag(g, mesh ? ShowPolyPatch : ShowPatch) && !curva && !lines;
-    return shaded || lines || (curva && !mesh);
+    return shaded || lines || curva;
 }
 
 // Newton steps on the exact surface towards the point where the ray's line
@@ -256,6 +284,16 @@ bool readPointOnSegment(const Vec4& from, const Vec4& to, PointReading* out)
     r.v = hit.v;
     PatchDerivatives d;
     SurfaceJet jet;
+    const PolygonMesh* mesh = dynamic_cast<const PolygonMesh*>(o);
+    if (mesh && mesh->vertexCurvatures && hit.face >= 0) {
+        r.estimate = true;
+        r.face = hit.face;
+        CurvatureRecord c = meshEstimate(*mesh, hit);
+        if (o->normalFlipped)
+            c = CurvatureRecord{c.gauss, -c.mean, -c.minPrincipal, -c.maxPrincipal};
+        r.curvature = c;
+        r.u = r.v = 0;
+    }
     if (dynamic_cast<const Bezier*>(o)) {
         refineOnLine(o, r.triangular, ray, &r.u, &r.v);
         if (bezierDerivatives(o, r.u, r.v, &d) && euclideanJet(d, &jet)) {
@@ -318,11 +356,17 @@ std::string describePointReading(const PointReading& r)
         n += std::snprintf(text + n, sizeof text - size_t(n), " \"%s\"", groupNames[r.group]);
     n += std::snprintf(text + n, sizeof text - size_t(n), ": point (%s, %s, %s)", Coordinate(r.point.x).text,
                        Coordinate(r.point.y).text, Coordinate(r.point.z).text);
+    const CurvatureRecord& c = r.curvature;
+    if (r.estimate) {
+        std::snprintf(text + n, sizeof text - size_t(n), ", estimate on face %d: K %s, H %s, k1 %s, k2 %s, radii %s, %s",
+                      r.face, Reading(c.gauss).text, Reading(c.mean).text, Reading(c.maxPrincipal).text,
+                      Reading(c.minPrincipal).text, radiusOf(c.maxPrincipal).text, radiusOf(c.minPrincipal).text);
+        return text;
+    }
     if (!r.bezier) {
         std::snprintf(text + n, sizeof text - size_t(n), ", a polygon mesh: no curvature");
         return text;
     }
-    const CurvatureRecord& c = r.curvature;
     std::snprintf(text + n, sizeof text - size_t(n), ", %s at %s %s %s %s: K %s, H %s, k1 %s, k2 %s, radii %s, %s",
                   r.limit ? "limit" : "exact", r.triangular ? "u1" : "u", Parameter(r.u).text, r.triangular ? "u2" : "v",
                   Parameter(r.v).text, Reading(c.gauss).text, Reading(c.mean).text, Reading(c.maxPrincipal).text,
@@ -338,7 +382,11 @@ int pointLabel(const PointReading& r, char lines[PointLabelLines][64])
         std::snprintf(lines[0], 64, "#%d %.40s", r.patch, groupNames[r.group]);
     else
         std::snprintf(lines[0], 64, "#%d", r.patch);
-    if (!r.bezier)
+    if (r.estimate) {
+        const size_t used = std::strlen(lines[0]);
+        std::snprintf(lines[0] + used, 64 - used, " estimate");
+    }
+    if (!r.bezier && !r.estimate)
         return 1;
     const CurvatureRecord& c = r.curvature;
     std::snprintf(lines[1], 64, "K %s H %s", Reading(c.gauss).text, Reading(c.mean).text);

@@ -18,6 +18,8 @@ struct PointReading {
     Vec4 point{0, 0, 0, 1};     // Euclidean, on the exact surface
     CurvatureRecord curvature{};  // exact at (u, v), signs as the map shows them
     bool limit = false;         // the values are limits from inside the patch (its tangent plane is lost at (u, v))
+    bool estimate = false;      // a polygon mesh's estimate (objects/Polygon/MeshCurvature) at `face`
+    int face = -1;              // the mesh face hit, or -1
 };
 extern PointReading pointReading;  // the last reading; cleared by every load
 

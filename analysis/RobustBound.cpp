@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "interrogation/ColourScale.h"
+#include "objects/Polygon/PolygonMesh.h"
 #include "objects/QuadBezier.h"
 #include "objects/TriBezier.h"
 #include "scene/SceneStore.h"
@@ -12,6 +13,18 @@ void shownCurvatureValues(int kind, std::vector<double>& out)
 {
     out.clear();
     for (int i = 1; i <= patchCount; ++i) {
+        if (const auto* mesh = dynamic_cast<const PolygonMesh*>(patches[i].object)) {
+            // A mesh's estimates at its vertices of some face, as the map shows them.
+            if (!mesh->vertexCurvatures || mesh->hidden)
+                continue;
+            const bool negate = mesh->normalFlipped && changesSignWithNormal(kind);
+            for (int v = 0; v < mesh->vertexCount; ++v) {
+                const double value = curvatureValue(mesh->vertexCurvatures, v, kind);
+                if (mesh->vertices[v].hasFaces && std::isfinite(value))
+                    out.push_back(negate ? -value : value);
+            }
+            continue;
+        }
         const Bezier* patch = dynamic_cast<const Bezier*>(patches[i].object);
         if (!patch || !patch->evaluated || !patch->sampleCurvatures)
             continue;

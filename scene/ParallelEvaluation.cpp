@@ -13,6 +13,7 @@
 #include "base/Report.h"
 #include "geometry/Curvature.h"
 #include "objects/Object.h"
+#include "objects/Polygon/PolygonMesh.h"
 #include "objects/TriBezier.h"
 #include "scene/SceneStore.h"
 
@@ -38,7 +39,13 @@ thread_local WorkerState* currentState = nullptr;
 void evaluateEntry(int p)
 {
     // Hidden patches hold points the view cannot show: not evaluated.
-    if (patches[p].kind != 1 && !patches[p].object->hidden)
+    if (patches[p].object->hidden)
+        return;
+    // A mesh's curvature was estimated as it was read; its range counts here,
+    // in patch order, as the samples of a patch do.
+    if (patches[p].kind == 1)
+        static_cast<const PolygonMesh*>(patches[p].object)->trackCurvatures();
+    else
         patches[p].object->evaluate(groupLevel[patches[p].group]);
 }
 

@@ -12,6 +12,7 @@
 #include "base/Allocation.h"
 #include "base/Fatal.h"
 #include "base/RangeThreads.h"
+#include "objects/Polygon/MeshCurvature.h"
 #include "objects/NumberBlock.h"
 #include "objects/NumberInput.h"
 
@@ -481,6 +482,7 @@ int PolygonMesh::read(std::FILE* stream)
     reportUnviewablePoints("vertices are", "they and their faces are left out of the view");
     buildTopology();
     computeNormals();
+    computeCurvatures();
     return 0;
 }
 
@@ -699,6 +701,30 @@ void PolygonMesh::computeNormals(int threads)
     });
 }
 
+void PolygonMesh::computeCurvatures(int threads)
+{
+    if (threads <= 0)
+        threads = evaluationThreads();
+    freeArray(vertexCurvatures);
+    freeArray(maxDirections);
+    vertexCurvatures = nullptr;
+    maxDirections = nullptr;
+    if (vertexCount <= 0 || !vertices)
+        return;
+    vertexCurvatures = allocItems<CurvatureRecord>(size_t(vertexCount), threads);
+    maxDirections = allocItems<float>(3 * size_t(vertexCount), threads);
+    estimateVertexCurvatures(*this, vertexCurvatures, maxDirections, threads);
+}
+
+void PolygonMesh::trackCurvatures() const
+{
+    if (!vertexCurvatures)
+        return;
+    for (int i = 0; i < vertexCount; ++i)
+        if (vertices[i].hasFaces)
+            recordCurvatureSample(vertexCurvatures[i]);
+}
+
 void PolygonMesh::flipNormal()
 {
     for (int i = 0; i < vertexCount; ++i) {
@@ -720,6 +746,10 @@ void PolygonMesh::release()
     freeArray(cornerTable);
     freeArray(incidenceFaceTable);
     freeArray(incidenceCornerTable);
+    freeArray(vertexCurvatures);
+    freeArray(maxDirections);
+    vertexCurvatures = nullptr;
+    maxDirections = nullptr;
     vertices = nullptr;
     faces = nullptr;
     detailLevel = MeshLevel();

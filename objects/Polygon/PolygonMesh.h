@@ -49,6 +49,11 @@ public:
     int* cornerTable = nullptr;
     int* incidenceFaceTable = nullptr;
     int* incidenceCornerTable = nullptr;
+    // Estimated curvature at every vertex (objects/Polygon/MeshCurvature), for
+    // the unflipped normals, and the unit direction of the larger principal
+    // curvature, three floats a vertex; null until computeCurvatures.
+    CurvatureRecord* vertexCurvatures = nullptr;
+    float* maxDirections = nullptr;
 
     ~PolygonMesh() override { PolygonMesh::release(); }
 
@@ -59,13 +64,18 @@ public:
     // one; the normals are summed over the incidences that buildTopology made.
     void buildTopology(int threads = 0);
     void computeNormals(int threads = 0);
+    // The vertices' curvature estimates, after the normals.
+    void computeCurvatures(int threads = 0);
+    // Widens the tracked curvature range by every vertex's estimate, as the
+    // evaluation of a patch does by its samples.
+    void trackCurvatures() const;
 
     // The box of the first `count` vertices, on `threads` threads.
     void extendBoxInParts(int count, int threads);
 
     void drawSurface(bool smooth) override;
     void drawMesh() override;
-    void drawCurvature(int) override {}
+    void drawCurvature(int kind) override;
     void drawLines(const Vec4* lightPoint, const Vec4* lightDirection, double spacing, int mode) override;
     void drawNeedles(int, double) override {}
     void flipNormal() override;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/RangeThreads.h"
+#include "interrogation/ColourScale.h"
 #include "interrogation/Stripes.h"
 #include "objects/LevelOfDetail.h"
 #include "objects/Polygon/PolygonMesh.h"
@@ -17,7 +18,7 @@
 namespace {
 
 std::vector<unsigned> indices;
-std::vector<float> positions, normals, stripes;
+std::vector<float> positions, normals, stripes, colours;
 std::vector<char> degenerate;
 
 // Corner k of the face, in stored order or reversed.
@@ -265,5 +266,36 @@ void PolygonMesh::drawLines(const Vec4* lightPoint, const Vec4* lightDirection, 
     glEnable(GL_TEXTURE_1D);
     drawTriangles({positions.data(), normals.data(), nullptr, stripes.data(), indices.data(), indices.size()});
     meshTrianglesDrawn += indices.size() / 3;
+    glPopAttrib();
+}
+
+// The estimated curvature as colours at the vertices, unlit, as the patches'
+// maps; a vertex without an estimate is mid-scale.
+void PolygonMesh::drawCurvature(int kind)
+{
+    if (faceCount <= 0 || !vertices || !vertexCurvatures)
+        return;
+    const bool negate = normalFlipped && changesSignWithNormal(kind);
+    colours.resize(3 * size_t(vertexCount));
+    for (int v = 0; v < vertexCount; ++v) {
+        const double value = curvatureValue(vertexCurvatures, v, kind);
+        const float* c = curvatureColour(negate ? -value : value);
+        colours[3 * size_t(v)] = c[0];
+        colours[3 * size_t(v) + 1] = c[1];
+        colours[3 * size_t(v) + 2] = c[2];
+    }
+    const unsigned* merge = mergeFor(*this);
+    addFaceFans(*this, false, merge, indices);
+    gridTrianglesDrawn += indices.size() / 3;
+    meshTrianglesDrawn += indices.size() / 3;
+    glPushAttrib(GL_ENABLE_BIT);
+    glDisable(GL_LIGHTING);
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    pointAtVertices(vertices, false);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glColorPointer(3, GL_FLOAT, 0, colours.data());
+    if (!indices.empty())
+        glDrawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_INT, indices.data());
+    glPopClientAttrib();
     glPopAttrib();
 }

@@ -1,6 +1,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QMainWindow>
 #include <QMouseEvent>
@@ -18,6 +19,7 @@
 #include "render/Navigation.h"
 #include "scene/ViewState.h"
 #include "tests/support/BezierReference.h"
+#include "tests/support/GridMesh.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WindowFixture.h"
 
@@ -93,7 +95,11 @@ TEST(PointReading, RightClickReadsTheExactValuesUnderTheCursor)
         EXPECT_NEAR(shown.x(), pixel.x() + 0.5, 1e-3);  // the reference projects in single precision
         EXPECT_NEAR(shown.y(), pixel.y() + 0.5, 1e-3);
         if (!c.bezier) {
-            EXPECT_NE(statusText(w).find("a polygon mesh: no curvature"), std::string::npos);
+            // A flat mesh's estimate: 0 from the three neighbours each corner has.
+            EXPECT_TRUE(r.estimate);
+            EXPECT_NE(statusText(w).find("estimate on face "), std::string::npos);
+            EXPECT_EQ(r.curvature.gauss, 0.0);
+            EXPECT_EQ(r.curvature.mean, 0.0);
             continue;
         }
         EXPECT_NE(statusText(w).find("exact at u "), std::string::npos);
@@ -270,4 +276,35 @@ TEST(PointReading, ClicksOnAPoleAndAnApexReadTheLimits)
     EXPECT_EQ(status.find("nan"), std::string::npos) << status;
 
     EXPECT_EQ(rangeFresh, 1);
+}
+
+TEST(PointReading, AMeshShowsItsEstimatedCurvatureInTheMapAndTheReading)
+{
+    // A cap of the sphere of radius 3 as a mesh, normals outwards: K = 1/9, H = -1/3.
+    WindowFixture w;
+    w.openScene(gridMeshScene(61, 3, [](double x, double y) {
+        return std::sqrt(9 - (x - 1.5) * (x - 1.5) - (y - 1.5) * (y - 1.5));
+    }));
+    const QImage shaded = w.grab();
+    testing::internal::CaptureStdout();
+    w.action("actionCurva")->trigger();
+    const std::string printed = capturedStdout();
+    double low = 0, high = 0;
+    ASSERT_EQ(std::sscanf(printed.c_str(), "Curvature bound: [%lf .. %lf]", &low, &high), 2) << printed;
+    EXPECT_NEAR(low, 1.0 / 9, 0.1 / 9);
+    EXPECT_NEAR(high, 1.0 / 9, 0.1 / 9);
+    w.grab();
+    // The mesh is drawn in the map's colours, unlit: not as the background, not shaded.
+    const QPoint centre = w.unturnedPixel(1.5, 1.5);
+    const WindowFixture::Rgb c = w.pixel(centre.x(), centre.y());
+    EXPECT_NE(w.lastImage().pixel(centre), shaded.pixel(centre));
+    EXPECT_NE(w.lastImage().pixel(centre), w.lastImage().pixel(0, 0));
+    EXPECT_LE(std::min({c.r, c.g, c.b}), 10) << c.r << " " << c.g << " " << c.b;
+    rightClick(w, centre);
+    ASSERT_TRUE(pointReading.shown);
+    EXPECT_TRUE(pointReading.estimate);
+    EXPECT_FALSE(pointReading.bezier);
+    EXPECT_NEAR(pointReading.curvature.gauss, 1.0 / 9, 0.01 / 9);
+    EXPECT_NEAR(pointReading.curvature.mean, -1.0 / 3, 0.01 / 3);
+    EXPECT_NE(statusText(w).find("estimate on face "), std::string::npos) << statusText(w);
 }
