@@ -4,10 +4,25 @@
 
 #include "analysis/RobustBound.h"
 #include "interrogation/ColourScale.h"
+#include "objects/Polygon/PolygonMesh.h"
 #include "scene/SceneStore.h"
+
+void ensureMeshCurvatures(bool track)
+{
+    for (int i = 1; i <= patchCount; ++i) {
+        auto* mesh = dynamic_cast<PolygonMesh*>(patches[i].object);
+        if (!mesh || mesh->hidden || mesh->vertexCount <= 0)
+            continue;
+        if (!mesh->vertexCurvatures)
+            mesh->computeCurvatures();
+        if (track && !mesh->curvaturesTracked)
+            mesh->trackCurvatures();
+    }
+}
 
 void applyCurvatureBounds()
 {
+    ensureMeshCurvatures(true);
     // The kind is checked here: everything below indexes tables by it.
     int k = curvatureKind >= 0 && curvatureKind < CurvatureKindCount ? curvatureKind : GaussCurvature;
     double low = userMinGiven ? userMin : curvatureMin[k];

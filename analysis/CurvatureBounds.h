@@ -4,4 +4,13 @@
 // curvatureKind by scaleMode (the tracked range, mirrored while the normals are
 // flipped, or the robust quantiles of the samples, or the manual bound).
 // Prints the bound line and sets sceneDirty.
+// Estimates the meshes' curvature first where it is still missing.
 void applyCurvatureBounds();
+
+// Every mesh's curvature estimate (objects/Polygon/MeshCurvature), made where
+// it is still missing, and with `track` the tracked range widened by those it
+// does not hold yet: the meshes' curvature costs nothing until the map, the
+// needles' scale, a reading or an analysis asks for it. A reading does not
+// track (it must not move the automatic bound); the bound does, so that it is
+// the same whatever came first.
+void ensureMeshCurvatures(bool track);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "analysis/CurvatureBounds.h"
 #include "interrogation/ColourScale.h"
 #include "objects/PatchDerivatives.h"
 #include "objects/Polygon/PolygonMesh.h"
@@ -254,6 +255,7 @@ void refineOnLine(const Object* o, bool triangular, const Ray& ray, double* u, d
 
 bool readPointOnSegment(const Vec4& from, const Vec4& to, PointReading* out)
 {
+    ensureMeshCurvatures(false);
     const Ray ray{from, minus(to, from)};
     Hit hit;
     for (int i = 1; i <= patchCount; ++i) {
@@ -293,6 +295,19 @@ bool readPointOnSegment(const Vec4& from, const Vec4& to, PointReading* out)
             c = CurvatureRecord{c.gauss, -c.mean, -c.minPrincipal, -c.maxPrincipal};
         r.curvature = c;
         r.u = r.v = 0;
+        const Facet& face = mesh->faces[hit.face];
+        const int corner[3] = {face.corners[0], face.corners[hit.fan], face.corners[hit.fan + 1]};
+        const double weight[3] = {1 - hit.u - hit.v, hit.u, hit.v};
+        Vec4 n{0, 0, 0, 0};
+        for (int k = 0; k < 3; ++k) {
+            const Vec4& vn = mesh->vertices[corner[k]].normal;
+            n = Vec4{n.x + weight[k] * vn.x, n.y + weight[k] * vn.y, n.z + weight[k] * vn.z, 0};
+        }
+        const double length = std::sqrt(dot3(n, n));
+        if (length > 0) {
+            r.normal = Vec4{n.x / length, n.y / length, n.z / length, 0};
+            r.normalKnown = true;
+        }
     }
     if (dynamic_cast<const Bezier*>(o)) {
         refineOnLine(o, r.triangular, ray, &r.u, &r.v);
@@ -301,6 +316,13 @@ bool readPointOnSegment(const Vec4& from, const Vec4& to, PointReading* out)
             r.point = jet.S;
             const PatchCurvature exact = bezierCurvature(o, r.u, r.v, d, jet);
             r.limit = exact.limit;
+            // The sample normals run along Pu x Pv, negated by a flip, as this one.
+            const double nl = std::sqrt(dot3(exact.normal, exact.normal));
+            if (nl > 0 && std::isfinite(nl)) {
+                const double sign = o->normalFlipped ? -1.0 : 1.0;
+                r.normal = Vec4{sign * exact.normal.x / nl, sign * exact.normal.y / nl, sign * exact.normal.z / nl, 0};
+                r.normalKnown = true;
+            }
             CurvatureRecord c = exact.curvature;
             // As the map shows them: the kinds that change sign with the normal
             // follow a flipped patch, and the larger principal value becomes the

@@ -20,6 +20,8 @@ struct PointReading {
     bool limit = false;         // the values are limits from inside the patch (its tangent plane is lost at (u, v))
     bool estimate = false;      // a polygon mesh's estimate (objects/Polygon/MeshCurvature) at `face`
     int face = -1;              // the mesh face hit, or -1
+    Vec4 normal{0, 0, 0, 0};    // unit, as the surface shows it: exact (Bezier) or interpolated (mesh)
+    bool normalKnown = false;
 };
 extern PointReading pointReading;  // the last reading; cleared by every load
 

@@ -18,6 +18,8 @@
 #include <utility>
 
 #include "analysis/ContinuityDrawing.h"
+#include "analysis/SurfaceAnalysis.h"
+#include "interrogation/ColourBands.h"
 #include "app/MainWindowUi.h"
 #include "app/SceneOpen.h"
 #include "app/SectionsTool.h"
@@ -98,6 +100,18 @@ void MainWindow::connectInterrogation()
     connect(ui->actionCoarserStripes, &QAction::triggered, this, [run] { run(CoarserStripesCommand); });
     connect(ui->actionContinuity, &QAction::triggered, this, [run] { run(ContinuityCommand); });
     connect(ui->actionContinuityThresholds, &QAction::triggered, view, [view] { view->continuityThresholdDialog(); });
+    connect(ui->actionDraftAngle, &QAction::triggered, this, [this, view] {
+        view->draftAngleDialog();
+        showDisplayState();  // a cancelled dialog keeps what was shown
+    });
+    connect(ui->actionIsophotes, &QAction::triggered, this, [run] { run(IsophotesCommand); });
+    connect(ui->actionCurvatureBands, &QAction::triggered, this, [run] { run(BandsCommand); });
+    for (int b = 0; b < BandChoiceCount; ++b)
+        connect(ui->actionBandCount[b], &QAction::triggered, this, [run, b] { run(BandChoiceCommand + b); });
+    connect(ui->actionMinimumRadius, &QAction::triggered, this, [this, view] {
+        view->minimumRadiusDialog();
+        showDisplayState();
+    });
     view->statusMessage = [this](const QString& text) {
         // A reading longer than the window is wide shows whole as the tooltip.
         ui->statusBar->setToolTip(text);
@@ -246,6 +260,10 @@ void MainWindow::showDisplayState()
         {ui->actionPolyMesh, testGroupFlag(s, ShowPolyMesh)},
         {ui->actionCurvaNeedle, testGroupFlag(s, ShowCurvaNeedle)},
         {ui->actionContinuity, continuityShown},
+        {ui->actionDraftAngle, surfaceAnalysis == DraftAnalysis},
+        {ui->actionIsophotes, surfaceAnalysis == IsophoteAnalysis},
+        {ui->actionCurvatureBands, surfaceAnalysis == BandAnalysis},
+        {ui->actionMinimumRadius, surfaceAnalysis == MinimumRadiusAnalysis},
     };
     for (const auto& entry : entries) {
         const QSignalBlocker quiet(entry.first == ui->actionCurvaNeedle ? entry.first : nullptr);
@@ -256,6 +274,8 @@ void MainWindow::showDisplayState()
         ui->actionKind[k]->setChecked(curvatureKind == k);
     for (int m = 0; m < ScaleModeCount; ++m)
         ui->actionScale[m]->setChecked(scaleMode == m);
+    for (int b = 0; b < BandChoiceCount; ++b)
+        ui->actionBandCount[b]->setChecked(bandChoice == b);
 }
 
 void MainWindow::showLoadError(const char* text, const char* detail)

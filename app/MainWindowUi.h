@@ -36,6 +36,13 @@ public:
     QAction* actionCoarserStripes;
     QAction* actionContinuity;
     QAction* actionContinuityThresholds;
+    // The surface analyses, after them.
+    QAction* actionDraftAngle;
+    QAction* actionIsophotes;
+    QAction* actionCurvatureBands;
+    QMenu* menuBandCount;
+    QAction* actionBandCount[3];  // Legend Stops, 8 Bands, 16 Bands
+    QAction* actionMinimumRadius;
     OXGLWidget* centralWidget;
     QMenuBar* menuBar;
     QMenu* menuMesh;
@@ -144,6 +151,14 @@ public:
         actionCoarserStripes->setShortcut(QKeySequence(Qt::Key_BracketLeft));
         actionContinuity->setText(tr("Boundary Continuity"));
         actionContinuityThresholds->setText(tr("Continuity Thresholds..."));
+        actionDraftAngle->setText(tr("Draft Angle..."));
+        actionIsophotes->setText(tr("Isophotes"));
+        actionCurvatureBands->setText(tr("Curvature Bands"));
+        menuBandCount->setTitle(tr("Band Count"));
+        const char* counts[3] = {"Legend Stops", "8 Bands", "16 Bands"};
+        for (int b = 0; b < 3; ++b)
+            actionBandCount[b]->setText(tr(counts[b]));
+        actionMinimumRadius->setText(tr("Minimum Radius..."));
     }
 
 private:
@@ -169,6 +184,19 @@ private:
         menuTest->addAction(actionCoarserStripes);
         menuTest->addAction(actionContinuity);
         menuTest->addAction(actionContinuityThresholds);
+
+        const char* bandNames[3] = {"actionBandsAtStops", "actionEightBands", "actionSixteenBands"};
+        actionDraftAngle = makeAction(window, "actionDraftAngle", true);
+        actionIsophotes = makeAction(window, "actionIsophotes", true);
+        actionCurvatureBands = makeAction(window, "actionCurvatureBands", true);
+        menuBandCount = makeChoices(window, "menuBandCount", bandNames, 3, actionBandCount);
+        actionMinimumRadius = makeAction(window, "actionMinimumRadius", true);
+        menuTest->addSeparator();
+        menuTest->addAction(actionDraftAngle);
+        menuTest->addAction(actionIsophotes);
+        menuTest->addAction(actionCurvatureBands);
+        menuTest->addAction(menuBandCount->menuAction());
+        menuTest->addAction(actionMinimumRadius);
     }
 
     // A submenu of checkable actions, one checked at a time, the first at the start.

@@ -7,10 +7,16 @@
 #include <QGLFramebufferObject>
 #include <QMouseEvent>
 #include <QWindow>
+#include <cmath>
 
 #include "analysis/ContinuityDrawing.h"
 #include "analysis/PointReading.h"
+#include "app/DraftDialog.h"
 #include "app/NumberDialog.h"
+#include "analysis/DraftAngle.h"
+#include "analysis/MinimumRadius.h"
+#include "analysis/SurfaceAnalysis.h"
+#include "interrogation/Stripes.h"
 #include "interrogation/ColourScale.h"
 #include "render/DisplayCommands.h"
 #include "render/Navigation.h"
@@ -79,6 +85,42 @@ void OXGLWidget::continuityThresholdDialog()
     updateGL();
 }
 
+void OXGLWidget::draftAngleDialog()
+{
+    if (surfaceAnalysis == DraftAnalysis) {
+        runAndRepaint(DraftCommand);
+        return;
+    }
+    // The direction towards the viewer, in object coordinates (the modelview
+    // holds the orientation; the zoom only scales it).
+    makeCurrent();
+    double modelview[16];
+    glMatrixMode(GL_MODELVIEW);
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    Vec4 eye{0, 0, 1, 0};
+    toObjectSpace(modelview, &eye);
+    const double length = std::sqrt(eye.x * eye.x + eye.y * eye.y + eye.z * eye.z);
+    const double view[3] = {eye.x / length, eye.y / length, eye.z / length};
+    DraftSettings settings = draftSettings;
+    if (!askForDraftSettings(this, view, settings))
+        return;
+    draftSettings = settings;
+    runAndRepaint(DraftCommand);
+}
+
+void OXGLWidget::minimumRadiusDialog()
+{
+    if (surfaceAnalysis == MinimumRadiusAnalysis) {
+        runAndRepaint(MinimumRadiusCommand);
+        return;
+    }
+    std::vector<NumberField> fields = {{uiText("radius:"), "minimumRadius", minimumRadius}};
+    if (!askForNumbers(this, uiText("Minimum Radius"), fields, [](const std::vector<double>& v) { return v[0] > 0; }))
+        return;
+    minimumRadius = fields[0].value;
+    runAndRepaint(MinimumRadiusCommand);
+}
+
 void OXGLWidget::readPointAt(int x, int y)
 {
     makeCurrent();
@@ -89,7 +131,8 @@ void OXGLWidget::readPointAt(int x, int y)
     PointReading reading;
     pointReading = readPointOnSegment(from, to, &reading) ? reading : PointReading{};
     if (statusMessage)
-        statusMessage(QString::fromLocal8Bit(describePointReading(pointReading).c_str()));
+        statusMessage(
+            QString::fromLocal8Bit((describePointReading(pointReading) + describeAnalysisAt(pointReading)).c_str()));
 }
 
 void OXGLWidget::toggleHighlight() { runAndRepaint(209); }

@@ -29,6 +29,10 @@ public:
     void manualScaleDialog();
     // The thresholds of the continuity classes.
     void continuityThresholdDialog();
+    // Draft Angle... and Minimum Radius...: off when shown, else the dialog and,
+    // on OK, the analysis with its settings.
+    void draftAngleDialog();
+    void minimumRadiusDialog();
     // Reads the surface under widget pixel (x, y) (the right button's click):
     // shows the values beside a marker and through statusMessage, or clears
     // both on the background.

@@ -195,7 +195,6 @@ void handOver(Scene& scene, long long startMilliseconds)
             released(m);
             mesh->buildTopology();
             mesh->computeNormals();
-            mesh->computeCurvatures();
             add(1, mesh, g);
         }
     }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/NumberText.h"
+#include "interrogation/ColourBands.h"
 #include "interrogation/ColourScale.h"
 #include "interrogation/LegendFont.h"
 #include "interrogation/LegendLayout.h"
@@ -98,7 +99,21 @@ void drawCurvatureLegend(const float* textColour)
     const int pieces = 20;
     const double left = legendX, right = legendX + legendWidth;
     glBegin(GL_QUADS);
-    for (int i = 0; i < pieces; ++i) {
+    if (colourBandsShown) {
+        // The map in bands: the bar too, one flat piece a band.
+        const std::vector<double> edges = colourBandEdges();
+        for (size_t k = 0; k <= edges.size(); ++k) {
+            const double a = k == 0 ? 0.0 : edges[k - 1], b = k == edges.size() ? 1.0 : edges[k];
+            float rgb[3];
+            colourBandColour(a, edges, rgb);
+            glColor3fv(rgb);
+            glVertex2d(right, legendHeight(a));
+            glVertex2d(left, legendHeight(a));
+            glVertex2d(left, legendHeight(b));
+            glVertex2d(right, legendHeight(b));
+        }
+    }
+    for (int i = 0; i < pieces && !colourBandsShown; ++i) {
         const double a = double(i) / pieces, b = double(i + 1) / pieces;
         glColor3fv(curvatureColour((1 - a) * boundLow + a * boundHigh));
         glVertex2d(right, legendHeight(a));

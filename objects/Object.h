@@ -5,6 +5,7 @@
 #include "geometry/Curvature.h"
 #include "geometry/Geometry.h"
 #include "geometry/Samples.h"
+#include "interrogation/SurfaceField.h"
 
 // Abstract root of every patch. The nine virtual operations keep this slot order.
 class Object {
@@ -35,6 +36,10 @@ public:
     // After the nine, so that the slot order above holds. The leaf classes'
     // destructors release, so an object never outlives its arrays.
     virtual ~Object() = default;
+    // The triangles the surface is drawn with at this frame's detail, with the
+    // field's value at every vertex (the analyses' bands and contours); only
+    // the part inside a trimmed face. Nothing by default.
+    virtual void gatherField(const SurfaceField&, FieldMesh& out) { out.clear(); }
 
     // Adds a Euclidean point to the box. A point the view cannot hold is left
     // out and counted in unviewablePoints; the result says whether it was added.

@@ -589,6 +589,19 @@ void QuadBezier::drawCurvature(int kind)
     glPopAttrib();
 }
 
+void QuadBezier::gatherField(const SurfaceField& field, FieldMesh& out)
+{
+    out.clear();
+    if (!evaluated)
+        return;
+    if (sampleTrim) {
+        gatherTrimmedField(field, out);
+        return;
+    }
+    drawnStride = drawStride();
+    gatherGridField(gridOfSamples(), drawnStride, normalFlipped, field, out);
+}
+
 void QuadBezier::drawNeedles(int kind, double scale)
 {
     if (!evaluated)

@@ -97,6 +97,7 @@ public:
     void drawSurface(bool smooth) override;
     void drawMesh() override;
     void drawCurvature(int kind) override;
+    void gatherField(const SurfaceField& field, FieldMesh& out) override;
     void drawLines(const Vec4* lightPoint, const Vec4* lightDirection, double spacing, int mode) override;
     void drawNeedles(int kind, double scale) override;
     void flipNormal() override;
@@ -122,6 +123,7 @@ private:
     // QuadBezierTrimmed.cpp: the trimmed variants.
     void trimSamples(const CurvatureRangeState& rangeBefore);
     void drawTrimmedSurface(bool smooth);
+    void gatherTrimmedField(const SurfaceField& field, FieldMesh& out);
     void drawTrimmedCurvature(int kind);
     void drawTrimmedLines(const Vec4* lightPoint, const Vec4* lightDirection, double spacing, int mode);
 };

@@ -155,6 +155,26 @@ void QuadBezier::drawTrimmedSurface(bool smooth)
     glPopAttrib();
 }
 
+void QuadBezier::gatherTrimmedField(const SurfaceField& field, FieldMesh& out)
+{
+    // Every vertex of the face's triangles, samples and cuts, then the triangles.
+    const size_t vertices = sampleCount() + cutPoints.size();
+    for (size_t i = 0; i < vertices; ++i) {
+        Vec4 point, normal;
+        trimmedVertex(unsigned(i), &point, &normal);
+        const SamplePoint p{point.x, point.y, point.z};
+        const SampleNormal n{normal.x, normal.y, normal.z};
+        out.add(p.x, p.y, p.z, n.x, n.y, n.z,
+                field.value(p, n, sampleCurvatures ? &trimmedCurvature(unsigned(i)) : nullptr, normalFlipped));
+    }
+    const size_t n = trimTriangles.size() / 3;
+    for (size_t k = 0; k < n; ++k) {
+        unsigned c[3];
+        cornersOf(trimTriangles, k, normalFlipped, c);
+        out.triangles.insert(out.triangles.end(), c, c + 3);
+    }
+}
+
 void QuadBezier::drawTrimmedCurvature(int kind)
 {
     const bool negate = normalFlipped && changesSignWithNormal(kind);

@@ -184,6 +184,18 @@ void drawGridSurface(const SampleGrid& g, int k, bool flipped)
         glNormal3fv(normals.data() + 3 * size_t(triangles.back()));
 }
 
+void gatherGridField(const SampleGrid& g, int k, bool flipped, const SurfaceField& field, FieldMesh& out)
+{
+    out.clear();
+    forEachVertex(g, k, [&](unsigned, size_t i) {
+        const SamplePoint& p = g.points[i];
+        const SampleNormal& n = g.normals[i];
+        out.add(p.x, p.y, p.z, n.x, n.y, n.z, field.value(p, n, g.curvatures ? &g.curvatures[i] : nullptr, flipped));
+    });
+    const std::vector<unsigned>& triangles = cachedTriangles(g.triangular, g.N / k, flipped);
+    out.triangles.assign(triangles.begin(), triangles.end());
+}
+
 void drawGridCurvature(const SampleGrid& g, int k, int kind, bool negate)
 {
     gatherPositions(g, k, false);

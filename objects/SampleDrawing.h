@@ -5,6 +5,7 @@
 #include "geometry/Curvature.h"
 #include "geometry/Geometry.h"
 #include "geometry/Samples.h"
+#include "interrogation/SurfaceField.h"
 
 // Drawing of the sample grids of both Bezier classes with vertex arrays: the
 // samples at the chosen stride are gathered into single-precision arrays that
@@ -40,6 +41,10 @@ void drawGridNeedles(const SampleGrid& grid, int stride, int kind, double scale)
 // polygon with a degenerate corner.
 void drawGridStripes(const SampleGrid& grid, int stride, bool flipped, const Vec4* lightPoint,
                      const Vec4* lightDirection, double spacing, int mode);
+
+// The grid's triangles as drawSurface draws them (corner order reversed when
+// `flipped`), with the field's value at every sample.
+void gatherGridField(const SampleGrid& grid, int stride, bool flipped, const SurfaceField& field, FieldMesh& out);
 
 // Index arrays (positions in the vertex arrays) and the arrays they index,
 // drawn as triangles: shared by the polygon mesh.

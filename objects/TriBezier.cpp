@@ -528,6 +528,15 @@ void TriBezier::drawCurvature(int kind)
     glPopAttrib();
 }
 
+void TriBezier::gatherField(const SurfaceField& field, FieldMesh& out)
+{
+    out.clear();
+    if (!evaluated)
+        return;
+    drawnStride = drawStride();
+    gatherGridField(gridOfSamples(), drawnStride, normalFlipped, field, out);
+}
+
 void TriBezier::drawNeedles(int kind, double scale)
 {
     if (!evaluated)

@@ -70,6 +70,7 @@ public:
     void drawSurface(bool smooth) override;
     void drawMesh() override;
     void drawCurvature(int kind) override;
+    void gatherField(const SurfaceField& field, FieldMesh& out) override;
     void drawLines(const Vec4* lightPoint, const Vec4* lightDirection, double spacing, int mode) override;
     void drawNeedles(int kind, double scale) override;
     void flipNormal() override;

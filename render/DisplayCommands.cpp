@@ -4,6 +4,9 @@
 
 #include "analysis/ContinuityDrawing.h"
 #include "analysis/CurvatureBounds.h"
+#include "analysis/Isophotes.h"
+#include "analysis/SurfaceAnalysis.h"
+#include "interrogation/ColourBands.h"
 #include "interrogation/ColourScale.h"
 #include "objects/Object.h"
 #include "render/Renderer.h"
@@ -31,6 +34,7 @@ void runDisplayCommand(int code)
         clearGroupFlag(s, ShowPolyPatch);
         clearGroupFlag(s, ShowHighlight);
         clearGroupFlag(s, ShowRefline);
+        clearSurfaceAnalysis();
         applyCurvatureBounds();
         break;
     case 208:
@@ -42,18 +46,39 @@ void runDisplayCommand(int code)
         clearGroupFlag(s, ShowPolyPatch);
         clearGroupFlag(s, ShowCurva);
         clearGroupFlag(s, ShowRefline);
+        clearSurfaceAnalysis();
         break;
     case 210:
         toggleGroupFlag(s, ShowRefline);
         clearGroupFlag(s, ShowPolyPatch);
         clearGroupFlag(s, ShowCurva);
         clearGroupFlag(s, ShowHighlight);
+        clearSurfaceAnalysis();
         break;
     case FinerStripesCommand:
-        scaleLineSpacing(0.5);
+        if (surfaceAnalysis == IsophoteAnalysis)
+            scaleIsophoteStep(0.5);
+        else
+            scaleLineSpacing(0.5);
         break;
     case CoarserStripesCommand:
-        scaleLineSpacing(2.0);
+        if (surfaceAnalysis == IsophoteAnalysis)
+            scaleIsophoteStep(2.0);
+        else
+            scaleLineSpacing(2.0);
+        break;
+    case DraftCommand:
+        chooseSurfaceAnalysis(DraftAnalysis);
+        break;
+    case IsophotesCommand:
+        chooseSurfaceAnalysis(IsophoteAnalysis);
+        break;
+    case BandsCommand:
+        chooseSurfaceAnalysis(BandAnalysis);
+        applyCurvatureBounds();
+        break;
+    case MinimumRadiusCommand:
+        chooseSurfaceAnalysis(MinimumRadiusAnalysis);
         break;
     case ContinuityCommand:
         toggleContinuity();
@@ -65,6 +90,10 @@ void runDisplayCommand(int code)
         } else if (code >= ScaleModeCommand && code < ScaleModeCommand + ScaleModeCount) {
             scaleMode = code - ScaleModeCommand;
             applyCurvatureBounds();
+        } else if (code >= BandChoiceCommand && code < BandChoiceCommand + BandChoiceCount) {
+            bandChoice = code - BandChoiceCommand;
+            sceneDirty = 1;
+            reportSurfaceAnalysis();
         }
         // Anything else, 512 (toggleSmooth) included, does nothing: smooth
         // shading stays as the load set it.

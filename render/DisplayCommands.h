@@ -12,6 +12,14 @@ constexpr int ScaleModeCommand = 230;      // + ScaleMode 0 .. 3: choose the bou
 constexpr int FinerStripesCommand = 240;   // halve the line spacing
 constexpr int CoarserStripesCommand = 241; // double the line spacing
 constexpr int ContinuityCommand = 250;     // boundary continuity on or off
+// The surface analyses (analysis/SurfaceAnalysis), one at a time, each on or
+// off; they clear the curvature map and the lines, which clear them.
+constexpr int DraftCommand = 260;          // draft angle, with draftSettings
+constexpr int IsophotesCommand = 261;      // isophotes every isophoteStep
+constexpr int BandsCommand = 262;          // the curvature map in bands (reapplies the bound)
+constexpr int MinimumRadiusCommand = 263;  // red where the smallest radius is below minimumRadius
+constexpr int BandChoiceCommand = 270;     // + BandChoice 0 .. 2: the bands' edges
+// While isophotes are shown, Finer and Coarser Stripes halve and double their step.
 // Any other code (512 included) does nothing.
 void runDisplayCommand(int code);
 // Line spacing of highlight and reflection lines, times `factor`, within

@@ -9,6 +9,9 @@
 #include "analysis/ContinuityDrawing.h"
 #include "analysis/PointMarker.h"
 #include "analysis/SectionDrawing.h"
+#include "analysis/Isophotes.h"
+#include "analysis/SurfaceAnalysis.h"
+#include "interrogation/ColourBands.h"
 #include "interrogation/ColourScale.h"
 #include "interrogation/Legend.h"
 #include "interrogation/Stripes.h"
@@ -244,6 +247,7 @@ void startPatchState()
 // What a patch of group g shows; the three modes exclude one another.
 struct PatchShows {
     bool curva, needles, highlight, refline, surface, net;
+    bool analysis;  // the surface analysis, where the surface is shown
 };
 
 PatchShows patchShows(const PatchEntry& entry)
@@ -258,6 +262,11 @@ PatchShows patchShows(const PatchEntry& entry)
     s.refline = !s.highlight && testGroupFlag(g, ShowRefline);
     s.surface = testGroupFlag(g, mesh ? ShowPolyPatch : ShowPatch) && !s.curva && !s.highlight &&
                 !testGroupFlag(g, ShowRefline);
+    // The draft and band colours take the shaded surface's place; the
+    // isophotes and the minimum radius go over it.
+    s.analysis = s.surface && surfaceAnalysis != NoSurfaceAnalysis;
+    if (s.analysis && analysisReplacesSurface())
+        s.surface = false;
     s.net = testGroupFlag(g, mesh ? ShowPolyMesh : ShowMesh);
     return s;
 }
@@ -306,9 +315,14 @@ void drawRecordedPart(const PatchEntry& entry)
         o->drawMesh();
         glPopAttrib();
     }
+    if (shows.analysis && analysisReplacesSurface()) {
+        drawSurfaceAnalysis(o);
+        if (surfaceAnalysis == BandAnalysis)
+            legendShown = true;
+    }
     if (shows.surface) {
-        if (shows.net) {
-            // The surface lies behind its own net.
+        if (shows.net || (shows.analysis && surfaceAnalysis == IsophoteAnalysis)) {
+            // The surface lies behind its own net, and behind the isophotes.
             glEnable(GL_POLYGON_OFFSET_FILL);
             glPolygonOffset(1, 1);
         }
@@ -326,6 +340,8 @@ void drawRecordedPart(const PatchEntry& entry)
         }
         o->drawSurface(testGroupFlag(g, SmoothShading));
         startPatchState();
+        if (shows.analysis && surfaceAnalysis == MinimumRadiusAnalysis)
+            drawSurfaceAnalysis(o);
     }
     if (shows.needles)
         o->drawNeedles(curvatureKind, needleScale);
@@ -336,7 +352,14 @@ void drawRecordedPart(const PatchEntry& entry)
 // The part that depends on the eye, drawn anew every frame: the reflection lines.
 void drawViewPart(const PatchEntry& entry)
 {
-    if (!patchShows(entry).refline)
+    const PatchShows shows = patchShows(entry);
+    if (shows.analysis && surfaceAnalysis == IsophoteAnalysis) {
+        startPatchState();
+        double modelview[16];
+        glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+        drawIsophoteLines(entry.object, modelview);
+    }
+    if (!shows.refline)
         return;
     startPatchState();
     drawStripes(entry, 1);
@@ -385,7 +408,8 @@ void drawScene()
     drawSections();
     startPatchState();
     glDisable(GL_POLYGON_OFFSET_FILL);
-    if (legendShown || continuityShown) {
+    const bool analysisKey = surfaceAnalysis != NoSurfaceAnalysis && surfaceAnalysis != BandAnalysis;
+    if (legendShown || continuityShown || analysisKey) {
         // Last and outside the list: no surface hides them, and their layout
         // follows the size of the view.
         glClear(GL_DEPTH_BUFFER_BIT);
@@ -393,6 +417,8 @@ void drawScene()
             drawCurvatureLegend(legendTextColour());
         if (continuityShown)
             drawContinuityKey(legendTextColour());
+        if (analysisKey)
+            drawSurfaceAnalysisKey(legendTextColour());
     }
     // A reading changes no recorded drawing.
     drawPointMarker(pointReading, legendTextColour());
@@ -407,6 +433,8 @@ void resetDisplayState()
     lineSpacing = 1.0;
     curvatureKind = GaussCurvature;
     resetContinuity();
+    clearSurfaceAnalysis();
+    isophoteStep = DefaultIsophoteStep;
     pointReading = PointReading{};
     stripeTextureReady = 0;
     sceneDirty = 1;

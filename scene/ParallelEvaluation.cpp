@@ -13,7 +13,6 @@
 #include "base/Report.h"
 #include "geometry/Curvature.h"
 #include "objects/Object.h"
-#include "objects/Polygon/PolygonMesh.h"
 #include "objects/TriBezier.h"
 #include "scene/SceneStore.h"
 
@@ -39,13 +38,7 @@ thread_local WorkerState* currentState = nullptr;
 void evaluateEntry(int p)
 {
     // Hidden patches hold points the view cannot show: not evaluated.
-    if (patches[p].object->hidden)
-        return;
-    // A mesh's curvature was estimated as it was read; its range counts here,
-    // in patch order, as the samples of a patch do.
-    if (patches[p].kind == 1)
-        static_cast<const PolygonMesh*>(patches[p].object)->trackCurvatures();
-    else
+    if (patches[p].kind != 1 && !patches[p].object->hidden)
         patches[p].object->evaluate(groupLevel[patches[p].group]);
 }
 

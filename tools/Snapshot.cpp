@@ -14,6 +14,8 @@
 #include <string>
 
 #include "analysis/SectionDrawing.h"
+#include "analysis/DraftAngle.h"
+#include "analysis/MinimumRadius.h"
 #include "app/SceneOpen.h"
 #include "base/AtomicWrite.h"
 #include "base/Fatal.h"
@@ -100,6 +102,13 @@ int renderPicture(const SnapshotOptions& o, const std::string& scene, const std:
         return 1;
     }
     resetViewAfterLoad();
+    if (o.pullGiven)
+        for (int c = 0; c < 3; ++c)
+            draftSettings.pull[c] = o.pull[c];
+    if (o.threshold > 0)
+        draftSettings.threshold = o.threshold;
+    if (o.radius > 0)
+        minimumRadius = o.radius;
     for (int command : o.commands)
         runDisplayCommand(command);
     resetSections();

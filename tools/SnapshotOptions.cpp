@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "analysis/SectionDrawing.h"
+#include "analysis/DraftAngle.h"
+#include "render/DisplayCommands.h"
 
 namespace {
 
@@ -87,7 +89,8 @@ bool displayModeCommands(const std::string& list, std::vector<int>* commands, st
         const char* word;
         int command;  // its View menu command (0: the shaded surfaces)
     } modes[] = {{"shaded", 0},     {"mesh", 204},     {"net", 202},        {"curvature", 207},
-                 {"needles", 208},  {"highlight", 209}, {"reflection", 210}};
+                 {"needles", 208},  {"highlight", 209}, {"reflection", 210}, {"draft", DraftCommand},
+                 {"isophotes", IsophotesCommand}, {"bands", BandsCommand}, {"min-radius", MinimumRadiusCommand}};
     bool shaded = false;
     int exclusive = 0;
     std::vector<int> shown;
@@ -106,9 +109,13 @@ bool displayModeCommands(const std::string& list, std::vector<int>* commands, st
             shaded = true;
             continue;
         }
-        if (found == 207 || found == 209 || found == 210) {
+        // The analyses colour or mark the shown surfaces.
+        if (found >= DraftCommand && found <= MinimumRadiusCommand)
+            shaded = true;
+        if (found == 207 || found == 209 || found == 210 || (found >= DraftCommand && found <= MinimumRadiusCommand)) {
             if (exclusive != 0 && exclusive != found) {
-                *error = "curvature, highlight and reflection exclude one another";
+                *error = "curvature, highlight and reflection exclude one another, as do draft, isophotes, bands and "
+                         "min-radius (and them)";
                 return false;
             }
             exclusive = found;
@@ -184,6 +191,13 @@ bool parseSnapshotOptions(int argc, char** argv, SnapshotOptions* options, std::
         } else if (arg == "--bounds") {
             ok = parseBounds(value, &o.boundMin, &o.boundMax);
             o.boundsGiven = true;
+        } else if (arg == "--pull") {
+            ok = parsePullDirection(value, o.pull);
+            o.pullGiven = true;
+        } else if (arg == "--threshold") {
+            ok = parseDouble(value, &o.threshold) && o.threshold > 0 && o.threshold < 90;
+        } else if (arg == "--radius") {
+            ok = parseDouble(value, &o.radius) && o.radius > 0;
         } else if (arg == "-subst") {
             ok = parseInt(value, 0, 1000, &o.substLevel);
         } else if (arg == "--samples") {
@@ -248,14 +262,18 @@ std::string snapshotUsage(const char* program)
            "Renders a scene as the viewer shows it, without a display. JPEG for .jpg/.jpeg.\n"
            "options:\n"
            "  --mode LIST        what is shown, comma-separated: shaded, mesh (polygon mesh edges),\n"
-           "                     net (control nets), curvature, needles, highlight, reflection;\n"
-           "                     curvature, highlight and reflection exclude one another\n"
+           "                     net (control nets), curvature, needles, highlight, reflection,\n"
+           "                     draft, isophotes, bands, min-radius; curvature, highlight,\n"
+           "                     reflection and the last four exclude one another\n"
            "                     (default: shaded)\n"
            "  --size WxH         picture size in pixels (default: 700x700)\n"
            "  --turn AXIS:DEG    turn the view about an eye-space axis, x, y, z or a,b,c, by DEG\n"
            "                     degrees; repeatable, applied in order\n"
            "  --zoom F           zoom factor (default: 1)\n"
            "  --bounds MIN:MAX   curvature scale bound (default: IN.crvBounds, else automatic)\n"
+           "  --pull X|Y|Z|x,y,z pull direction of --mode draft (default: Z)\n"
+           "  --threshold DEG    draft threshold in degrees (default: 1)\n"
+           "  --radius R         radius of --mode min-radius (default: 1)\n"
            "  -subst LEVEL       subdivision level of every group\n"
            "  --samples N        multisampling samples per pixel (default: 4; 0: none)\n"
            "  --renderer egl|osmesa  OpenGL through EGL only or OSMesa only (default: EGL,\n"

@@ -22,6 +22,10 @@ struct SnapshotOptions {
     float zoom = 1.0f;
     bool boundsGiven = false;
     double boundMin = 0, boundMax = 0;
+    bool pullGiven = false;         // --pull: the draft's pull direction, unit
+    double pull[3] = {0, 0, 1};
+    double threshold = 0;           // --threshold: the draft's, in degrees; 0: not given
+    double radius = 0;              // --radius: the minimum radius; 0: not given
     int substLevel = 0;             // as "-subst" of the window; 0: the scene's own levels
     int samples = 4;                // multisampling, as the window gets it from Mesa
     OffscreenContext::Backend backend = OffscreenContext::Backend::Automatic;
@@ -41,7 +45,8 @@ struct SnapshotOptions {
 // Fills `options` from argv[1 ..]; false with `error` on a bad command line.
 bool parseSnapshotOptions(int argc, char** argv, SnapshotOptions* options, std::string* error);
 // The display commands that make the view show `list` (words separated by
-// commas: shaded, mesh, net, curvature, needles, highlight, reflection), starting
+// commas: shaded, mesh, net, curvature, needles, highlight, reflection, draft,
+// isophotes, bands, min-radius), starting
 // from the state after a load; false with `error` for an unknown word or a
 // combination the View menu cannot show.
 bool displayModeCommands(const std::string& list, std::vector<int>* commands, std::string* error);

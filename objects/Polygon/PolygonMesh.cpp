@@ -482,7 +482,6 @@ int PolygonMesh::read(std::FILE* stream)
     reportUnviewablePoints("vertices are", "they and their faces are left out of the view");
     buildTopology();
     computeNormals();
-    computeCurvatures();
     return 0;
 }
 
@@ -709,17 +708,33 @@ void PolygonMesh::computeCurvatures(int threads)
     freeArray(maxDirections);
     vertexCurvatures = nullptr;
     maxDirections = nullptr;
+    curvaturesTracked = false;
     if (vertexCount <= 0 || !vertices)
         return;
     vertexCurvatures = allocItems<CurvatureRecord>(size_t(vertexCount), threads);
     maxDirections = allocItems<float>(3 * size_t(vertexCount), threads);
     estimateVertexCurvatures(*this, vertexCurvatures, maxDirections, threads);
+    // The fit took the normals as they stand; the records are kept for the
+    // unflipped ones, as the samples' are: the signed kinds and the two
+    // principal curvatures change places, and so do their directions.
+    if (normalFlipped) {
+        for (int i = 0; i < vertexCount; ++i) {
+            CurvatureRecord& r = vertexCurvatures[i];
+            r = CurvatureRecord{r.gauss, -r.mean, -r.minPrincipal, -r.maxPrincipal};
+            float* d = maxDirections + 3 * size_t(i);
+            const Vec4& n = vertices[i].normal;
+            const float other[3] = {float(n.y * d[2] - n.z * d[1]), float(n.z * d[0] - n.x * d[2]),
+                                    float(n.x * d[1] - n.y * d[0])};
+            d[0] = other[0], d[1] = other[1], d[2] = other[2];
+        }
+    }
 }
 
-void PolygonMesh::trackCurvatures() const
+void PolygonMesh::trackCurvatures()
 {
     if (!vertexCurvatures)
         return;
+    curvaturesTracked = true;
     for (int i = 0; i < vertexCount; ++i)
         if (vertices[i].hasFaces)
             recordCurvatureSample(vertexCurvatures[i]);
@@ -750,6 +765,7 @@ void PolygonMesh::release()
     freeArray(maxDirections);
     vertexCurvatures = nullptr;
     maxDirections = nullptr;
+    curvaturesTracked = false;
     vertices = nullptr;
     faces = nullptr;
     detailLevel = MeshLevel();

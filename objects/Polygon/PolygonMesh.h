@@ -54,6 +54,7 @@ public:
     // curvature, three floats a vertex; null until computeCurvatures.
     CurvatureRecord* vertexCurvatures = nullptr;
     float* maxDirections = nullptr;
+    bool curvaturesTracked = false;  // the tracked range holds them (trackCurvatures)
 
     ~PolygonMesh() override { PolygonMesh::release(); }
 
@@ -64,11 +65,12 @@ public:
     // one; the normals are summed over the incidences that buildTopology made.
     void buildTopology(int threads = 0);
     void computeNormals(int threads = 0);
-    // The vertices' curvature estimates, after the normals.
+    // The vertices' curvature estimates, after the normals. Not part of the
+    // reading: the first use asks for them (ensureMeshCurvatures).
     void computeCurvatures(int threads = 0);
     // Widens the tracked curvature range by every vertex's estimate, as the
     // evaluation of a patch does by its samples.
-    void trackCurvatures() const;
+    void trackCurvatures();
 
     // The box of the first `count` vertices, on `threads` threads.
     void extendBoxInParts(int count, int threads);
@@ -76,6 +78,7 @@ public:
     void drawSurface(bool smooth) override;
     void drawMesh() override;
     void drawCurvature(int kind) override;
+    void gatherField(const SurfaceField& field, FieldMesh& out) override;
     void drawLines(const Vec4* lightPoint, const Vec4* lightDirection, double spacing, int mode) override;
     void drawNeedles(int, double) override {}
     void flipNormal() override;

@@ -269,6 +269,22 @@ void PolygonMesh::drawLines(const Vec4* lightPoint, const Vec4* lightDirection, 
     glPopAttrib();
 }
 
+// Every vertex (the merged ones stand for theirs), the faces as drawSurface fans them.
+void PolygonMesh::gatherField(const SurfaceField& field, FieldMesh& out)
+{
+    out.clear();
+    if (faceCount <= 0 || !vertices)
+        return;
+    for (int v = 0; v < vertexCount; ++v) {
+        const MeshVertex& m = vertices[v];
+        const SamplePoint p{m.position.x, m.position.y, m.position.z};
+        const SampleNormal n{m.normal.x, m.normal.y, m.normal.z};
+        out.add(p.x, p.y, p.z, n.x, n.y, n.z,
+                field.value(p, n, vertexCurvatures ? &vertexCurvatures[v] : nullptr, normalFlipped));
+    }
+    addFaceFans(*this, normalFlipped, mergeFor(*this), out.triangles);
+}
+
 // The estimated curvature as colours at the vertices, unlit, as the patches'
 // maps; a vertex without an estimate is mid-scale.
 void PolygonMesh::drawCurvature(int kind)

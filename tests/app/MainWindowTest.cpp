@@ -321,6 +321,12 @@ TEST(MainWindowMenus, EntriesTextsAndProperties)
                                      {"actionContinuity", "Boundary Continuity", ""},
                                      {"actionContinuityThresholds", "Continuity Thresholds...", ""},
                                      {"", "", ""},
+                                     {"actionDraftAngle", "Draft Angle...", ""},
+                                     {"actionIsophotes", "Isophotes", ""},
+                                     {"actionCurvatureBands", "Curvature Bands", ""},
+                                     {"menuBandCount", "Band Count", ""},
+                                     {"actionMinimumRadius", "Minimum Radius...", ""},
+                                     {"", "", ""},
                                      {"actionSections", "Sections...", ""},
                                      {"actionSectionAtCursor", "Section at Cursor", "S"},
                                      {"actionLargerCombs", "Larger Combs", "."},
@@ -352,7 +358,9 @@ TEST(MainWindowMenus, EntriesTextsAndProperties)
             const bool displayBit = object == "actionCurva" || object == "actionRefline" ||
                                     object == "actionHighlight" || object == "actionPatch" || object == "actionMesh" ||
                                     object == "actionPolyPatch" || object == "actionPolyMesh" ||
-                                    object == "actionCurvaNeedle" || object == "actionContinuity";
+                                    object == "actionCurvaNeedle" || object == "actionContinuity" ||
+                                    object == "actionDraftAngle" || object == "actionIsophotes" ||
+                                    object == "actionCurvatureBands" || object == "actionMinimumRadius";
             EXPECT_EQ(a->isCheckable(), displayBit);
         }
     }
@@ -360,6 +368,7 @@ TEST(MainWindowMenus, EntriesTextsAndProperties)
     const std::pair<const char*, std::vector<const char*>> submenus[] = {
         {"menuCurvatureKind", {"Gaussian", "Mean", "Maximum Principal", "Minimum Principal", "Weighted"}},
         {"menuCurvatureScale", {"Automatic", "Symmetric", "Robust", "Manual..."}},
+        {"menuBandCount", {"Legend Stops", "8 Bands", "16 Bands"}},
     };
     for (const auto& sub : submenus) {
         QMenu* menu = w.window()->findChild<QMenu*>(sub.first);

@@ -42,6 +42,7 @@ std::unique_ptr<PolygonMesh> readTables(const MeshTables& t)
     auto mesh = std::make_unique<PolygonMesh>();
     testing::internal::CaptureStdout();
     mesh->read(file);
+    mesh->computeCurvatures();
     capturedStdout();
     std::fclose(file);
     return mesh;

@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QColor>
 #include <QDir>
 #include <QImage>
 #include <QFile>
@@ -214,8 +215,64 @@ INSTANTIATE_TEST_SUITE_P(
         WindowCase{"SectionsWithCombs", "quad_paraboloid.ox", {}, {"--section", "y=0", "--section", "X = 0.3", "--combs"},
                    -60, {1, 0, 0}, 1, "", "", "", {"y=0", "X = 0.3"}, true},
         WindowCase{"MeshSection", "wavy.ox", {}, {"--section", "x=5", "--combs"}, -40, {1, 0, 0}, 1, "", "", "",
-                   {"x=5"}, true}),
+                   {"x=5"}, true},
+        WindowCase{"MeshCurvature", "wavy.ox", {"actionCurva"}, {"--mode", "curvature"}, 40, {1, 0, 0}, 1, "", "",
+                   ""},
+        WindowCase{"Isophotes", "cad_filleted_block.step", {"actionIsophotes"}, {"--mode", "isophotes"}, -40,
+                   {1, 0.5, 0}, 1, "", "", ""},
+        WindowCase{"CurvatureBands", "quad_paraboloid.ox", {"actionCurvatureBands"}, {"--mode", "bands"}, -30,
+                   {1, 0, 0}, 0.6, "", "", ""}),
     [](const testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+
+// The analyses without the window: the draft for a pull between y and z with
+// a threshold of 2 degrees (the walls along the pull vertical, those across
+// it with draft or undercut), the minimum radius 3.5 of the block whose
+// smallest radius is 3; their lines say what they found, their pictures show
+// the analyses' colours.
+TEST(SnapshotAnalyses, DraftAndMinimumRadiusFromTheCommandLine)
+{
+    const std::string dir = makeTempDir();
+    const std::string block = std::string(ONDRIX_EXAMPLES_DIR) + "/cad_filleted_block.step";
+    auto count = [](const QImage& image, auto test) {
+        long n = 0;
+        for (int y = image.height() / 6; y < image.height(); ++y)  // below the key
+            for (int x = 0; x < image.width(); ++x)
+                n += test(QColor(image.pixel(x, y)));
+        return n;
+    };
+    ProgramRun run = runSnapshot({"--mode", "draft", "--pull", "0,1,1", "--threshold", "2", "--turn", "x:-50",
+                                  "--turn", "y:60", block, "draft.png"},
+                                 dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Draft angle: pull (0, 0.707107, 0.707107), threshold 2 degrees: "), std::string::npos)
+        << run.out;
+    const QImage draft(QString::fromStdString(dir + "/draft.png"));
+    EXPECT_GT(count(draft, [](QColor c) { return c.red() > 200 && c.green() < 40; }), 500);   // undercut
+    EXPECT_GT(count(draft, [](QColor c) { return c.red() > 200 && c.green() > 180 && c.blue() < 40; }), 200);
+    EXPECT_GT(count(draft, [](QColor c) { return c.red() < 40 && c.green() > 140 && c.blue() < 40; }), 500);
+
+    run = runSnapshot({"--mode", "min-radius", "--radius", "3.5", "--turn", "x:-50", block, "radius.png"}, dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    long below = 0, total = 0;
+    const size_t at = run.out.find("Minimum radius 3.5: ");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    ASSERT_EQ(std::sscanf(run.out.c_str() + at, "Minimum radius 3.5: %ld of %ld samples below", &below, &total), 2);
+    EXPECT_GT(below, 0);
+    EXPECT_LT(below, total);
+    const QImage radius(QString::fromStdString(dir + "/radius.png"));
+    EXPECT_GT(count(radius, [](QColor c) { return c.red() > 200 && c.green() < 40 && c.blue() < 40; }), 300);
+
+    for (const std::vector<std::string>& bad :
+         std::vector<std::vector<std::string>>{{"--pull", "W"}, {"--pull", "0,0,0"}, {"--threshold", "0"},
+                                               {"--radius", "-1"}, {"--mode", "draft,curvature"},
+                                               {"--mode", "isophotes,bands"}}) {
+        std::vector<std::string> args = bad;
+        args.insert(args.end(), {block, "bad.png"});
+        run = runSnapshot(args, dir);
+        EXPECT_EQ(run.status, 2) << bad[1];
+        EXPECT_NE(run.err.find("usage: ondrix-snapshot"), std::string::npos);
+    }
+}
 
 // Exit statuses and messages: 0 done, 1 a scene or picture that fails, 2 a bad
 // command line with the usage text. Every run here has no DISPLAY.
