@@ -1,5 +1,5 @@
 // Loading a polygon mesh of a 1000 x 1000 vertex grid (two triangles per cell):
-// the whole reader, its topology and normal passes alone, and the numbers of the
+// the whole reader, its topology, normal and curvature passes alone, and the numbers of the
 // file read by the reader's number functions side by side with plain fscanf,
 // the reference for the reading speed.
 #include <benchmark/benchmark.h>
@@ -81,6 +81,17 @@ void BM_NormalPass(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * mesh.faceCount);
 }
 
+// The curvature estimate at every vertex (objects/Polygon/MeshCurvature), on
+// the load's threads (argument 0) or on one; what View > Curvature adds to a
+// mesh the first time it is shown.
+void BM_CurvaturePass(benchmark::State& state)
+{
+    PolygonMesh& mesh = loadedMesh();
+    for (auto _ : state)
+        mesh.computeCurvatures(int(state.range(0)));
+    state.SetItemsProcessed(state.iterations() * mesh.vertexCount);
+}
+
 // The same numbers read with nothing but fscanf into plain arrays.
 void BM_PlainFscanfReference(benchmark::State& state)
 {
@@ -137,6 +148,7 @@ void BM_FastNumberReading(benchmark::State& state)
 BENCHMARK(BM_ReadWholeMesh)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TopologyPass)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_NormalPass)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CurvaturePass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainFscanfReference)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FastNumberReading)->Unit(benchmark::kMillisecond)->Iterations(3);
 

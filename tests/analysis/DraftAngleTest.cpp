@@ -7,7 +7,15 @@
 #include <TopoDS.hxx>
 #include <gp_Pln.hxx>
 
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <cstdlib>
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -234,4 +242,43 @@ TEST(DraftAngle, DraftedBoxWallsAreGreenAtOneDegreeYellowAtThreeAndTheUndercutRe
         EXPECT_NEAR(draftAngleDegrees(n, z), ray.angle, 1e-9);
         EXPECT_NE(describeAnalysisAt(r).find(", draft "), std::string::npos);
     }
+}
+
+// View > Draft Angle...: the dialog's choices become the settings; the entry
+// shows its mark, and chosen again it turns the draft off without a dialog.
+TEST(DraftAngle, TheDialogSetsThePullTheThresholdAndReversed)
+{
+    WindowFixture w;
+    w.openWithArgs({std::string(ONDRIX_EXAMPLES_DIR) + "/cad_filleted_block.step"});
+    const DraftSettings before = draftSettings;
+    const struct {
+        int choice;
+        const char* threshold;
+        bool reversed;
+        double pull[3];
+    } cases[] = {{1, "3", true, {0, 1, 0}}, {3, "0.5", false, {0, 0, 1}}};  // Y; the view direction, unturned
+    for (const auto& c : cases) {
+        w.modals.setHandler([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QDialog*>(modal);
+            if (!dialog)
+                return;
+            dialog->findChild<QComboBox*>("pullDirection")->setCurrentIndex(c.choice);
+            dialog->findChild<QLineEdit*>("draftThreshold")->setText(c.threshold);
+            dialog->findChild<QCheckBox*>("pullReversed")->setChecked(c.reversed);
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        w.action("actionDraftAngle")->trigger();
+        EXPECT_EQ(surfaceAnalysis, DraftAnalysis);
+        EXPECT_TRUE(w.action("actionDraftAngle")->isChecked());
+        EXPECT_EQ(draftSettings.threshold, std::atof(c.threshold));
+        EXPECT_EQ(draftSettings.reversed, c.reversed);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(draftSettings.pull[k], c.pull[k], 1e-12);
+        const size_t seen = w.modals.seen.size();
+        w.action("actionDraftAngle")->trigger();
+        EXPECT_EQ(surfaceAnalysis, NoSurfaceAnalysis);
+        EXPECT_FALSE(w.action("actionDraftAngle")->isChecked());
+        EXPECT_EQ(w.modals.seen.size(), seen);  // no dialog to turn it off
+    }
+    draftSettings = before;
 }
