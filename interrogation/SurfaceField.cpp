@@ -73,6 +73,17 @@ void putColour(const float* rgb)
 
 }  // namespace
 
+// The vertex array on and every other array off, whatever an earlier drawing left enabled.
+static void onlyVertexArray()
+{
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_INDEX_ARRAY);
+    glDisableClientState(GL_EDGE_FLAG_ARRAY);
+}
+
 void drawLineSegments(const std::vector<float>& segments, const float colour[3])
 {
     if (segments.empty())
@@ -83,10 +94,13 @@ void drawLineSegments(const std::vector<float>& segments, const float colour[3])
     glDisable(GL_TEXTURE_2D);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_LINE_SMOOTH);
-    glLineWidth(1);
+    // A line of one pixel drops pieces shorter than a pixel (the rasterisers'
+    // diamond rule) where a contour's segments are that short; 1.5 keeps it
+    // whole and sharp.
+    glLineWidth(1.5f);
     glColor3fv(colour);
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-    glEnableClientState(GL_VERTEX_ARRAY);
+    onlyVertexArray();
     glVertexPointer(3, GL_FLOAT, 0, segments.data());
     glDrawArrays(GL_LINES, 0, GLsizei(segments.size() / 3));
     glPopClientAttrib();
@@ -155,7 +169,7 @@ void drawFieldMesh(const FieldMesh& mesh, const FieldStyle& style)
     glDisable(GL_TEXTURE_1D);
     glDisable(GL_TEXTURE_2D);
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-    glEnableClientState(GL_VERTEX_ARRAY);
+    onlyVertexArray();
     if (!fillPoints.empty()) {
         // Behind the lines that lie on it (contours, a net, boundary curves).
         glEnable(GL_POLYGON_OFFSET_FILL);

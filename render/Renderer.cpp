@@ -321,10 +321,16 @@ void drawRecordedPart(const PatchEntry& entry)
             legendShown = true;
     }
     if (shows.surface) {
-        if (shows.net || (shows.analysis && surfaceAnalysis == IsophoteAnalysis)) {
-            // The surface lies behind its own net, and behind the isophotes.
+        if (shows.net) {
+            // The surface lies behind its own net.
             glEnable(GL_POLYGON_OFFSET_FILL);
             glPolygonOffset(1, 1);
+        }
+        if (shows.analysis && surfaceAnalysis == IsophoteAnalysis) {
+            // And behind the isophotes, which are cut from chords of it that
+            // lines and triangles rasterise a little apart.
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(2, 4);
         }
         const int m = groupMaterial[g];
         if (m == TransparentMaterial) {

@@ -63,7 +63,9 @@ TEST(Isophotes, OnASphereTheLinesAreCirclesAboutTheLightAtEveryStep)
         auto rowOf = [&](int k) { return centre.y() - 4 * std::cos(k * 10 * Pi / 180) * perUnit + 0.5; };
         for (int k = 1; k < 18; ++k) {
             const double y = rowOf(k);
-            if (y < top + 2 || y > bottom - 2)
+            // The 90 degree isophote runs along the patches' common boundary
+            // y = 0, where the samples lie on the level itself: left out here.
+            if (y < top + 2 || y > bottom - 2 || k == 9)
                 continue;
             double nearest = 1e9;
             for (double r : rows)
