@@ -30,6 +30,7 @@
 #include "analysis/SectionDrawing.h"
 #include "app/OXGLWidget.h"
 #include "render/Navigation.h"
+#include "scene/ViewState.h"
 #include "scene/SceneStore.h"
 
 namespace {
@@ -221,7 +222,9 @@ SectionsDialog::SectionsDialog(QMainWindow* window, OXGLWidget* view) : QDialog(
     parallelRow->addWidget(addSet);
     layout->addLayout(parallelRow);
 
-    auto* cursorNote = new QLabel(tr("S in the view: a plane through the point under the cursor, across the screen"), this);
+    auto* cursorNote = new QLabel(tr("S in the view: a plane through the point under the cursor, across the screen. "
+                                     "Middle button drag in the view: move the selected plane."),
+                                  this);
     cursorNote->setWordWrap(true);
     layout->addWidget(cursorNote);
 
@@ -317,9 +320,44 @@ SectionsDialog::SectionsDialog(QMainWindow* window, OXGLWidget* view) : QDialog(
 
 bool SectionsDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == view && event->type() == QEvent::Paint && graphDock->isVisible())
+    if (watched != view)
+        return QDialog::eventFilter(watched, event);
+    if (event->type() == QEvent::Paint && graphDock->isVisible())
         graph->update();
-    return QDialog::eventFilter(watched, event);
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+        return QDialog::eventFilter(watched, event);
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (type == QEvent::MouseButtonPress && mouse->button() == Qt::MiddleButton && selectedSection >= 0 &&
+        size_t(selectedSection) < sections.size()) {
+        // The normal's image on screen: the orientation's rotation of it,
+        // scaled as the orthographic view scales (zoom, half height viewSize).
+        view->makeCurrent();
+        double m[16];
+        glGetDoublev(GL_MODELVIEW_MATRIX, m);
+        const Vec4& n = sections[size_t(selectedSection)].plane.normal;
+        const double ex = m[0] * n.x + m[4] * n.y + m[8] * n.z, ey = m[1] * n.x + m[5] * n.y + m[9] * n.z;
+        const double k = viewSize > 0 ? zoomFactor * view->height() / (2.0 * viewSize) : 0;
+        dragScreen[0] = ex * k;
+        dragScreen[1] = -ey * k;
+        dragX = mouse->x();
+        dragY = mouse->y();
+        dragOffset = sections[size_t(selectedSection)].plane.offset;
+        dragging = true;
+        return true;
+    }
+    if (!dragging)
+        return QDialog::eventFilter(watched, event);
+    if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::MiddleButton)
+        dragging = false;
+    const double length2 = dragScreen[0] * dragScreen[0] + dragScreen[1] * dragScreen[1];
+    // A normal along the line of sight shows no way to move the plane on screen.
+    if (length2 > 1e-6 && selectedSection >= 0) {
+        const double along = ((mouse->x() - dragX) * dragScreen[0] + (mouse->y() - dragY) * dragScreen[1]) / length2;
+        moveSection(selectedSection, dragOffset + along);
+        changed();
+    }
+    return true;
 }
 
 void SectionsDialog::changed()

@@ -50,7 +50,8 @@ public:
 
 protected:
     // Every paint of the view paints the graph too: a load or a recomputed
-    // section shows in both.
+    // section shows in both. A drag with the middle button in the view moves
+    // the selected plane along its normal, following the mouse.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -75,6 +76,10 @@ private:
     QSpinBox* density;
     CurvatureGraph* graph;
     bool updating = false;
+    bool dragging = false;
+    int dragX = 0, dragY = 0;   // where the drag started, view pixels
+    double dragOffset = 0;      // the plane's offset then
+    double dragScreen[2] = {};  // the plane's unit normal on screen, pixels (y down)
 };
 
 // The entries of View (Sections..., Section at Cursor, Larger Combs, Smaller

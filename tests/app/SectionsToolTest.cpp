@@ -164,6 +164,24 @@ TEST(SectionsTool, AddMoveHideAndRemoveAPlane)
     EXPECT_TRUE(sections[0].shown);
     EXPECT_GT(redIn(w.grab(), row0 - 2, row0 + 2), 200);
 
+    // Dragged with the middle button in the view: 40 pixels up, a plane
+    // normal to Y follows the mouse by 40 pixels' worth.
+    {
+        const double perUnit = w.unturnedPixel(0, 1).y() - w.unturnedPixel(0, 0).y();  // negative: y up
+        Mouse mouse(w);
+        const QPoint from = w.unturnedPixel(0.3, 0);
+        mouse.press(from, Qt::NoModifier, Qt::MiddleButton);
+        mouse.move(from + QPoint(0, -20));
+        mouse.move(from + QPoint(0, -40));
+        mouse.release(from + QPoint(0, -40), Qt::NoModifier, Qt::MiddleButton);
+        w.wait();
+        EXPECT_NEAR(sections[0].plane.offset, -40 / perUnit, 0.02);
+        const int row = w.unturnedPixel(0, sections[0].plane.offset).y();
+        EXPECT_GT(redIn(w.grab(), row - 2, row + 2), 200);
+        EXPECT_EQ(redIn(w.lastImage(), row0 - 2, row0 + 2), 0);
+        typeNumber(child<QDoubleSpinBox>(dialog, "sectionPosition"), "0");
+    }
+
     // Removed.
     QTest::mouseClick(child<QPushButton>(dialog, "sectionRemove"), Qt::LeftButton);
     w.wait();
