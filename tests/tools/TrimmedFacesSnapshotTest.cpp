@@ -13,7 +13,13 @@
 #include <BRepPrimAPI_MakeCone.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
+#include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array2OfPnt.hxx>
+#include <TopoDS_Compound.hxx>
 #include <Poly_Triangulation.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
@@ -150,6 +156,7 @@ TopoDS_Face makeTestPlate()
 // the same view (--samples 0: each pixel is in or out).
 struct Pictures {
     QImage drawn, reference;
+    std::string printed;  // by the drawing of the model
 };
 Pictures drawBoth(const std::string& dir, const std::string& step, const std::string& obj, int level,
                   const std::vector<std::string>& view)
@@ -163,7 +170,7 @@ Pictures drawBoth(const std::string& dir, const std::string& step, const std::st
     EXPECT_EQ(first.status, 0) << first.out << first.err;
     EXPECT_EQ(second.status, 0) << second.out << second.err;
     return Pictures{QImage(QString::fromStdString(dir + "/drawn.png")),
-                    QImage(QString::fromStdString(dir + "/reference.png"))};
+                    QImage(QString::fromStdString(dir + "/reference.png")), first.out};
 }
 
 }  // namespace
@@ -261,4 +268,73 @@ TEST(TrimmedFacesSnapshot, BoundariesAcrossASeam)
             EXPECT_LT(d.differ, 0.005 * d.object) << d.differ << " of " << d.object;
         }
     }
+}
+
+namespace {
+
+// A bicubic B-spline face of 60 x 60 knot spans over [0, 600]^2, gently
+// waved, and under it three boxes and a plate: 20 faces, 3619 pieces.
+TopoDS_Shape manyPatchModel()
+{
+    const int n = 60, poles = n + 3;
+    TColgp_Array2OfPnt net(1, poles, 1, poles);
+    for (int i = 0; i < poles; ++i)
+        for (int j = 0; j < poles; ++j)
+            net(i + 1, j + 1) = gp_Pnt(600.0 * i / (poles - 1), 600.0 * j / (poles - 1),
+                                       5 * std::sin(0.3 * i) * std::cos(0.2 * j));
+    TColStd_Array1OfReal knots(1, n + 1);
+    TColStd_Array1OfInteger multiplicities(1, n + 1);
+    for (int k = 0; k <= n; ++k) {
+        knots(k + 1) = k;
+        multiplicities(k + 1) = (k == 0 || k == n) ? 4 : 1;
+    }
+    Handle(Geom_BSplineSurface) surface =
+        new Geom_BSplineSurface(net, knots, knots, multiplicities, multiplicities, 3, 3);
+    TopoDS_Compound model;
+    BRep_Builder builder;
+    builder.MakeCompound(model);
+    builder.Add(model, BRepBuilderAPI_MakeFace(surface, 1e-7).Shape());
+    for (int k = 0; k < 3; ++k)
+        builder.Add(model, BRepPrimAPI_MakeBox(gp_Pnt(100 + 150 * k, 100, -60), 50, 50, 30).Shape());
+    builder.Add(model, BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(0, 0, -80), gp_Dir(0, 0, 1)), 0, 600, 0, 600).Shape());
+    return model;
+}
+
+}  // namespace
+
+// A model of many pieces: every piece is in the scene, counted, and drawn.
+TEST(TrimmedFacesSnapshot, EveryPatchOfALargeModelIsShown)
+{
+    const std::string dir = makeTempDir();
+    const TopoDS_Shape model = manyPatchModel();
+    ASSERT_TRUE(writeStepFile({{"hull", model}}, dir + "/model.step"));
+    ASSERT_TRUE(writeTriangulation(model, 0.05, dir + "/model.obj"));
+    const Pictures p = drawBoth(dir, "model.step", "model.obj", 2, {"--size", "800x800"});
+    const MaskDifference d = compareMasks(p.drawn, p.reference);
+    EXPECT_GT(d.object, 100000);
+    EXPECT_LT(d.differ, 0.005 * d.object) << d.differ << " of " << d.object;
+    EXPECT_NE(p.printed.find("Load complete. Total number of patches: 3619, "), std::string::npos) << p.printed;
+    EXPECT_EQ(p.printed.find("Warning"), std::string::npos) << p.printed;
+
+    // A scene file of 30,000 bilinear patches tiling a 200 x 150 rectangle,
+    // seen from above: all read, counted, and no tile missing.
+    std::string scene;
+    for (int i = 0; i < 200; ++i)
+        for (int j = 0; j < 150; ++j)
+            scene += "4 1\n" + std::to_string(i) + " " + std::to_string(j) + " 0\n" + std::to_string(i) + " " +
+                     std::to_string(j + 1) + " 0\n" + std::to_string(i + 1) + " " + std::to_string(j) + " 0\n" +
+                     std::to_string(i + 1) + " " + std::to_string(j + 1) + " 0\n";
+    writeFile(dir, "tiles.ox", scene);
+    const ProgramRun run = runSnapshot({"--samples", "0", "--size", "800x600", "tiles.ox", "tiles.png"}, dir);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("Load complete. Total number of patches: 30000, "), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Warning"), std::string::npos) << run.out;
+    const QImage tiles(QString::fromStdString(dir + "/tiles.png"));
+    const QRect box = objectBox(tiles);
+    EXPECT_GT(box.width(), 250);
+    int holes = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            holes += isBackground(tiles.pixel(x, y));
+    EXPECT_EQ(holes, 0);
 }
