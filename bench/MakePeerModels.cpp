@@ -5,6 +5,7 @@
 //   grid250k-ascii.stl      a grid of 500^2 vertices as ASCII STL
 //   bspline2500.step        2500 bicubic B-spline faces in a 50 x 50 array
 //   blocks.step             filleted blocks with holes, about 3744 faces
+//   hull25k.step            a ship-hull-like shape of 18 B-spline faces, 25,200 pieces
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRep_Builder.hxx>
 #include <Geom_BSplineSurface.hxx>
@@ -61,6 +62,32 @@ TopoDS_Face splineFace(double x0, double y0)
     return BRepBuilderAPI_MakeFace(s, 1e-7);
 }
 
+// One of the 18 strips of a ship-hull-like shape, 100 long, 16 wide and 8
+// deep: strip k of the girth, a bicubic B-spline of 40 x 35 knot spans.
+TopoDS_Face hullStrip(int k)
+{
+    const int nu = 40, nv = 35;
+    TColgp_Array2OfPnt poles(1, nu + 3, 1, nv + 3);
+    for (int i = 0; i < nu + 3; ++i)
+        for (int j = 0; j < nv + 3; ++j) {
+            const double u = double(i) / (nu + 2), v = (k + double(j) / (nv + 2)) / 18;
+            const double angle = M_PI * v, fullness = 1 - std::pow(2 * u - 1, 4);
+            poles(i + 1, j + 1) = gp_Pnt(100 * u, -8 * std::cos(angle) * fullness, -8 * std::sin(angle) * (0.3 + 0.7 * fullness));
+        }
+    auto knots = [](int n, TColStd_Array1OfReal& t, TColStd_Array1OfInteger& m) {
+        for (int i = 0; i <= n; ++i) {
+            t(i + 1) = i;
+            m(i + 1) = (i == 0 || i == n) ? 4 : 1;
+        }
+    };
+    TColStd_Array1OfReal uk(1, nu + 1), vk(1, nv + 1);
+    TColStd_Array1OfInteger um(1, nu + 1), vm(1, nv + 1);
+    knots(nu, uk, um);
+    knots(nv, vk, vm);
+    Handle(Geom_BSplineSurface) s = new Geom_BSplineSurface(poles, uk, vk, um, vm, 3, 3);
+    return BRepBuilderAPI_MakeFace(s, 1e-7);
+}
+
 int faceCount(const TopoDS_Shape& s)
 {
     int n = 0;
@@ -105,6 +132,15 @@ int main(int argc, char** argv)
                 builder.Add(all, splineFace(i, j));
         ok = writeStepFile({{"splines", all}}, dir + "bspline2500.step") && ok;
         std::printf("bspline2500.step: %d faces\n", faceCount(all));
+    }
+    if (wanted("hull25k.step")) {
+        BRep_Builder builder;
+        TopoDS_Compound hull;
+        builder.MakeCompound(hull);
+        for (int k = 0; k < 18; ++k)
+            builder.Add(hull, hullStrip(k));
+        ok = writeStepFile({{"hull", hull}}, dir + "hull25k.step") && ok;
+        std::printf("hull25k.step: %d faces, 25200 pieces\n", faceCount(hull));
     }
     if (wanted("blocks.step")) {
         const TopoDS_Shape blocks = makeBlockRow(139);

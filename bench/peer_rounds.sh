@@ -14,6 +14,9 @@
 #                      PLY): from the last move of a drag to its last picture,
 #                      the still one (the drag's lag)
 #   still-blocks       the same on a STEP file of 3753 faces
+#   hull25k            a ship-hull-like STEP of 18 faces, 25,200 pieces at its
+#                      default level: start to the surface on screen and the
+#                      drag's frames, vs f3d
 #   step2500           2500 B-spline faces in STEP to the surface, vs f3d, and
 #                      vs Open CASCADE's own read, transfer and mesh (occt_step_mesh)
 #   snap100            100 pictures of a mesh: one ondrix-snapshot batch vs
@@ -116,6 +119,8 @@ run() {
     still-quads5:peer) f3d_probe "$models/quads5.ply" ;;
     still-blocks:ondrix) ondrix "$models/blocks.step" ;;
     still-blocks:peer) f3d_probe "$models/blocks.step" ;;
+    hull25k:ondrix) ondrix "$models/hull25k.step" ;;
+    hull25k:peer) f3d_probe "$models/hull25k.step" ;;
     step2500:ondrix) ondrix "$models/bspline2500.step" ;;
     step2500:peer) f3d_probe "$models/bspline2500.step" ;;
     step2500:floor) walltime "$build/bench/occt_step_mesh" "$models/bspline2500.step" ;;
@@ -129,6 +134,7 @@ figures_of() {
   case "$1" in
     ply*|stl*|obj*) echo "first peak_kib" ;;
     still-*) echo "drag_catchup first" ;;
+    hull25k) echo "first drag_frame drag_catchup" ;;
     step2500) echo "first" ;;
     snap100) echo "wall" ;;
   esac
@@ -141,6 +147,7 @@ for c in "${cases[@]}"; do
     stl250k-ascii) model grid250k-ascii.stl ;;
     still-quads5) model quads.ox; model quads5.ply ;;
     still-blocks) model blocks.step ;;
+    hull25k) model hull25k.step ;;
     step2500) model bspline2500.step ;;
     snap100) snap_scenes ;;
   esac

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "objects/TrimCut.h"
+
 double ParameterTable::map(double value) const
 {
     const size_t n = original.size();
@@ -207,5 +209,6 @@ std::shared_ptr<TrimRegion> faceTrimRegion(const TopoDS_Face& face, const FaceSu
     // Edges meet within their tolerance; 1e-5 of the face's parameter range
     // is far above that and far below any feature worth a sample.
     joinCurveEnds(*region, 1e-5);
+    region->loops = trimLoops(*region);
     return region;
 }

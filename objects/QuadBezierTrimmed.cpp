@@ -21,7 +21,13 @@ void QuadBezier::trimSamples(const CurvatureRangeState& rangeBefore)
     sampleTrim = allocDoubles(count);
     fillSampleTrim(*trimRegion, trimWindow, resolution, sampleTrim);
 
-    TrimCut cut = cutTrimmedCells(trimLoops(*trimRegion), trimWindow, resolution, sampleTrim);
+    std::vector<std::vector<TrimPoint>> ownLoops;
+    const std::vector<std::vector<TrimPoint>>* loops = &trimRegion->loops;
+    if (loops->empty()) {
+        ownLoops = trimLoops(*trimRegion);
+        loops = &ownLoops;
+    }
+    TrimCut cut = cutTrimmedCells(*loops, trimWindow, resolution, sampleTrim);
     trimTriangles = std::move(cut.triangles);
     cutParameters = std::move(cut.cuts);
     const size_t cuts = cutParameters.size();

@@ -17,6 +17,9 @@ struct TrimRegion {
     // Points this close to the boundary count as inside, so that samples on an
     // edge the face shares with its patch (a seam, an untrimmed side) are kept.
     double tolerance = 1e-9;
+    // The curves chained into closed loops (trimLoops), once for all the
+    // face's patches by whoever builds the region; empty: each patch chains them.
+    std::vector<std::vector<TrimPoint>> loops;
 };
 
 // Where a patch lies in that plane: its local parameter u in [0, 1] is at
