@@ -1,5 +1,6 @@
 #include "geometry/Curvature.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 
@@ -189,6 +190,9 @@ static inline Pair squareRoot(Pair x) { return Pair(_mm_sqrt_pd(__m128d(x))); }
 template <class T>
 struct GaussMean {
     T K, H;
+    // The discriminant (k1 - k2)^2 / 4 as D / S^2, from the shape operator's
+    // entries rather than as H^2 - K, which cancels near umbilics.
+    T D, S;
 };
 
 // K and H from the homogeneous point and derivatives (x, y, z, w each).
@@ -216,9 +220,50 @@ __attribute__((always_inline)) static inline GaussMean<T> gaussMean(const T* P, 
     T AB = Ax * Bx + Ay * By + Az * Bz;
     T BB = Bx * Bx + By * By + Bz * Bz;
     T two = T{} + 2.0;
-    T H = w * (AA * N - two * AB * M + BB * L) / (two * squareRoot(G * G * G));
-    return GaussMean<T>{K, H};
+    T S = squareRoot(G * G * G);
+    T H = w * (AA * N - two * AB * M + BB * L) / (two * S);
+    // The shape operator is w / S times adj(I) II, I = (AA AB; AB BB) and
+    // II = (L M; M N); its entries' differences vanish at an umbilic, so the
+    // discriminant ((t11 - t22)/2)^2 + t12 t21 keeps its digits there.
+    T t11 = BB * L - AB * M, t22 = AA * N - AB * M;
+    T t12 = BB * M - AB * N, t21 = AA * M - AB * L;
+    T half = (t11 - t22) * 0.5;
+    T D = w2 * (half * half + t12 * t21);
+    return GaussMean<T>{K, H, D, S};
 }
+
+// The principal curvatures from K, H and the root of the discriminant: the
+// one of H's sign as H + sign(H) root, the other as K over it, so that
+// neither cancels. K carries a rounding of a few units of the larger one
+// squared (L N and M^2 cancel where a direction is flat), so a smaller value
+// below that is 0; where K does not match (K > H^2 by rounding), the smaller
+// is kept from passing the larger.
+static inline double smallerOf(double K, double larger)
+{
+    if (larger == 0)
+        return 0.0;
+    const double k = K / larger;
+    return std::fabs(k) <= 8 * DBL_EPSILON * std::fabs(larger) ? 0.0 : k;
+}
+
+static inline void principalCurvatures(double K, double H, double root, double* kMax, double* kMin)
+{
+    if (H >= 0) {
+        *kMax = H + root;
+        *kMin = smallerOf(K, *kMax);
+        if (!(*kMin <= *kMax) && std::isfinite(*kMin))
+            *kMin = *kMax;
+    } else {
+        *kMin = H - root;
+        *kMax = smallerOf(K, *kMin);
+        if (!(*kMax >= *kMin) && std::isfinite(*kMax))
+            *kMax = *kMin;
+    }
+}
+
+// The root of the discriminant D / S^2 (0 where rounding makes D negative);
+// lane by lane below with the same operations.
+static inline double discriminantRoot(double D, double S) { return std::sqrt(D > 0 ? D : 0.0) / S; }
 
 // Widens the tracked range of all five kinds by one finished record.
 __attribute__((always_inline)) static inline void trackRecord(const CurvatureRecord& r)
@@ -240,30 +285,36 @@ __attribute__((always_inline)) static inline void trackRecord(const CurvatureRec
     widenRange(values, GaussCurvature, CurvatureKindCount);
 }
 
-// The principal curvatures, the record and the tracked range of one sample;
-// `root` is the square root of d = H^2 - K where d >= 0.
-__attribute__((always_inline)) static inline void finishSample(double K, double H, double d, double root,
+// The principal curvatures, the record and the tracked range of one sample
+// from K, H and the root of the discriminant. Where H^2 - K < -1e-7 the data
+// disagree beyond rounding, which is said.
+__attribute__((always_inline)) static inline void finishSample(double K, double H, double root,
                                                                CurvatureRecord& out)
 {
-    double kMax = H, kMin = H;
-    if (d >= 0.0) {
-        kMax = H + root;
-        kMin = H - root;
-    } else if (d < -1e-7) {
+    const double d = H * H - K;
+    if (d < -1e-7)
         report("[krv] disc %f H %f \n", d, H);
-    }
+    double kMax, kMin;
+    principalCurvatures(K, H, root, &kMax, &kMin);
     out = CurvatureRecord{K, H, kMax, kMin};
     trackRecord(out);
 }
 
 void finishCurvature(double K, double H, CurvatureRecord& out, RangeUse use)
 {
-    double d = H * H - K;
-    double root = d >= 0.0 ? std::sqrt(d) : 0.0;
-    if (use == RangeUse::Track)
-        finishSample(K, H, d, root, out);
-    else
-        out = CurvatureRecord{K, H, H + root, H - root};
+    const double d = H * H - K;
+    finishCurvature(K, H, d >= 0.0 ? std::sqrt(d) : 0.0, out, use);
+}
+
+void finishCurvature(double K, double H, double root, CurvatureRecord& out, RangeUse use)
+{
+    if (use == RangeUse::Track) {
+        finishSample(K, H, root, out);
+        return;
+    }
+    double kMax, kMin;
+    principalCurvatures(K, H, root, &kMax, &kMin);
+    out = CurvatureRecord{K, H, kMax, kMin};
 }
 
 void trackCurvature(const CurvatureRecord& record) { trackRecord(record); }
@@ -272,7 +323,7 @@ double evaluateCurvature(const Vec4& point, const DerivativeTable& table, Curvat
 {
     GaussMean<double> r = gaussMean(&point.x, &table[0][1].x, &table[1][0].x, &table[0][2].x, &table[1][1].x,
                                     &table[2][0].x);
-    finishCurvature(r.K, r.H, out, RangeUse::Track);
+    finishCurvature(r.K, r.H, discriminantRoot(r.D, r.S), out, RangeUse::Track);
     return r.K;
 }
 
@@ -281,7 +332,7 @@ CurvatureRecord curvatureAt(const Vec4& point, const DerivativeTable& table)
     GaussMean<double> r = gaussMean(&point.x, &table[0][1].x, &table[1][0].x, &table[0][2].x, &table[1][1].x,
                                     &table[2][0].x);
     CurvatureRecord out;
-    finishCurvature(r.K, r.H, out, RangeUse::Leave);
+    finishCurvature(r.K, r.H, discriminantRoot(r.D, r.S), out, RangeUse::Leave);
     return out;
 }
 
@@ -295,10 +346,10 @@ __attribute__((target_clones("avx2", "default")))
 void evaluateCurvatureLanes(const DerivativeLanes& lanes, CurvatureRecord* const out[2])
 {
     GaussMean<Pair> r = gaussMean(&lanes.P.x, &lanes.Pu.x, &lanes.Pv.x, &lanes.Puu.x, &lanes.Puv.x, &lanes.Pvv.x);
-    Pair d = r.H * r.H - r.K;
-    Pair root = squareRoot(d);  // NaN in a lane where d < 0; not used there
+    // max(D, 0) takes 0 for a NaN D, as the comparison does for one sample.
+    const Pair root = squareRoot(Pair(_mm_max_pd(__m128d(r.D), _mm_setzero_pd()))) / r.S;
     for (int j = 0; j < 2; ++j)
-        finishSample(r.K[j], r.H[j], d[j], root[j], *out[j]);
+        finishSample(r.K[j], r.H[j], root[j], *out[j]);
 }
 
 void evaluateCurvaturePair(const Vec4* const points[2], const DerivativeTable* const tables[2],

@@ -6,8 +6,8 @@
 struct CurvatureRecord {
     double gauss;         // Gaussian curvature K
     double mean;          // mean curvature H (w.r.t. the unit normal along Pv x Pu)
-    double maxPrincipal;  // H + sqrt(H^2 - K)
-    double minPrincipal;  // H - sqrt(H^2 - K)
+    double maxPrincipal;  // H + sqrt(H^2 - K), the larger
+    double minPrincipal;  // H - sqrt(H^2 - K), the smaller
 };
 
 // Partial derivatives of the homogeneous patch: entry [i][j] is of order i in v
@@ -52,6 +52,10 @@ enum class RangeUse { Track, Leave };
 // also the tracked range and the message where H^2 - K < -1e-7, as
 // evaluateCurvature finishes a sample.
 void finishCurvature(double K, double H, CurvatureRecord& out, RangeUse use);
+// The same with the root of the discriminant H^2 - K given, computed where
+// it does not cancel (from the shape operator's entries): the principal
+// curvatures are then H + sign(H) root and K over that, exact near umbilics.
+void finishCurvature(double K, double H, double root, CurvatureRecord& out, RangeUse use);
 // Widens the tracked range of every kind by a record as it stands.
 void trackCurvature(const CurvatureRecord& record);
 #if defined(__SSE2__)

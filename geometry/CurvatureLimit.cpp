@@ -121,6 +121,7 @@ void raySeries(const PartialDerivatives& D, int i, int j, double du, double dv, 
 struct Leading {
     double value;
     int divergence;  // 0, or the sign of the growth
+    int order;       // of the first counting coefficient (Order + 1: none)
 };
 
 template <int Order>
@@ -128,8 +129,11 @@ Leading leadingAt(const Series<Order>& q, int at)
 {
     for (int k = 0; k < at; ++k)
         if (std::fabs(q.v[k]) > Margin * q.e[k])
-            return Leading{std::nan(""), q.v[k] > 0 ? 1 : -1};
-    return Leading{q.v[at], 0};
+            return Leading{std::nan(""), q.v[k] > 0 ? 1 : -1, k};
+    int order = at;
+    while (order <= Order && !(std::fabs(q.v[order]) > Margin * q.e[order]))
+        ++order;
+    return Leading{q.v[at], 0, order};
 }
 
 // The record as it stands, into the tracked range where the caller asks.
@@ -205,7 +209,8 @@ bool limitsToOrder(const PartialDerivatives& D, double du, double dv, RangeUse u
                         N = expandFirstRow(Pvv, minors);
     const Series<Order>& w = P[3];
     const Series<Order> w2 = w * w;
-    const Leading K = leadingAt(w2 * w2 * (L * N - M * M), top);
+    const Series<Order> Knum = w2 * w2 * (L * N - M * M);
+    const Leading K = leadingAt(Knum, top);
     Series<Order> A[3], B[3];
     for (int c = 0; c < 3; ++c) {
         A[c] = w * Pu[c] - Pu[3] * P[c];
@@ -214,21 +219,43 @@ bool limitsToOrder(const PartialDerivatives& D, double du, double dv, RangeUse u
     const Series<Order> AA = A[0] * A[0] + A[1] * A[1] + A[2] * A[2];
     const Series<Order> AB = A[0] * B[0] + A[1] * B[1] + A[2] * B[2];
     const Series<Order> BB = B[0] * B[0] + B[1] * B[1] + B[2] * B[2];
-    const Leading H = leadingAt(w * (AA * N - 2.0 * (AB * M) + BB * L), 3 * m);
+    const Series<Order> Hnum = w * (AA * N - 2.0 * (AB * M) + BB * L);
+    const Leading H = leadingAt(Hnum, 3 * m);
 
     const double gauss = K.value / (g * g), mean = H.value / (2 * g * std::sqrt(g));
     if (K.divergence == 0 && H.divergence == 0) {
-        finishCurvature(gauss, mean, out, use);
+        // The discriminant (k1 - k2)^2 / 4 from the shape operator's entries
+        // w / S adj(I) II, as the samples take it (no cancellation at umbilics
+        // such as a sphere's pole): with S = G^(3/2) starting at order 3m, so
+        // do the entries where the curvatures are finite.
+        const Series<Order> t11 = BB * L - AB * M, t22 = AA * N - AB * M;
+        const Series<Order> t12 = BB * M - AB * N, t21 = AA * M - AB * L;
+        const Leading a = leadingAt(t11 - t22, 3 * m), b = leadingAt(t12, 3 * m), c = leadingAt(t21, 3 * m);
+        if (a.divergence != 0 || b.divergence != 0 || c.divergence != 0) {
+            finishCurvature(gauss, mean, out, use);
+            return true;
+        }
+        const double half = 0.5 * a.value, D = w0 * w0 * (half * half + b.value * c.value);
+        const double root = D > 0 ? std::sqrt(D) / (g * std::sqrt(g)) : 0.0;
+        finishCurvature(gauss, mean, root, out, use);
         return true;
     }
-    // Unbounded: the larger principal curvature follows H's growth, the other
-    // one (K divided by the larger) tends to 0 while K stays finite.
+    // Unbounded. Where H grows, the principal curvature of its sign follows
+    // it, and the other one is K over that, K / 2H = Knum / (Hnum sqrt G) in
+    // the leading terms (orders p, q and m of Knum, Hnum and sqrt G): a finite
+    // limit where p = q + m, 0 where p > q + m (K finite among them). Where
+    // only K grows (to minus infinity), both principal curvatures do.
     CurvatureRecord record{gauss, mean, nan, nan};
-    if (K.divergence == 0) {
+    if (H.divergence != 0) {
+        double other = nan;
+        if (K.divergence == 0 || K.order > H.order + m)
+            other = 0;
+        else if (K.order == H.order + m)
+            other = Knum.v[K.order] / (Hnum.v[H.order] * std::sqrt(g));
         if (H.divergence > 0)
-            record.minPrincipal = 0;
+            record.minPrincipal = other;
         else
-            record.maxPrincipal = 0;
+            record.maxPrincipal = other;
     }
     finish(record, use, out);
     return true;

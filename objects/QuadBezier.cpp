@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -66,180 +67,6 @@ int QuadBezier::read(std::FILE* stream, bool square, bool rational, bool withNor
     }
     hideIfUnviewable();
     return 0;
-}
-
-QuadGrid makeQuadGrid(const Vec4* net, int d1, int d2, int level)
-{
-    const size_t N = size_t(1) << level;
-    QuadGrid grid;
-    grid.columns = checkedProduct(N, size_t(d1)) + 1;
-    grid.rows = checkedProduct(N, size_t(d2)) + 1;
-    grid.points = allocVec4s(checkedProduct(grid.columns, grid.rows));
-    for (int i = 0; i <= d1; ++i)
-        for (int j = 0; j <= d2; ++j)
-            grid.points[size_t(j) * N * grid.columns + size_t(i) * N] = net[i * (d2 + 1) + j];
-    return grid;
-}
-
-static inline void average(Vec4* out, const Vec4* p, const Vec4* q)
-{
-    out->x = 0.5 * (p->x + q->x);
-    out->y = 0.5 * (p->y + q->y);
-    out->z = 0.5 * (p->z + q->z);
-    out->w = 0.5 * (p->w + q->w);
-}
-
-// A pass at spacing a (h = a/2) splits every span of d + 1 points a apart in
-// place: step r writes the points at (r + 1) h + k a from those at r h + k a
-// and r h + (k + 1) a. Within one step the written points (odd multiples of h
-// from r h) and the read ones never coincide, and a span's end point is only
-// read, so the spans of a pass and the k of a step may be taken in any order.
-// Along v the spans of all columns are handled together, row by row, so that
-// the innermost loop runs along a row of the grid instead of down a column.
-//
-// Built twice, the AVX variant chosen at run time where the processor has it:
-// a Vec4 average is then one vector addition and multiplication. No operation
-// changes (there is nothing to fuse), so both give the same bits.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("avx", "default")))
-#endif
-void subdivideQuadGrid(QuadGrid& grid, int d1, int d2, int level)
-{
-    Vec4* G = grid.points;
-    const size_t W = grid.columns;
-    const size_t N = size_t(1) << level;
-    const size_t xLast = N * size_t(d1), yLast = N * size_t(d2);
-    for (size_t a = N; a >= 2; a /= 2) {
-        const size_t h = a / 2;
-        const size_t spanStep = a * size_t(d1);
-        // Band by band of span rows, so that a band is still in the cache for
-        // the pass along u. The pass along u of a band's rows needs only the
-        // pass along v of that band, and the band's last row (the first of the
-        // next band, never written along v) is passed along u with the next
-        // band: the same operations on the same values as all of v, then all of u.
-        for (size_t y0 = 0; y0 < yLast; y0 += a * size_t(d2)) {
-            // Along v: every column that is a multiple of a.
-            for (int r = 0; r < d2; ++r)
-                for (int k = 0; k < d2 - r; ++k) {
-                    Vec4* out = G + (y0 + size_t(r + 1) * h + size_t(k) * a) * W;
-                    const Vec4* p = G + (y0 + size_t(r) * h + size_t(k) * a) * W;
-                    const Vec4* q = p + a * W;
-                    for (size_t x = 0; x <= xLast; x += a)
-                        average(out + x, p + x, q + x);
-                }
-            // Along u: the band's rows that are multiples of h, all spans of a
-            // row at once for each (r, k), so that the innermost loop is long.
-            const size_t yEnd = y0 + a * size_t(d2) == yLast ? yLast : y0 + a * size_t(d2) - 1;
-            for (size_t y = y0; y <= yEnd; y += h) {
-                Vec4* row = G + y * W;
-                for (int r = 0; r < d1; ++r)
-                    for (int k = 0; k < d1 - r; ++k) {
-                        Vec4* out = row + size_t(r + 1) * h + size_t(k) * a;
-                        const Vec4* p = row + size_t(r) * h + size_t(k) * a;
-                        const Vec4* q = p + a;
-                        for (size_t x0 = 0; x0 < xLast; x0 += spanStep)
-                            average(out + x0, p + x0, q + x0);
-                    }
-            }
-        }
-    }
-}
-
-// d (Q - P) over all four components.
-static inline Vec4 scaledDifference(double d, const Vec4* Q, const Vec4* P)
-{
-    return Vec4{d * (Q->x - P->x), d * (Q->y - P->y), d * (Q->z - P->z), d * (Q->w - P->w)};
-}
-
-// d (Q2 - 2 Q + P): the second difference along an edge.
-static inline Vec4 secondDifference(double d, const Vec4* Q2, const Vec4* Q, const Vec4* P)
-{
-    return Vec4{d * (Q2->x - 2.0 * Q->x + P->x), d * (Q2->y - 2.0 * Q->y + P->y), d * (Q2->z - 2.0 * Q->z + P->z),
-                d * (Q2->w - 2.0 * Q->w + P->w)};
-}
-
-// x / w, skipping the division where w is exactly 1 (polynomial data), which
-// gives x unchanged: the result is the quotient bit for bit.
-static inline double quotient(double x, double w) { return w == 1.0 ? x : x / w; }
-
-// The point (origin added back) and the unit normal (B - P) x (A - P) of the
-// grid point P with edges to A and B. False where a weight is 0 or the
-// tangent plane of the edges is lost: the limit path then takes the normal
-// and the curvature.
-static inline bool cornerFrameOnce(const Vec4* P, const Vec4* A, const Vec4* B, const Vec4& origin,
-                                   double planeFactor, Vec4* point, Vec4* normal)
-{
-    if (P->w == 0.0 || A->w == 0.0 || B->w == 0.0) {
-        *point = Vec4{P->x / P->w + origin.x, P->y / P->w + origin.y, P->z / P->w + origin.z, P->w / P->w};
-        return false;
-    }
-    const double px = quotient(P->x, P->w), py = quotient(P->y, P->w), pz = quotient(P->z, P->w);
-    const double d1x = quotient(B->x, B->w) - px, d1y = quotient(B->y, B->w) - py,
-                 d1z = quotient(B->z, B->w) - pz;
-    const double d2x = quotient(A->x, A->w) - px, d2y = quotient(A->y, A->w) - py,
-                 d2z = quotient(A->z, A->w) - pz;
-    double nx = d1y * d2z - d1z * d2y, ny = d1z * d2x - d1x * d2z, nz = d1x * d2y - d1y * d2x;
-    const double n2 = nx * nx + ny * ny + nz * nz;
-    const double l = std::sqrt(n2);
-    if (l != 0.0) {
-        nx /= l;
-        ny /= l;
-        nz /= l;
-    }
-    *normal = Vec4{nx, ny, nz, 0.0};
-    *point = Vec4{px + origin.x, py + origin.y, pz + origin.z, P->w / P->w};
-    return !tangentPlaneLost(n2, d1x * d1x + d1y * d1y + d1z * d1z, d2x * d2x + d2y * d2y + d2z * d2z, planeFactor);
-}
-
-// The grid neighbours of one sample and the degrees of its two edges.
-struct SampleStencil {
-    const Vec4 *P, *A, *A2, *B, *B2, *UV;
-    int p, q;
-};
-
-// A and B are the first neighbours along the two edges (A2, B2 the second
-// ones, null below degree 2), chosen towards the inside of the grid: forward
-// except on the last column or row. Edge B is the table's u, edge A its v; in
-// each case (B - P) x (A - P) has the direction of dS/du x dS/dv.
-static inline SampleStencil stencilOf(const QuadGrid& grid, int d1, int d2, int N, int s, int t)
-{
-    const ptrdiff_t W = ptrdiff_t(grid.columns);
-    SampleStencil c;
-    c.P = grid.points + size_t(t) * size_t(d2) * grid.columns + size_t(s) * size_t(d1);
-    const ptrdiff_t du = s < N ? 1 : -1;
-    const ptrdiff_t dv = t < N ? W : -W;
-    const Vec4* U2 = d1 >= 2 ? c.P + 2 * du : nullptr;
-    const Vec4* V2 = d2 >= 2 ? c.P + 2 * dv : nullptr;
-    c.UV = c.P + du + dv;
-    if ((s < N) == (t < N)) {
-        c.A = c.P + dv, c.A2 = V2, c.p = d2;
-        c.B = c.P + du, c.B2 = U2, c.q = d1;
-    } else {
-        c.A = c.P + du, c.A2 = U2, c.p = d1;
-        c.B = c.P + dv, c.B2 = V2, c.q = d2;
-    }
-    return c;
-}
-
-// Point and normal of sample (s, t), and the grid point and derivative table
-// for its curvature; `regular` is false where the limit path must take over.
-static inline const Vec4* sampleDerivatives(const QuadSampling& q, int s, int t, Vec4* point, Vec4* normal,
-                                            DerivativeTable& D, bool& regular)
-{
-    const SampleStencil c = stencilOf(q.grid, q.d1, q.d2, q.N, s, t);
-    const Vec4 *P = c.P, *A = c.A, *B = c.B, *UV = c.UV;
-    regular = cornerFrameOnce(P, A, B, q.origin.centre, q.planeFactor, point, normal);
-
-    // Only the five entries that evaluateCurvature reads.
-    const int p = c.p, qd = c.q;
-    D[0][1] = scaledDifference(double(qd), B, P);
-    D[1][0] = scaledDifference(double(p), A, P);
-    D[0][2] = qd >= 2 ? secondDifference(double(qd) * double(qd - 1), c.B2, B, P) : Vec4{0.0, 0.0, 0.0, 0.0};
-    D[2][0] = p >= 2 ? secondDifference(double(p) * double(p - 1), c.A2, A, P) : Vec4{0.0, 0.0, 0.0, 0.0};
-    const double pq = double(p) * double(qd);
-    D[1][1] = Vec4{pq * (UV->x - A->x - B->x + P->x), pq * (UV->y - A->y - B->y + P->y),
-                   pq * (UV->z - A->z - B->z + P->z), pq * (UV->w - A->w - B->w + P->w)};
-    return P;
 }
 
 // The partial derivatives of the shifted net at (u, v) up to `order`: for each b, the b-th v-derivative of every row (d2 - b
@@ -310,117 +137,6 @@ void quadLimitAt(const Vec4* net, int d1, int d2, const Vec4& pointError, double
     }
 }
 
-#if defined(__SSE2__)
-using Lanes = CurvatureLanes;
-
-static inline Vec4Lanes lanesOf(const Vec4* a, const Vec4* b)
-{
-    return Vec4Lanes{Lanes{a->x, b->x}, Lanes{a->y, b->y}, Lanes{a->z, b->z}, Lanes{a->w, b->w}};
-}
-
-// Samples (s0, t0) and (s1, t1) side by side: the arithmetic of
-// sampleDerivatives and cornerFrameOnce lane by lane. False (nothing written)
-// where the two samples would need different branches of it or either needs
-// the limit path; the caller then takes them one by one.
-__attribute__((always_inline)) static inline bool samplePair(const QuadSampling& qs, int s0, int t0, int s1, int t1,
-                                                             Vec4* points, Vec4* normals, CurvatureRecord* first,
-                                                             CurvatureRecord* second)
-{
-    const QuadGrid& grid = qs.grid;
-    const int d1 = qs.d1, d2 = qs.d2, N = qs.N;
-    const SampleStencil c0 = stencilOf(grid, d1, d2, N, s0, t0), c1 = stencilOf(grid, d1, d2, N, s1, t1);
-    if ((c0.p >= 2) != (c1.p >= 2) || (c0.q >= 2) != (c1.q >= 2))
-        return false;
-    const Vec4Lanes P = lanesOf(c0.P, c1.P), A = lanesOf(c0.A, c1.A), B = lanesOf(c0.B, c1.B);
-    const Lanes zero{0.0, 0.0};
-    if (P.w[0] == 0.0 || P.w[1] == 0.0 || A.w[0] == 0.0 || A.w[1] == 0.0 || B.w[0] == 0.0 || B.w[1] == 0.0)
-        return false;
-
-    // cornerFrameOnce: quotients (x / 1 is x, so polynomial nets skip the division).
-    const bool unitWeights = P.w[0] == 1.0 && P.w[1] == 1.0 && A.w[0] == 1.0 && A.w[1] == 1.0 && B.w[0] == 1.0 &&
-                             B.w[1] == 1.0;
-    Lanes px = P.x, py = P.y, pz = P.z, bx = B.x, by = B.y, bz = B.z, ax = A.x, ay = A.y, az = A.z;
-    if (!unitWeights) {
-        px = P.x / P.w, py = P.y / P.w, pz = P.z / P.w;
-        bx = B.x / B.w, by = B.y / B.w, bz = B.z / B.w;
-        ax = A.x / A.w, ay = A.y / A.w, az = A.z / A.w;
-    }
-    const Lanes toB[3] = {bx - px, by - py, bz - pz}, toA[3] = {ax - px, ay - py, az - pz};
-    Lanes u[3];
-    if (!laneNormals(toB, toA, qs.planeFactor, u))
-        return false;
-    const Lanes pw = unitWeights ? P.w : P.w / P.w;
-    const Vec4& o = qs.origin.centre;
-    for (int j = 0; j < 2; ++j) {
-        normals[j] = Vec4{u[0][j], u[1][j], u[2][j], 0.0};
-        points[j] = Vec4{px[j] + o.x, py[j] + o.y, pz[j] + o.z, pw[j]};
-    }
-
-    DerivativeLanes D;
-    D.P = P;
-    const Lanes p{double(c0.p), double(c1.p)}, q{double(c0.q), double(c1.q)};
-    auto scaledDifference = [](Lanes f, const Vec4Lanes& Q, const Vec4Lanes& R) {
-        return Vec4Lanes{f * (Q.x - R.x), f * (Q.y - R.y), f * (Q.z - R.z), f * (Q.w - R.w)};
-    };
-    auto secondDifference = [](Lanes f, const Vec4Lanes& Q2, const Vec4Lanes& Q, const Vec4Lanes& R) {
-        return Vec4Lanes{f * (Q2.x - 2.0 * Q.x + R.x), f * (Q2.y - 2.0 * Q.y + R.y), f * (Q2.z - 2.0 * Q.z + R.z),
-                         f * (Q2.w - 2.0 * Q.w + R.w)};
-    };
-    D.Pu = scaledDifference(q, B, P);
-    D.Pv = scaledDifference(p, A, P);
-    D.Puu = c0.q >= 2 ? secondDifference(Lanes{double(c0.q) * double(c0.q - 1), double(c1.q) * double(c1.q - 1)},
-                                         lanesOf(c0.B2, c1.B2), B, P)
-                      : Vec4Lanes{zero, zero, zero, zero};
-    D.Pvv = c0.p >= 2 ? secondDifference(Lanes{double(c0.p) * double(c0.p - 1), double(c1.p) * double(c1.p - 1)},
-                                         lanesOf(c0.A2, c1.A2), A, P)
-                      : Vec4Lanes{zero, zero, zero, zero};
-    const Vec4Lanes UV = lanesOf(c0.UV, c1.UV);
-    const Lanes pq = Lanes{double(c0.p) * double(c0.q), double(c1.p) * double(c1.q)};
-    D.Puv = Vec4Lanes{pq * (UV.x - A.x - B.x + P.x), pq * (UV.y - A.y - B.y + P.y), pq * (UV.z - A.z - B.z + P.z),
-                      pq * (UV.w - A.w - B.w + P.w)};
-    CurvatureRecord* const out[2] = {first, second};
-    evaluateCurvatureLanes(D, out);
-    return true;
-}
-#endif
-
-QuadSampling prepareQuadSampling(const Vec4* controlPoints, int d1, int d2, int level)
-{
-    QuadSampling q;
-    q.d1 = d1;
-    q.d2 = d2;
-    q.N = 1 << level;
-    const int count = (d1 + 1) * (d2 + 1);
-    q.origin = patchOrigin(controlPoints, count);
-    q.net = allocVec4s(size_t(count));
-    shiftNet(controlPoints, count, q.origin.centre, q.net);
-    q.grid = makeQuadGrid(q.net, d1, d2, level);
-    subdivideQuadGrid(q.grid, d1, d2, level);
-    // Each pass of the subdivision takes d1 + d2 averages, the quotient one more step.
-    q.planeFactor = tangentPlaneFactor(pointError(q.origin, level * (d1 + d2) + 1));
-    q.partialError = homogeneousPointError(q.origin, d1 + d2);
-    return q;
-}
-
-void releaseQuadSampling(QuadSampling& q)
-{
-    freeArray(q.grid.points);
-    freeArray(q.net);
-    q.grid.points = q.net = nullptr;
-}
-
-void quadSampleFrame(const QuadSampling& q, int s, int t, Vec4* point, Vec4* normal, CurvatureRecord* record)
-{
-    DerivativeTable D;
-    bool regular = true;
-    const Vec4* P = sampleDerivatives(q, s, t, point, normal, D, regular);
-    if (regular)
-        evaluateCurvature(*P, D, *record);
-    else
-        quadLimitAt(q.net, q.d1, q.d2, q.partialError, double(s) / q.N, double(t) / q.N, RangeUse::Track, normal,
-                    *record);
-}
-
 void quadDeCasteljau(const Vec4* net, int e1, int e2, double u, double v, Vec4* row, Vec4* column, Vec4* out)
 {
     for (int i = 0; i <= e1; ++i) {
@@ -437,10 +153,401 @@ void quadDeCasteljau(const Vec4* net, int e1, int e2, double u, double v, Vec4* 
     *out = column[0];
 }
 
-// Points, normals and curvatures of all samples from the subdivided grid, row
-// t by row, in order. Two samples at a time where the processor has
-// two-double vectors, the last one ((N + 1)^2 is odd) alone; the same values
-// either way. Built twice like the subdivision (no fused operations in either).
+
+namespace {
+
+// x + y as a double and its rounding error (Knuth's two-sum).
+inline void twoSum(double x, double y, double* sum, double* error)
+{
+    const double s = x + y, z = s - x;
+    *sum = s;
+    *error = (x - (s - z)) + (y - z);
+}
+
+// A sum of a few exactly known terms, carried as an unevaluated pair hi + lo.
+struct ExactSum {
+    double hi = 0, lo = 0;
+    void add(double x)
+    {
+        double e;
+        twoSum(hi, x, &hi, &e);
+        lo += e;
+    }
+    double value() const { return hi + lo; }
+};
+
+// One homogeneous component of a control point relative to the centre, x - c w,
+// as hi + lo without rounding (c w split by a fused multiply-add).
+struct ShiftedComponent {
+    double hi, lo;
+};
+inline ShiftedComponent shiftedComponent(double x, double c, double w)
+{
+    const double product = c * w, productError = std::fma(c, w, -product);
+    double hi, e;
+    twoSum(x, -product, &hi, &e);
+    return ShiftedComponent{hi, e - productError};
+}
+
+}  // namespace
+
+void bernsteinValues(int d, double t, double* b)
+{
+    // Row k of the triangle holds B(k, i; t); built in place from its end.
+    b[0] = 1.0;
+    const double s = 1.0 - t;
+    for (int k = 1; k <= d; ++k) {
+        b[k] = t * b[k - 1];
+        for (int i = k - 1; i >= 1; --i)
+            b[i] = s * b[i] + t * b[i - 1];
+        b[0] = s * b[0];
+    }
+}
+
+QuadSampling prepareQuadSampling(const Vec4* controlPoints, int d1, int d2, int level)
+{
+    QuadSampling q;
+    q.d1 = d1;
+    q.d2 = d2;
+    q.N = 1 << level;
+    const int count = (d1 + 1) * (d2 + 1);
+    q.origin = patchOrigin(controlPoints, count);
+    q.net = allocVec4s(size_t(count));
+    shiftNet(controlPoints, count, q.origin.centre, q.net);
+    // The point and derivatives are Bernstein sums of at most d1 + d2 + 2
+    // steps each, the quotient one more.
+    q.planeFactor = tangentPlaneFactor(pointError(q.origin, d1 + d2 + 1));
+    q.partialError = homogeneousPointError(q.origin, d1 + d2);
+
+    // Differences of orders a along u and b along v: their weights are the
+    // signed binomials, (1), (-1, 1) or (1, -2, 1), applied to exact values.
+    // With every weight 1 the centre cancels from them, and the net's own
+    // coordinates are exact: a first difference is then one correctly
+    // rounded subtraction.
+    bool polynomial = true;
+    for (int p = 0; p < count && polynomial; ++p)
+        polynomial = controlPoints[p].w == 1.0;
+    std::vector<ShiftedComponent> exact;
+    const Vec4& o = q.origin.centre;
+    if (!polynomial) {
+        // The shifted net exactly, as pairs hi + lo per component.
+        exact.resize(size_t(count) * 4);
+        for (int p = 0; p < count; ++p) {
+            const Vec4& c = controlPoints[p];
+            exact[size_t(p) * 4 + 0] = shiftedComponent(c.x, o.x, c.w);
+            exact[size_t(p) * 4 + 1] = shiftedComponent(c.y, o.y, c.w);
+            exact[size_t(p) * 4 + 2] = shiftedComponent(c.z, o.z, c.w);
+            exact[size_t(p) * 4 + 3] = ShiftedComponent{c.w, 0.0};
+        }
+    }
+    static const double weights[3][3] = {{1, 0, 0}, {-1, 1, 0}, {1, -2, 1}};
+    for (int a = 0; a <= 2; ++a)
+        for (int b = 0; a + b <= 2; ++b) {
+            q.differences[a][b] = nullptr;
+            if (a == 0 && b == 0) {
+                q.differences[0][0] = q.net;
+                continue;
+            }
+            const int e1 = d1 - a, e2 = d2 - b;
+            if (e1 < 0 || e2 < 0)
+                continue;
+            Vec4* out = allocVec4s(size_t(e1 + 1) * size_t(e2 + 1));
+            for (int i = 0; i <= e1; ++i)
+                for (int j = 0; j <= e2; ++j) {
+                    Vec4& d = out[i * (e2 + 1) + j];
+                    const int first = i * (d2 + 1) + j;
+                    if (polynomial && a + b == 1) {
+                        const Vec4 &p0 = controlPoints[first], &p1 = controlPoints[first + (a ? d2 + 1 : 1)];
+                        d = Vec4{p1.x - p0.x, p1.y - p0.y, p1.z - p0.z, 0.0};
+                        continue;
+                    }
+                    double value[4];
+                    for (int k = 0; k < (polynomial ? 3 : 4); ++k) {
+                        ExactSum sum;
+                        for (int x = 0; x <= a; ++x)
+                            for (int y = 0; y <= b; ++y) {
+                                const double f = weights[a][x] * weights[b][y];
+                                const int at = first + x * (d2 + 1) + y;
+                                if (polynomial) {
+                                    sum.add(f * (&controlPoints[at].x)[k]);
+                                    continue;
+                                }
+                                const ShiftedComponent& v = exact[size_t(at) * 4 + size_t(k)];
+                                sum.add(f * v.hi);
+                                sum.lo += f * v.lo;
+                            }
+                        value[k] = sum.value();
+                    }
+                    d = Vec4{value[0], value[1], value[2], polynomial ? 0.0 : value[3]};
+                }
+            q.differences[a][b] = out;
+        }
+    // The Bernstein values of degrees d - 0, d - 1 and d - 2 at every sample's u and v.
+    const size_t side = size_t(q.N) + 1;
+    for (int a = 0; a <= 2; ++a) {
+        q.basisU[a] = d1 - a >= 0 ? allocDoubles(checkedProduct(side, size_t(d1 - a + 1))) : nullptr;
+        q.basisV[a] = d2 - a >= 0 ? allocDoubles(checkedProduct(side, size_t(d2 - a + 1))) : nullptr;
+        for (size_t s = 0; s < side; ++s) {
+            const double t = double(s) / q.N;
+            if (q.basisU[a])
+                bernsteinValues(d1 - a, t, q.basisU[a] + s * size_t(d1 - a + 1));
+            if (q.basisV[a])
+                bernsteinValues(d2 - a, t, q.basisV[a] + s * size_t(d2 - a + 1));
+        }
+    }
+    return q;
+}
+
+void releaseQuadSampling(QuadSampling& q)
+{
+    for (int a = 0; a <= 2; ++a) {
+        for (int b = 0; a + b <= 2; ++b)
+            if (a + b > 0)
+                freeArray(q.differences[a][b]);
+        freeArray(q.basisU[a]);
+        freeArray(q.basisV[a]);
+        q.basisU[a] = q.basisV[a] = nullptr;
+    }
+    freeArray(q.net);
+    q.net = nullptr;
+    for (auto& row : q.differences)
+        for (Vec4*& p : row)
+            p = nullptr;
+}
+
+namespace {
+
+// A homogeneous point as one vector of four doubles (one AVX operation, or
+// two SSE2 ones). Such vectors stay inside this file.
+using Quad = double __attribute__((vector_size(32)));
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+inline Quad loadQuad(const Vec4& p)
+{
+    Quad q;
+    std::memcpy(&q, &p, sizeof q);
+    return q;
+}
+
+inline Vec4 storeQuad(const Quad& q)
+{
+    Vec4 p;
+    std::memcpy(&p, &q, sizeof p);
+    return p;
+}
+
+inline Quad splat(double x) { return Quad{x, x, x, x}; }
+
+// The sum of b[j] p[j], j = 0 ... d, in this order.
+__attribute__((always_inline)) inline Quad bernsteinSum(const double* b, const Vec4* p, int d)
+{
+    Quad sum = splat(0.0);
+    for (int j = 0; j <= d; ++j)
+        sum += splat(b[j]) * loadQuad(p[j]);
+    return sum;
+}
+
+// x / w, skipping the division where w is exactly 1 (polynomial data), which
+// gives x unchanged: the result is the quotient bit for bit.
+inline double quotient(double x, double w) { return w == 1.0 ? x : x / w; }
+
+__attribute__((always_inline)) inline void rowAt(const QuadSampling& q, const double* const basisV[3], QuadRow* row)
+{
+    const int d1 = q.d1, d2 = q.d2;
+    for (int a = 0; a <= 2; ++a)
+        for (int b = 0; a + b <= 2; ++b) {
+            const Vec4* net = q.differences[a][b];
+            const int e1 = d1 - a, e2 = d2 - b;
+            if (!net)
+                continue;
+            Vec4* out = row->columns[a][b];
+            for (int i = 0; i <= e1; ++i)
+                out[i] = storeQuad(bernsteinSum(basisV[b], net + size_t(i) * size_t(e2 + 1), e2));
+        }
+}
+
+__attribute__((always_inline)) inline bool jetAt(const QuadSampling& q, const QuadRow& row,
+                                                 const double* const basisU[3], QuadJet* jet)
+{
+    const int d1 = q.d1, d2 = q.d2;
+    // The sums that share a row of Bernstein values in one pass: (P, Pv, Pvv)
+    // of degree d1, (Pu, Puv) of d1 - 1, Puu of d1 - 2.
+    Quad P = splat(0.0), Pv = P, Pvv = P, Pu = P, Puv = P, Puu = P;
+    const Vec4 *c00 = row.columns[0][0], *c01 = row.columns[0][1], *c02 = row.columns[0][2];
+    const double* b0 = basisU[0];
+    if (q.differences[0][1] && q.differences[0][2]) {
+        for (int i = 0; i <= d1; ++i) {
+            const Quad b = splat(b0[i]);
+            P += b * loadQuad(c00[i]);
+            Pv += b * loadQuad(c01[i]);
+            Pvv += b * loadQuad(c02[i]);
+        }
+    } else {
+        P = bernsteinSum(b0, c00, d1);
+        if (q.differences[0][1])
+            Pv = bernsteinSum(b0, c01, d1);
+    }
+    if (q.differences[1][0]) {
+        const Vec4 *c10 = row.columns[1][0], *c11 = row.columns[1][1];
+        const double* b1 = basisU[1];
+        if (q.differences[1][1]) {
+            for (int i = 0; i < d1; ++i) {
+                const Quad b = splat(b1[i]);
+                Pu += b * loadQuad(c10[i]);
+                Puv += b * loadQuad(c11[i]);
+            }
+        } else {
+            Pu = bernsteinSum(b1, c10, d1 - 1);
+        }
+    }
+    if (q.differences[2][0])
+        Puu = bernsteinSum(basisU[2], row.columns[2][0], d1 - 2);
+    jet->P = storeQuad(P);
+    jet->Pu = storeQuad(splat(double(d1)) * Pu);
+    jet->Pv = storeQuad(splat(double(d2)) * Pv);
+    jet->Puu = storeQuad(splat(double(d1) * double(d1 - 1)) * Puu);
+    jet->Puv = storeQuad(splat(double(d1) * double(d2)) * Puv);
+    jet->Pvv = storeQuad(splat(double(d2) * double(d2 - 1)) * Pvv);
+
+    const Vec4& p = jet->P;
+    const Vec4& o = q.origin.centre;
+    const double w = p.w;
+    jet->point = Vec4{quotient(p.x, w) + o.x, quotient(p.y, w) + o.y, quotient(p.z, w) + o.z, quotient(w, w)};
+    return w != 0.0;
+}
+
+// The normal along S_u x S_v, here A x B for A = w P_u - w_u P = w^2 S_u (B
+// the same along v), as lanes of a number type T (one sample or two). The
+// test of the limit path's tangent plane takes the edges S_u / d1 and
+// S_v / d2 of the first de Casteljau level; multiplied out, it needs no
+// division. Writes n x, y, z and returns the lost test's left minus right side.
+template <class T>
+__attribute__((always_inline)) inline T normalOf(const T* P, const T* Pu, const T* Pv, double d1, double d2,
+                                                 double factor, T* n)
+{
+    const T w = P[3];
+    const T ax = w * Pu[0] - Pu[3] * P[0], ay = w * Pu[1] - Pu[3] * P[1], az = w * Pu[2] - Pu[3] * P[2];
+    const T bx = w * Pv[0] - Pv[3] * P[0], by = w * Pv[1] - Pv[3] * P[1], bz = w * Pv[2] - Pv[3] * P[2];
+    const T nx = ay * bz - az * by, ny = az * bx - ax * bz, nz = ax * by - ay * bx;
+    const T n2 = nx * nx + ny * ny + nz * nz;
+    const T w2 = w * w;
+    const T lost = (d2 * d2) * (ax * ax + ay * ay + az * az) + (d1 * d1) * (bx * bx + by * by + bz * bz);
+    n[0] = nx, n[1] = ny, n[2] = nz;
+    return n2 - (factor * (w2 * w2)) * lost;
+}
+
+// The unit normal of one jet; false where the tangent plane is lost.
+__attribute__((always_inline)) inline bool frameOf(const QuadSampling& q, QuadJet* jet)
+{
+    double n[3];
+    const double margin = normalOf(&jet->P.x, &jet->Pu.x, &jet->Pv.x, q.d1, q.d2, q.planeFactor, n);
+    if (!(margin > 0))
+        return false;
+    const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    jet->normal = Vec4{n[0] / l, n[1] / l, n[2] / l, 0.0};
+    return true;
+}
+
+}  // namespace
+
+void quadRowAt(const QuadSampling& q, const double* const basisV[3], QuadRow* row) { rowAt(q, basisV, row); }
+
+QuadRow::QuadRow(int d1) : storage(size_t(d1 + 1) * 6)
+{
+    Vec4* p = storage.data();
+    for (int a = 0; a <= 2; ++a)
+        for (int b = 0; a + b <= 2; ++b, p += d1 + 1)
+            columns[a][b] = p;
+}
+
+bool quadJetAt(const QuadSampling& q, const QuadRow& row, const double* const basisU[3], QuadJet* jet)
+{
+    return jetAt(q, row, basisU, jet) && frameOf(q, jet);
+}
+
+// The table evaluateCurvature reads, from a jet.
+static inline DerivativeTable tableOf(const QuadJet& jet)
+{
+    DerivativeTable D;
+    D[0][0] = jet.P;
+    D[0][1] = jet.Pu;
+    D[1][0] = jet.Pv;
+    D[0][2] = jet.Puu;
+    D[1][1] = jet.Puv;
+    D[2][0] = jet.Pvv;
+    D[1][2] = D[2][1] = D[2][2] = Vec4{0, 0, 0, 0};
+    return D;
+}
+
+// The sample's normal and curvature from its jet, or where the tangent plane
+// is lost (or the weight 0) as the limits at (u, v).
+static inline void finishFrame(const QuadSampling& q, bool regular, const QuadJet& jet, double u, double v,
+                               RangeUse use, Vec4* point, Vec4* normal, CurvatureRecord* record)
+{
+    *point = jet.point;
+    if (regular) {
+        *normal = jet.normal;
+        if (use == RangeUse::Track)
+            evaluateCurvature(jet.P, tableOf(jet), *record);
+        else
+            *record = curvatureAt(jet.P, tableOf(jet));
+        return;
+    }
+    quadLimitAt(q.net, q.d1, q.d2, q.partialError, u, v, use, normal, *record);
+}
+
+void quadFrameAt(const QuadSampling& q, double u, double v, RangeUse use, Vec4* point, Vec4* normal,
+                 CurvatureRecord* record)
+{
+    std::vector<double> values(size_t(q.d1 + q.d2 + 2) * 3);
+    const double* basisU[3] = {nullptr, nullptr, nullptr};
+    const double* basisV[3] = {nullptr, nullptr, nullptr};
+    double* next = values.data();
+    for (int a = 0; a <= 2; ++a) {
+        if (q.d1 - a >= 0) {
+            bernsteinValues(q.d1 - a, u, next);
+            basisU[a] = next;
+            next += q.d1 - a + 1;
+        }
+        if (q.d2 - a >= 0) {
+            bernsteinValues(q.d2 - a, v, next);
+            basisV[a] = next;
+            next += q.d2 - a + 1;
+        }
+    }
+    QuadRow row(q.d1);
+    quadRowAt(q, basisV, &row);
+    QuadJet jet;
+    const bool regular = quadJetAt(q, row, basisU, &jet);
+    finishFrame(q, regular, jet, u, v, use, point, normal, record);
+}
+
+// The Bernstein values of sample s (along u) or t (along v) from the tables.
+static inline void basesAt(const QuadSampling& q, int s, int t, const double* basisU[3], const double* basisV[3])
+{
+    for (int a = 0; a <= 2; ++a) {
+        basisU[a] = q.basisU[a] ? q.basisU[a] + size_t(s) * size_t(q.d1 - a + 1) : nullptr;
+        basisV[a] = q.basisV[a] ? q.basisV[a] + size_t(t) * size_t(q.d2 - a + 1) : nullptr;
+    }
+}
+
+void quadSampleFrame(const QuadSampling& q, int s, int t, Vec4* point, Vec4* normal, CurvatureRecord* record)
+{
+    const double* basisU[3];
+    const double* basisV[3];
+    basesAt(q, s, t, basisU, basisV);
+    QuadRow row(q.d1);
+    quadRowAt(q, basisV, &row);
+    QuadJet jet;
+    const bool regular = quadJetAt(q, row, basisU, &jet);
+    finishFrame(q, regular, jet, double(s) / q.N, double(t) / q.N, RangeUse::Track, point, normal, record);
+}
+
+// Points, normals and curvatures of all samples, row t (fixed v) by row: the
+// derivative nets reduced along v once a row, then each sample's sums along
+// u. Curvatures two samples at a time where the processor has two-double
+// vectors, an odd last one alone; the same values either way. Built twice
+// (no fused operations in either: the same bits).
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 __attribute__((target_clones("avx2", "default")))
 #endif
@@ -448,39 +555,67 @@ static void sampleGrid(const QuadSampling& q, SamplePoint* samplePoints, SampleN
                        CurvatureRecord* sampleCurvatures)
 {
     const int N = q.N;
-    const size_t side = size_t(N) + 1, count = side * side;
-    auto single = [&](int s, int t) {
-        size_t i = size_t(s) * side + size_t(t);
-        Vec4 point, normal;
-        quadSampleFrame(q, s, t, &point, &normal, sampleCurvatures + i);
-        samplePoints[i] = samplePointOf(point);
-        sampleNormals[i] = sampleNormalOf(normal);
-    };
-    size_t k = 0;  // position in the order of processing, t * side + s
-    int s = 0, t = 0;  // sample k
-    auto advance = [N](int& s, int& t) {
-        if (++s > N)
-            s = 0, ++t;
-    };
+    const size_t side = size_t(N) + 1;
+    QuadRow row(q.d1);
+    const double* basisU[3];
+    const double* basisV[3];
+    for (int t = 0; t <= N; ++t) {
+        basesAt(q, 0, t, basisU, basisV);
+        rowAt(q, basisV, &row);
+        auto store = [&](int s, const Vec4& point, const Vec4& normal) {
+            const size_t i = size_t(s) * side + size_t(t);
+            samplePoints[i] = samplePointOf(point);
+            sampleNormals[i] = sampleNormalOf(normal);
+        };
+        auto single = [&](int s, bool regular, const QuadJet& jet) {
+            Vec4 point, normal;
+            finishFrame(q, regular, jet, double(s) / N, double(t) / N, RangeUse::Track, &point, &normal,
+                        sampleCurvatures + size_t(s) * side + size_t(t));
+            store(s, point, normal);
+        };
+        int s = 0;
 #if defined(__SSE2__)
-    for (; k + 1 < count; k += 2) {
-        int s0 = s, t0 = t;
-        advance(s, t);
-        int s1 = s, t1 = t;
-        advance(s, t);
-        size_t i0 = size_t(s0) * side + size_t(t0), i1 = size_t(s1) * side + size_t(t1);
-        Vec4 points[2], normals[2];
-        if (samplePair(q, s0, t0, s1, t1, points, normals, sampleCurvatures + i0, sampleCurvatures + i1)) {
-            samplePoints[i0] = samplePointOf(points[0]), samplePoints[i1] = samplePointOf(points[1]);
-            sampleNormals[i0] = sampleNormalOf(normals[0]), sampleNormals[i1] = sampleNormalOf(normals[1]);
-        } else {
-            single(s0, t0);
-            single(s1, t1);
+        for (; s + 1 <= N; s += 2) {
+            QuadJet jets[2];
+            bool regular[2];
+            for (int k = 0; k < 2; ++k) {
+                basesAt(q, s + k, t, basisU, basisV);
+                regular[k] = jetAt(q, row, basisU, jets + k);
+            }
+            auto lanes = [](const Vec4& a, const Vec4& b) {
+                return Vec4Lanes{CurvatureLanes{a.x, b.x}, CurvatureLanes{a.y, b.y}, CurvatureLanes{a.z, b.z},
+                                 CurvatureLanes{a.w, b.w}};
+            };
+            QuadJet &a = jets[0], &b = jets[1];
+            const DerivativeLanes D{lanes(a.P, b.P),     lanes(a.Pu, b.Pu),   lanes(a.Pv, b.Pv),
+                                    lanes(a.Puu, b.Puu), lanes(a.Puv, b.Puv), lanes(a.Pvv, b.Pvv)};
+            // The normals of both, lane by lane as frameOf takes them one by one.
+            CurvatureLanes n[3];
+            const CurvatureLanes margin = normalOf(&D.P.x, &D.Pu.x, &D.Pv.x, q.d1, q.d2, q.planeFactor, n);
+            if (!regular[0] || !regular[1] || !(margin[0] > 0) || !(margin[1] > 0)) {
+                for (int k = 0; k < 2; ++k)
+                    single(s + k, regular[k] && frameOf(q, jets + k), jets[k]);
+                continue;
+            }
+            const CurvatureLanes l =
+                CurvatureLanes(_mm_sqrt_pd(__m128d(n[0] * n[0] + n[1] * n[1] + n[2] * n[2])));
+            const CurvatureLanes nx = n[0] / l, ny = n[1] / l, nz = n[2] / l;
+            a.normal = Vec4{nx[0], ny[0], nz[0], 0.0};
+            b.normal = Vec4{nx[1], ny[1], nz[1], 0.0};
+            CurvatureRecord* const out[2] = {sampleCurvatures + size_t(s) * side + size_t(t),
+                                             sampleCurvatures + size_t(s + 1) * side + size_t(t)};
+            evaluateCurvatureLanes(D, out);
+            store(s, a.point, a.normal);
+            store(s + 1, b.point, b.normal);
+        }
+#endif
+        for (; s <= N; ++s) {
+            QuadJet jet;
+            basesAt(q, s, t, basisU, basisV);
+            const bool regular = jetAt(q, row, basisU, &jet) && frameOf(q, &jet);
+            single(s, regular, jet);
         }
     }
-#endif
-    for (; k < count; ++k, advance(s, t))
-        single(s, t);
 }
 
 void QuadBezier::evaluate(int level)

@@ -10,44 +10,69 @@
 #include "objects/SampleDrawing.h"
 #include "objects/TrimRegion.h"
 
-// Tensor-product Bezier patch of degree (d1, d2) (kinds 4, 5, 8, 10), sampled by
-// repeated midpoint subdivision.
+// Tensor-product Bezier patch of degree (d1, d2) (kinds 4, 5, 8, 10), sampled
+// from its derivative nets at each sample's parameter.
 //
 // Control point P(i, j) (i along u, j along v) is at i(d2 + 1) + j; sample (s, t)
 // at u = s/N, v = t/N is at s(N + 1) + t of the sample arrays.
 
-// The subdivision grid: (N d1 + 1) columns along u by (N d2 + 1) rows along v,
-// point (x, y) at y * columns + x. Sizes are size_t: N d1 may not fit an int.
-struct QuadGrid {
-    Vec4* points;
-    size_t columns;  // N d1 + 1
-    size_t rows;     // N d2 + 1
-};
-
-// Allocates the grid of a (d1, d2) net at N = 2^level and puts P(i, j) at (i N, j N).
-// Ends the program as out of memory when the grid cannot exist.
-QuadGrid makeQuadGrid(const Vec4* net, int d1, int d2, int level);
-// Midpoint subdivision in place, `level` passes (v, then u in each): afterwards
-// sub-patch (s, t) has its net in columns s d1 ... (s + 1) d1, rows t d2 ... (t + 1) d2.
-void subdivideQuadGrid(QuadGrid& grid, int d1, int d2, int level);
+// The Bernstein values B(d, i; t), i = 0 ... d, into b (d + 1 entries).
+void bernsteinValues(int d, double t, double* b);
 
 // What the samples of one patch are computed from: the control net relative
-// to the patch's own origin and its subdivided grid.
+// to the patch's own origin, its derivative nets, and the Bernstein values
+// at the samples' parameters. Every sample's point and derivatives are sums
+// of these nets at its own parameter, so their rounding does not grow with
+// the level.
 struct QuadSampling {
     Vec4* net;  // the control net minus origin.centre (shiftNet)
     int d1, d2, N;
-    QuadGrid grid;  // `net` subdivided into N x N sub-patches
     PatchOrigin origin;
-    double planeFactor;  // tangentPlaneFactor for the grid points
+    double planeFactor;  // tangentPlaneFactor for the first de Casteljau level's edges
     Vec4 partialError;   // bound on the de Casteljau points of the limit path
+    // differences[a][b]: the net's a-th forward differences along u and b-th
+    // along v (a + b <= 2), (d1 - a + 1) x (d2 - b + 1) points, each formed
+    // from the exact shifted net and rounded once; [0][0] is `net`, null
+    // where a degree is too low.
+    Vec4* differences[3][3];
+    // basisU[a]: the N + 1 rows of B(d1 - a, i; s / N), i = 0 ... d1 - a
+    // (null for d1 - a < 0); basisV[b] likewise along v.
+    double* basisU[3];
+    double* basisV[3];
 };
-// Ends the program as out of memory when the grid cannot exist.
+// Ends the program as out of memory when the tables cannot exist.
 QuadSampling prepareQuadSampling(const Vec4* controlPoints, int d1, int d2, int level);
 void releaseQuadSampling(QuadSampling& sampling);
 
-// Point, unit normal (along dS/du x dS/dv) and curvature of sample (s, t):
-// from the sub-net at the sample, or, where its tangent plane is lost, as the
-// limits from inside the patch.
+// The derivative nets summed along v at one v: columns[a][b][i] for
+// i = 0 ... d1 - a, from the Bernstein values basisV[b] of degree d2 - b.
+struct QuadRow {
+    explicit QuadRow(int d1);
+    Vec4* columns[3][3];
+    std::vector<Vec4> storage;
+};
+void quadRowAt(const QuadSampling& sampling, const double* const basisV[3], QuadRow* row);
+
+// The homogeneous point and derivatives at one (u, v) (relative to the
+// origin, degree factors included), the Euclidean point (origin added back)
+// and the unit normal along dS/du x dS/dv.
+struct QuadJet {
+    Vec4 P, Pu, Pv, Puu, Puv, Pvv;
+    Vec4 point, normal;
+};
+// From a row and the Bernstein values basisU[a] of degree d1 - a at u. False
+// where the weight is 0 or the tangent plane is lost (the normal then unset):
+// the limit path takes over.
+bool quadJetAt(const QuadSampling& sampling, const QuadRow& row, const double* const basisU[3], QuadJet* jet);
+
+// Point, unit normal and curvature record at any (u, v) of the patch, as the
+// samples take them (the limits where the tangent plane is lost); with
+// RangeUse::Track the record widens the tracked range.
+void quadFrameAt(const QuadSampling& sampling, double u, double v, RangeUse use, Vec4* point, Vec4* normal,
+                 CurvatureRecord* record);
+
+// Point, unit normal (along dS/du x dS/dv) and curvature of sample (s, t),
+// u = s / N, v = t / N: quadFrameAt there, from the sampling's tables.
 void quadSampleFrame(const QuadSampling& sampling, int s, int t, Vec4* point, Vec4* normal,
                      CurvatureRecord* record);
 

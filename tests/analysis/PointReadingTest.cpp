@@ -109,11 +109,12 @@ TEST(PointReading, RightClickReadsTheExactValuesUnderTheCursor)
             EXPECT_NEAR(std::hypot(r.point.y, r.point.z), 1, 1e-9);  // the cylinder's axis is the x axis
         EXPECT_NEAR(r.curvature.gauss, c.K, 1e-9);
         EXPECT_NEAR(r.curvature.mean, c.H, 1e-9);
-        EXPECT_NEAR(r.curvature.maxPrincipal, c.k1, 1e-6);  // double roots: half the digits
-        EXPECT_NEAR(r.curvature.minPrincipal, c.k2, 1e-6);
+        // The sphere's double roots keep all their digits too.
+        EXPECT_NEAR(r.curvature.maxPrincipal, c.k1, 1e-12);
+        EXPECT_NEAR(r.curvature.minPrincipal, c.k2, 1e-12);
         if (std::isfinite(c.r1))
-            EXPECT_NEAR(1 / std::fabs(r.curvature.maxPrincipal), c.r1, 1e-5);
-        EXPECT_NEAR(1 / std::fabs(r.curvature.minPrincipal), c.r2, 1e-5);
+            EXPECT_NEAR(1 / std::fabs(r.curvature.maxPrincipal), c.r1, 1e-11);
+        EXPECT_NEAR(1 / std::fabs(r.curvature.minPrincipal), c.r2, 1e-11);
         // The marker: a black cross on the point.
         w.grab();
         EXPECT_TRUE(nearColour(w.pixel(pixel.x() + 3, pixel.y()), 0, 0, 0, 10));
@@ -260,7 +261,12 @@ TEST(PointReading, ClicksOnAPoleAndAnApexReadTheLimits)
     // Outward normals: the sphere bends away from them, H = +1/r.
     const double want[6] = {0.25, 0.5, 0.5, 0.5, 2, 2};
     for (int k = 0; k < 6; ++k)
-        EXPECT_NEAR(values[k], want[k], 2e-6 * want[k]) << status;
+        EXPECT_EQ(values[k], want[k]) << status;
+    const CurvatureRecord& c = pointReading.curvature;
+    EXPECT_NEAR(c.gauss, 0.25, 1e-12);
+    EXPECT_NEAR(c.mean, 0.5, 1e-12);
+    EXPECT_NEAR(c.maxPrincipal, 0.5, 1e-12);
+    EXPECT_NEAR(c.minPrincipal, 0.5, 1e-12);
 
     rightClick(w, apexPixel);
     ASSERT_TRUE(pointReading.shown);

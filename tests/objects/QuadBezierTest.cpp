@@ -15,6 +15,11 @@
 #include <string>
 #include <vector>
 
+#include <Geom_BezierSurface.hxx>
+#include <GeomLProp_SLProps.hxx>
+#include <TColStd_Array2OfReal.hxx>
+#include <TColgp_Array2OfPnt.hxx>
+
 #include "base/Allocation.h"
 #include "geometry/Curvature.h"
 #include "interrogation/ColourScale.h"
@@ -88,32 +93,6 @@ std::string evaluateQuietly(QuadBezier& patch, int level)
 }
 
 Point3 euclidean(const Vec4& p) { return Point3{p.x / p.w, p.y / p.w, p.z / p.w}; }
-
-// The grid loops exactly as stated: every column's runs along v one after the
-// other, then every row's runs along u.
-void statedSubdivision(std::vector<Vec4>& G, size_t columns, int d1, int d2, int level)
-{
-    const size_t N = size_t(1) << level;
-    auto at = [&](size_t x, size_t y) -> Vec4& { return G[y * columns + x]; };
-    auto half = [](const Vec4& a, const Vec4& b) {
-        return Vec4{0.5 * (a.x + b.x), 0.5 * (a.y + b.y), 0.5 * (a.z + b.z), 0.5 * (a.w + b.w)};
-    };
-    for (size_t a = N; a >= 2; a /= 2) {
-        size_t h = a / 2;
-        for (size_t x = 0; x <= N * d1; x += a)
-            for (size_t y0 = 0; y0 < N * d2; y0 += a * d2)
-                for (int r = 0; r < d2; ++r)
-                    for (int k = 0; k < d2 - r; ++k)
-                        at(x, y0 + (r + 1) * h + k * a) =
-                            half(at(x, y0 + r * h + k * a), at(x, y0 + r * h + (k + 1) * a));
-        for (size_t y = 0; y <= N * d2; y += h)
-            for (size_t x0 = 0; x0 < N * d1; x0 += a * d1)
-                for (int r = 0; r < d1; ++r)
-                    for (int k = 0; k < d1 - r; ++k)
-                        at(x0 + (r + 1) * h + k * a, y) =
-                            half(at(x0 + r * h + k * a, y), at(x0 + r * h + (k + 1) * a, y));
-    }
-}
 
 // A smooth, regular net of about `size` across near the origin: a jittered
 // grid in x, y with random heights, weights in [0.5, 2] when rational; on the
@@ -275,24 +254,6 @@ TEST(QuadBezier, SamplesEqualTheBernsteinSum)
         }
 }
 
-TEST(QuadBezier, SubdivisionGivesTheStatedLoopsResultsBitForBit)
-{
-    std::mt19937 rng(9);
-    const int pairs[][2] = {{1, 1}, {3, 3}, {2, 5}, {4, 1}};
-    for (const auto& d : pairs)
-        for (int level : {0, 1, 3, 5}) {
-            std::vector<Vec4> net = randomNet(rng, d[0], d[1], true);
-            QuadGrid grid = makeQuadGrid(net.data(), d[0], d[1], level);
-            std::vector<Vec4> reference(grid.points, grid.points + grid.columns * grid.rows);
-            subdivideQuadGrid(grid, d[0], d[1], level);
-            statedSubdivision(reference, grid.columns, d[0], d[1], level);
-            // Corners of the sub-patches and every point the samples read.
-            EXPECT_EQ(std::memcmp(reference.data(), grid.points, reference.size() * sizeof(Vec4)), 0)
-                << d[0] << " " << d[1] << " level " << level;
-            freeArray(grid.points);
-        }
-}
-
 TEST(QuadBezier, EverySampleIsTheSingleSampleFrameBitForBit)
 {
     // evaluate may take samples two at a time; each must equal quadSampleFrame
@@ -335,6 +296,14 @@ TEST(QuadBezier, EverySampleIsTheSingleSampleFrameBitForBit)
                     EXPECT_EQ(std::memcmp(&p, patch.samplePoints + i, sizeof p), 0) << s << " " << t;
                     EXPECT_EQ(std::memcmp(&n, patch.sampleNormals + i, sizeof n), 0) << s << " " << t;
                     EXPECT_EQ(std::memcmp(&record, patch.sampleCurvatures + i, sizeof record), 0) << s << " " << t;
+                    // The evaluation at any parameter gives the sample's values there.
+                    Vec4 atPoint, atNormal;
+                    CurvatureRecord atRecord;
+                    quadFrameAt(sampling, double(s) / N, double(t) / N, RangeUse::Leave, &atPoint, &atNormal,
+                                &atRecord);
+                    EXPECT_EQ(std::memcmp(&atPoint, &point, sizeof point), 0) << s << " " << t;
+                    EXPECT_EQ(std::memcmp(&atNormal, &normal, sizeof normal), 0) << s << " " << t;
+                    EXPECT_EQ(std::memcmp(&atRecord, &record, sizeof record), 0) << s << " " << t;
                 }
             testing::internal::GetCapturedStdout();
             releaseQuadSampling(sampling);
@@ -537,6 +506,145 @@ TEST(QuadBezier, SamplesMatchTheReferenceFarFromTheOrigin)
     }
 }
 
+namespace {
+
+// Worst errors of one case's samples against the extended-precision
+// reference: points over the patch's size, normals in radians, K over the
+// square and H, k1, k2 over the local curvature scale max(|k1|, |k2|, 1/size).
+struct WorstErrors {
+    double point = 0, normal = 0, gauss = 0, mean = 0, kMax = 0, kMin = 0;
+    void add(const Point3& p, const Point3& n, double K, double H, double k1, double k2, const ReferenceSample& ref,
+             double size)
+    {
+        const Point3& q = ref.point;
+        point = std::max(point, std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) +
+                                          (p.z - q.z) * (p.z - q.z)) /
+                                    size);
+        const Point3& m = ref.normal;
+        const double cx = n.y * m.z - n.z * m.y, cy = n.z * m.x - n.x * m.z, cz = n.x * m.y - n.y * m.x;
+        const double dot = n.x * m.x + n.y * m.y + n.z * m.z;
+        normal = std::max(normal, std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), dot));
+        const double scale = std::max({std::fabs(ref.maxPrincipal), std::fabs(ref.minPrincipal), 1 / size});
+        gauss = std::max(gauss, std::fabs(K - ref.gauss) / (scale * scale));
+        mean = std::max(mean, std::fabs(H - ref.mean) / scale);
+        kMax = std::max(kMax, std::fabs(k1 - ref.maxPrincipal) / scale);
+        kMin = std::max(kMin, std::fabs(k2 - ref.minPrincipal) / scale);
+    }
+    double curvature() const { return std::max({gauss, mean, kMax, kMin}); }
+};
+
+// Open CASCADE's surface properties of the same net, in this program's
+// conventions (H and the principal curvatures with respect to the opposite
+// normal, as the reference takes them).
+Handle(Geom_BezierSurface) openCascadeSurface(const std::vector<Vec4>& net, int d1, int d2)
+{
+    TColgp_Array2OfPnt poles(1, d1 + 1, 1, d2 + 1);
+    TColStd_Array2OfReal weights(1, d1 + 1, 1, d2 + 1);
+    for (int i = 0; i <= d1; ++i)
+        for (int j = 0; j <= d2; ++j) {
+            const Vec4& p = net[size_t(i * (d2 + 1) + j)];
+            poles(i + 1, j + 1) = gp_Pnt(p.x / p.w, p.y / p.w, p.z / p.w);
+            weights(i + 1, j + 1) = p.w;
+        }
+    return new Geom_BezierSurface(poles, weights);
+}
+
+void addOpenCascade(const Handle(Geom_BezierSurface) & surface, double u, double v, const ReferenceSample& ref,
+                    double size, WorstErrors* worst)
+{
+    GeomLProp_SLProps props(surface, u, v, 2, 1e-300);
+    const gp_Pnt p = props.Value();
+    const gp_Dir n = props.IsNormalDefined() ? props.Normal() : gp_Dir(0, 0, 1);
+    const double nan = std::nan("");
+    const bool curved = props.IsCurvatureDefined();
+    worst->add(Point3{p.X(), p.Y(), p.Z()}, Point3{n.X(), n.Y(), n.Z()}, curved ? props.GaussianCurvature() : nan,
+               curved ? -props.MeanCurvature() : nan, curved ? -props.MinCurvature() : nan,
+               curved ? -props.MaxCurvature() : nan, ref, size);
+}
+
+}  // namespace
+
+TEST(QuadBezier, SamplesAsExactAsOpenCascadeAtEveryLevel)
+{
+    // Random smooth nets of each kind, square and thin (a thousand times
+    // narrower and flatter across, as fillets are), at the origin and 10^4
+    // times their size away, at levels 0, 5 and 8: every sample against the
+    // extended-precision Bernstein sum of the net at the origin (moved
+    // without rounding), and Open CASCADE's values of the same net there.
+    struct Case {
+        int d1, d2;
+        bool rational;
+    } cases[] = {{3, 3, false}, {6, 6, false}, {2, 2, true}, {6, 6, true}};
+    const double size = 1.5;
+    const Point3 direction{0.6, -0.48, 0.64};
+    std::mt19937 rng(26);
+    for (const Case& c : cases)
+        for (double aspect : {1.0, 1e3}) {
+            std::vector<Vec4> near = regularNet(rng, c.d1, c.d2, c.rational, size);
+            for (Vec4& p : near) {
+                const double w = p.w;
+                p = Vec4{p.x, w * quantize(p.y / w / aspect), w * quantize(p.z / w / aspect), w};
+            }
+            for (double offset : {0.0, 1e4}) {
+                const Point3 o{quantize(offset * size * direction.x), quantize(offset * size * direction.y),
+                               quantize(offset * size * direction.z)};
+                const std::vector<Vec4> net = exactTranslate(near, o);
+                const Handle(Geom_BezierSurface) surface = openCascadeSurface(net, c.d1, c.d2);
+                for (int level : {0, 5, 8}) {
+                    const std::string name = std::to_string(c.d1) + "x" + std::to_string(c.d2) +
+                                             (c.rational ? " rational" : "") + " aspect " + std::to_string(int(aspect)) +
+                                             " offset " + std::to_string(int(offset)) + " level " + std::to_string(level);
+                    SCOPED_TRACE(name);
+                    QuadBezier patch;
+                    setNet(patch, net, c.d1, c.d2);
+                    EXPECT_EQ(evaluateQuietly(patch, level), "");
+                    const int N = 1 << level;
+                    WorstErrors ours, theirs;
+                    double pointGoal = 0;  // worst point error over its goal
+                    for (int s = 0; s <= N; ++s)
+                        for (int t = 0; t <= N; ++t) {
+                            // Level 8: a scattered sixth of the samples, the edges among them.
+                            if (level == 8 && (s * 7 + t * 3) % 6 != 0 && s % N != 0 && t % N != 0)
+                                continue;
+                            const double u = double(s) / N, v = double(t) / N;
+                            ReferenceSample ref = tensorReference(near, c.d1, c.d2, u, v);
+                            ref.point = ref.point + o;
+                            const size_t i = patch.sampleIndex(s, t);
+                            const SamplePoint& p = patch.samplePoints[i];
+                            const SampleNormal& n = patch.sampleNormals[i];
+                            const CurvatureRecord& r = patch.sampleCurvatures[i];
+                            ours.add(Point3{p.x, p.y, p.z}, Point3{n.x, n.y, n.z}, r.gauss, r.mean, r.maxPrincipal,
+                                     r.minPrincipal, ref, size);
+                            const Point3& q = ref.point;
+                            const double far = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z);
+                            const double dp = std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) +
+                                                        (p.z - q.z) * (p.z - q.z));
+                            pointGoal = std::max(pointGoal, dp / (1e-12 * size + 4 * DBL_EPSILON * far));
+                            addOpenCascade(surface, u, v, ref, size, &theirs);
+                        }
+                    std::printf("%-36s ours: point %.1e normal %.1e K %.1e H %.1e k1 %.1e k2 %.1e | Open CASCADE: "
+                                "point %.1e normal %.1e K %.1e H %.1e k1 %.1e k2 %.1e\n",
+                                name.c_str(), ours.point, ours.normal, ours.gauss, ours.mean, ours.kMax, ours.kMin,
+                                theirs.point, theirs.normal, theirs.gauss, theirs.mean, theirs.kMax, theirs.kMin);
+                    EXPECT_LE(pointGoal, 1.0);
+                    EXPECT_LE(ours.normal, 1e-12);
+                    EXPECT_LE(ours.curvature(), 1e-9);
+                    // No worse than Open CASCADE, up to a few units of rounding
+                    // (of the coordinates, for the points).
+                    const double ulps = 16 * DBL_EPSILON;
+                    const double far = std::sqrt(o.x * o.x + o.y * o.y + o.z * o.z) + 2 * size;
+                    EXPECT_LE(ours.point, std::max(theirs.point, 4 * DBL_EPSILON * far / size));
+                    EXPECT_LE(ours.normal, std::max(theirs.normal, ulps));
+                    EXPECT_LE(ours.gauss, std::max(theirs.gauss, ulps));
+                    EXPECT_LE(ours.mean, std::max(theirs.mean, ulps));
+                    EXPECT_LE(ours.kMax, std::max(theirs.kMax, ulps));
+                    EXPECT_LE(ours.kMin, std::max(theirs.kMin, ulps));
+                    patch.release();
+                }
+            }
+        }
+}
+
 TEST(QuadBezier, SphereOctantPolesReadTheSphere)
 {
     // Octants whose pole is a collapsed edge, on each of the four sides of the
@@ -559,9 +667,11 @@ TEST(QuadBezier, SphereOctantPolesReadTheSphere)
                                             0
                                         ? 1.0
                                         : -1.0;
-                for (int level = 0; level <= 5; ++level) {
+                for (int level : {0, 1, 2, 3, 5, 8}) {
                     SCOPED_TRACE("centre " + std::to_string(centre.x) + " raised " + std::to_string(raise) +
                                  " octant " + std::to_string(octant) + " level " + std::to_string(level));
+                    if (centre.x != 0 && level > 5)
+                        continue;
                     QuadBezier patch;
                     setNet(patch, net, d, d);
                     EXPECT_EQ(evaluateQuietly(patch, level), "");
@@ -579,16 +689,24 @@ TEST(QuadBezier, SphereOctantPolesReadTheSphere)
                                                 std::fabs(n.y - side * radial.y), std::fabs(n.z - side * radial.z)});
                         worstK = std::max(worstK, std::fabs(c.gauss * r * r - 1));
                         worstH = std::max(worstH, std::fabs(c.mean * r - side));
-                        // At an umbilic the principal curvatures take the root of
-                        // H^2 - K, and with it the root of its rounding.
+                        // Every sample is an umbilic: the principal curvatures
+                        // must not take the root of the rounding of H^2 - K.
                         worstPrincipal = std::max({worstPrincipal, std::fabs(c.maxPrincipal * r - side),
                                                    std::fabs(c.minPrincipal * r - side)});
                     }
+                    // Far out the net's coordinates are rounded at 3000: its
+                    // collapsed edge is no longer exactly a point, and next to
+                    // it the surface they give is a sphere only to about
+                    // 1e-10 at level 5 (1e-8 at level 8, not taken). At the
+                    // origin the samples of level 8 lie 1/256 from the pole,
+                    // where dS/dv is as short and rounds that much coarser.
+                    const bool far = centre.x != 0;
+                    const double tolerance = far ? 1e-9 : level > 5 ? 1e-9 : 1e-12;
                     EXPECT_LE(worstRadius, 1e-12);
-                    EXPECT_LE(worstNormal, 1e-10);
-                    EXPECT_LE(worstK, 1e-9);
-                    EXPECT_LE(worstH, 1e-9);
-                    EXPECT_LE(worstPrincipal, 1e-5);
+                    EXPECT_LE(worstNormal, far ? 1e-11 : 1e-13);
+                    EXPECT_LE(worstK, tolerance);
+                    EXPECT_LE(worstH, tolerance);
+                    EXPECT_LE(worstPrincipal, tolerance);
                     patch.release();
                 }
             }
@@ -790,15 +908,6 @@ TEST(QuadBezier, DegreesBelowOneAreReadButNotEvaluated)
 TEST(QuadBezier, HugeCountsEndAsOutOfMemory)
 {
     std::string out;
-    // A grid of (2^15 2^30 + 1)^2 points: its count does not fit in size_t.
-    EXPECT_EQ(fatalStatusOf(
-                  [] {
-                      Vec4 net[4] = {};
-                      makeQuadGrid(net, 1 << 30, 1 << 30, 15);
-                  },
-                  out),
-              1);
-    EXPECT_EQ(out, "not enough memory\n");
     // (d1 + 1)(d2 + 1) control points beyond what an int counts: no file can
     // hold them, and the body is not read.
     EXPECT_EQ(fatalStatusOf(

@@ -92,13 +92,17 @@ ReferenceSample finish(const Derivatives& d)
     const Real nn = dotR(n, n);  // E G - F^2
     const Real E = dotR(Su, Su), F = dotR(Su, Sv), G = dotR(Sv, Sv);
     const Real L = dotR(Suu, n), M = dotR(Suv, n), N = dotR(Svv, n);  // times |n|
-    const double area = double(nn), length = std::sqrt(area);
+    const Real length = std::sqrt(nn);
     ReferenceSample r;
     r.point = Point3{double(S[0]), double(S[1]), double(S[2])};
-    r.normal = Point3{double(n[0]) / length, double(n[1]) / length, double(n[2]) / length};
-    r.gauss = double(L * N - M * M) / (area * area);
-    r.mean = -double(E * N - 2 * F * M + G * L) / (2 * area * length);
-    r.scale = std::fabs(r.mean) + std::sqrt(std::fmax(r.mean * r.mean - r.gauss, 0.0));
+    r.normal = Point3{double(n[0] / length), double(n[1] / length), double(n[2] / length)};
+    const Real K = (L * N - M * M) / (nn * nn), H = -(E * N - 2 * F * M + G * L) / (2 * nn * std::sqrt(nn));
+    const Real root = std::sqrt(std::fmax(H * H - K, Real(0)));
+    r.gauss = double(K);
+    r.mean = double(H);
+    r.scale = double(std::fabs(H) + root);
+    r.maxPrincipal = double(H + root);
+    r.minPrincipal = double(H - root);
     return r;
 }
 

@@ -183,6 +183,7 @@ struct ReferenceSample {
     double gauss;   // K
     double mean;    // H, negative where the surface bends towards the normal
     double scale;   // the larger principal curvature's magnitude
+    double maxPrincipal, minPrincipal;  // k1 >= k2, H +- sqrt(H^2 - K) in extended precision
 };
 
 // Tensor-product net P(i, j) at i (d2 + 1) + j, at (u, v).
