@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "analysis/CurvatureBounds.h"
 #include "interrogation/ColourScale.h"
@@ -29,14 +30,16 @@ struct Ray {
     Vec4 origin, direction;  // direction = to - from, so the segment is t in [0, 1]
 };
 
-// The nearest hit so far.
+// Where the segment meets a sampled triangle.
 struct Hit {
     double t = INFINITY;
     int patch = 0;
     double u = 0, v = 0;  // parameter interpolated over the sampled triangle
     int face = -1;        // a mesh's face, and the fan triangle (0, fan, fan + 1) in it
     int fan = 0;
+    double cell = 0;      // the triangle's longest side
 };
+using Hits = std::vector<Hit>;
 
 // Moeller-Trumbore, both sides: the segment parameter and the barycentric
 // weights (b1, b2) of corners 1 and 2 where the line meets the triangle.
@@ -48,13 +51,16 @@ bool meetTriangle(const Ray& ray, const Vec4& p0, const Vec4& p1, const Vec4& p2
     const double det = dot3(e1, p);
     if (det == 0 || !std::isfinite(det))
         return false;
+    // A line through a shared edge or corner, rounded, may miss each of the
+    // triangles there by a little: a margin keeps it from slipping between.
+    constexpr double margin = 1e-9;
     const Vec4 s = minus(ray.origin, p0);
     const double a = dot3(s, p) / det;
-    if (a < 0 || a > 1)
+    if (a < -margin || a > 1 + margin)
         return false;
     const Vec4 q = cross3(s, e1);
     const double b = dot3(ray.direction, q) / det;
-    if (b < 0 || a + b > 1)
+    if (b < -margin || a + b > 1 + margin)
         return false;
     *t = dot3(e2, q) / det;
     *b1 = a;
@@ -87,19 +93,23 @@ bool meetsBox(const Ray& ray, const Object& o)
 
 // One triangle of samples with their parameters.
 void tryTriangle(const Ray& ray, int patch, const Vec4& p0, const Vec4& p1, const Vec4& p2, const double uv0[2],
-                 const double uv1[2], const double uv2[2], Hit* hit)
+                 const double uv1[2], const double uv2[2], Hits* hits)
 {
     double t, b1, b2;
-    if (!meetTriangle(ray, p0, p1, p2, &t, &b1, &b2) || !(t < hit->t))
+    if (!meetTriangle(ray, p0, p1, p2, &t, &b1, &b2))
         return;
     const double b0 = 1 - b1 - b2;
-    hit->t = t;
-    hit->patch = patch;
-    hit->u = b0 * uv0[0] + b1 * uv1[0] + b2 * uv2[0];
-    hit->v = b0 * uv0[1] + b1 * uv1[1] + b2 * uv2[1];
+    Hit hit;
+    hit.t = t;
+    hit.patch = patch;
+    hit.u = b0 * uv0[0] + b1 * uv1[0] + b2 * uv2[0];
+    hit.v = b0 * uv0[1] + b1 * uv1[1] + b2 * uv2[1];
+    const Vec4 a = minus(p1, p0), b = minus(p2, p1), c = minus(p0, p2);
+    hit.cell = std::sqrt(std::max({dot3(a, a), dot3(b, b), dot3(c, c)}));
+    hits->push_back(hit);
 }
 
-void meetQuad(const Ray& ray, int patch, const QuadBezier& q, Hit* hit)
+void meetQuad(const Ray& ray, int patch, const QuadBezier& q, Hits* hit)
 {
     if (q.sampleTrim) {
         // The triangles drawn of a trimmed patch: what the eye sees is what is read.
@@ -127,7 +137,7 @@ void meetQuad(const Ray& ray, int patch, const QuadBezier& q, Hit* hit)
         }
 }
 
-void meetTri(const Ray& ray, int patch, const TriBezier& p, Hit* hit)
+void meetTri(const Ray& ray, int patch, const TriBezier& p, Hits* hit)
 {
     const int N = p.resolution;
     auto uv = [N](int r, int c, double out[2]) {
@@ -153,19 +163,19 @@ void meetTri(const Ray& ray, int patch, const TriBezier& p, Hit* hit)
 }
 
 // (u, v) of a hit are the barycentric weights of the fan triangle's corners k and k + 1.
-void meetMesh(const Ray& ray, int patch, const PolygonMesh& m, Hit* hit)
+void meetMesh(const Ray& ray, int patch, const PolygonMesh& m, Hits* hit)
 {
     const double first[2] = {0, 0}, second[2] = {1, 0}, third[2] = {0, 1};
     for (int f = 0; f < m.faceCount; ++f) {
         const Facet& face = m.faces[f];
         // A fan from the first corner; the reader keeps corners within the vertex table.
         for (int k = 1; k + 1 < face.cornerCount; ++k) {
-            const double before = hit->t;
+            const size_t before = hit->size();
             tryTriangle(ray, patch, m.vertices[face.corners[0]].position, m.vertices[face.corners[k]].position,
                         m.vertices[face.corners[k + 1]].position, first, second, third, hit);
-            if (hit->t != before) {
-                hit->face = f;
-                hit->fan = k;
+            if (hit->size() != before) {
+                hit->back().face = f;
+                hit->back().fan = k;
             }
         }
     }
@@ -217,6 +227,7 @@ void refineOnLine(const Object* o, bool triangular, const Ray& ray, double* u, d
         PatchDerivatives pd;
         if (!bezierDerivatives(o, a, b, &pd) || !euclideanJet(pd, jet))
             return HUGE_VAL;
+        jet->S = relativePoint(pd);
         const Vec4 r = minus(jet->S, ray.origin);
         return std::hypot(dot3(r, e1), dot3(r, e2));
     };
@@ -257,83 +268,100 @@ bool readPointOnSegment(const Vec4& from, const Vec4& to, PointReading* out)
 {
     ensureMeshCurvatures(false);
     const Ray ray{from, minus(to, from)};
-    Hit hit;
+    Hits hits;
     for (int i = 1; i <= patchCount; ++i) {
         const PatchEntry& e = patches[i];
         if (!e.object || !surfaceShown(e) || !meetsBox(ray, *e.object))
             continue;
         if (auto* q = dynamic_cast<const QuadBezier*>(e.object)) {
             if (q->evaluated)
-                meetQuad(ray, i, *q, &hit);
+                meetQuad(ray, i, *q, &hits);
         } else if (auto* t = dynamic_cast<const TriBezier*>(e.object)) {
             if (t->evaluated)
-                meetTri(ray, i, *t, &hit);
+                meetTri(ray, i, *t, &hits);
         } else if (auto* m = dynamic_cast<const PolygonMesh*>(e.object)) {
-            meetMesh(ray, i, *m, &hit);
+            meetMesh(ray, i, *m, &hits);
         }
     }
-    if (hit.patch == 0)
-        return false;
-    PointReading r;
-    r.shown = true;
-    r.patch = hit.patch;
-    r.group = patches[hit.patch].group;
-    const Object* o = patches[hit.patch].object;
-    r.point = Vec4{from.x + hit.t * ray.direction.x, from.y + hit.t * ray.direction.y,
-                   from.z + hit.t * ray.direction.z, 1.0};
-    r.triangular = dynamic_cast<const TriBezier*>(o) != nullptr;
-    r.u = hit.u;
-    r.v = hit.v;
-    PatchDerivatives d;
-    SurfaceJet jet;
-    const PolygonMesh* mesh = dynamic_cast<const PolygonMesh*>(o);
-    if (mesh && mesh->vertexCurvatures && hit.face >= 0) {
-        r.estimate = true;
-        r.face = hit.face;
-        CurvatureRecord c = meshEstimate(*mesh, hit);
-        if (o->normalFlipped)
-            c = CurvatureRecord{c.gauss, -c.mean, -c.minPrincipal, -c.maxPrincipal};
-        r.curvature = c;
-        r.u = r.v = 0;
-        const Facet& face = mesh->faces[hit.face];
-        const int corner[3] = {face.corners[0], face.corners[hit.fan], face.corners[hit.fan + 1]};
-        const double weight[3] = {1 - hit.u - hit.v, hit.u, hit.v};
-        Vec4 n{0, 0, 0, 0};
-        for (int k = 0; k < 3; ++k) {
-            const Vec4& vn = mesh->vertices[corner[k]].normal;
-            n = Vec4{n.x + weight[k] * vn.x, n.y + weight[k] * vn.y, n.z + weight[k] * vn.z, 0};
-        }
-        const double length = std::sqrt(dot3(n, n));
-        if (length > 0) {
-            r.normal = Vec4{n.x / length, n.y / length, n.z / length, 0};
-            r.normalKnown = true;
-        }
-    }
-    if (dynamic_cast<const Bezier*>(o)) {
-        refineOnLine(o, r.triangular, ray, &r.u, &r.v);
-        if (bezierDerivatives(o, r.u, r.v, &d) && euclideanJet(d, &jet)) {
-            r.bezier = true;
-            r.point = jet.S;
-            const PatchCurvature exact = bezierCurvature(o, r.u, r.v, d, jet);
-            r.limit = exact.limit;
-            // The sample normals run along Pu x Pv, negated by a flip, as this one.
-            const double nl = std::sqrt(dot3(exact.normal, exact.normal));
-            if (nl > 0 && std::isfinite(nl)) {
-                const double sign = o->normalFlipped ? -1.0 : 1.0;
-                r.normal = Vec4{sign * exact.normal.x / nl, sign * exact.normal.y / nl, sign * exact.normal.z / nl, 0};
-                r.normalKnown = true;
-            }
-            CurvatureRecord c = exact.curvature;
-            // As the map shows them: the kinds that change sign with the normal
-            // follow a flipped patch, and the larger principal value becomes the
-            // negated smaller one.
+    // Nearest first (the first patch of equal ones). A hit on a patch whose
+    // exact surface the line misses (the samples cut across a bend of its
+    // edge) gives way to the next one: where the line meets the surface the
+    // refined point lies on it to rounding, so a miss of a thousandth of the
+    // sampled cell is no such meeting. (A whole cell would keep the misses
+    // of the coarse levels, whose cells span the patch.)
+    std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.t < b.t; });
+    const double rayLength = std::sqrt(dot3(ray.direction, ray.direction));
+    for (const Hit& hit : hits) {
+        PointReading r;
+        r.shown = true;
+        r.patch = hit.patch;
+        r.group = patches[hit.patch].group;
+        const Object* o = patches[hit.patch].object;
+        r.point = Vec4{from.x + hit.t * ray.direction.x, from.y + hit.t * ray.direction.y,
+                       from.z + hit.t * ray.direction.z, 1.0};
+        r.triangular = dynamic_cast<const TriBezier*>(o) != nullptr;
+        r.u = hit.u;
+        r.v = hit.v;
+        PatchDerivatives d;
+        SurfaceJet jet;
+        const PolygonMesh* mesh = dynamic_cast<const PolygonMesh*>(o);
+        if (mesh && mesh->vertexCurvatures && hit.face >= 0) {
+            r.estimate = true;
+            r.face = hit.face;
+            CurvatureRecord c = meshEstimate(*mesh, hit);
             if (o->normalFlipped)
                 c = CurvatureRecord{c.gauss, -c.mean, -c.minPrincipal, -c.maxPrincipal};
             r.curvature = c;
+            r.u = r.v = 0;
+            const Facet& face = mesh->faces[hit.face];
+            const int corner[3] = {face.corners[0], face.corners[hit.fan], face.corners[hit.fan + 1]};
+            const double weight[3] = {1 - hit.u - hit.v, hit.u, hit.v};
+            Vec4 n{0, 0, 0, 0};
+            for (int k = 0; k < 3; ++k) {
+                const Vec4& vn = mesh->vertices[corner[k]].normal;
+                n = Vec4{n.x + weight[k] * vn.x, n.y + weight[k] * vn.y, n.z + weight[k] * vn.z, 0};
+            }
+            const double length = std::sqrt(dot3(n, n));
+            if (length > 0) {
+                r.normal = Vec4{n.x / length, n.y / length, n.z / length, 0};
+                r.normalKnown = true;
+            }
         }
+        if (dynamic_cast<const Bezier*>(o)) {
+            refineOnLine(o, r.triangular, ray, &r.u, &r.v);
+            if (bezierDerivatives(o, r.u, r.v, &d) && euclideanJet(d, &jet)) {
+                const Vec4 point = relativePoint(d);
+                const Vec4 across = cross3(minus(point, ray.origin), ray.direction);
+                // (Cut cells of trimmed faces may be slivers: not below a
+                // millionth of the patch.)
+                const double box = std::hypot(o->xMax - o->xMin, o->yMax - o->yMin, o->zMax - o->zMin);
+                if (!(std::sqrt(dot3(across, across)) <= 1e-3 * std::max(hit.cell, 1e-6 * box) * rayLength))
+                    continue;
+                r.bezier = true;
+                r.point = point;
+                const PatchCurvature exact = bezierCurvature(o, r.u, r.v, d, jet);
+                r.limit = exact.limit;
+                // The sample normals run along Pu x Pv, negated by a flip, as this one.
+                const double nl = std::sqrt(dot3(exact.normal, exact.normal));
+                if (nl > 0 && std::isfinite(nl)) {
+                    const double sign = o->normalFlipped ? -1.0 : 1.0;
+                    r.normal =
+                        Vec4{sign * exact.normal.x / nl, sign * exact.normal.y / nl, sign * exact.normal.z / nl, 0};
+                    r.normalKnown = true;
+                }
+                CurvatureRecord c = exact.curvature;
+                // As the map shows them: the kinds that change sign with the normal
+                // follow a flipped patch, and the larger principal value becomes the
+                // negated smaller one.
+                if (o->normalFlipped)
+                    c = CurvatureRecord{c.gauss, -c.mean, -c.minPrincipal, -c.maxPrincipal};
+                r.curvature = c;
+            }
+        }
+        *out = r;
+        return true;
     }
-    *out = r;
-    return true;
+    return false;
 }
 
 namespace {

@@ -250,6 +250,13 @@ bool euclideanJet(const PatchDerivatives& d, SurfaceJet* out)
     return true;
 }
 
+Vec4 relativePoint(const PatchDerivatives& d)
+{
+    const Vec4& o = d.origin.centre;
+    const double w = d.P.w;
+    return Vec4{d.P.x / w + o.x, d.P.y / w + o.y, d.P.z / w + o.z, 1.0};
+}
+
 CurvatureRecord curvatureOf(const PatchDerivatives& d)
 {
     DerivativeTable table{};

@@ -40,6 +40,11 @@ struct SurfaceJet {
     Vec4 S, Su, Sv, Suu, Suv, Svv;
 };
 bool euclideanJet(const PatchDerivatives& d, SurfaceJet* out);
+// The Euclidean point from the sums relative to the origin (the origin added
+// back to P / w), as the samples take it: its rounding follows the patch's
+// size, not its distance from the origin. For readings; edges shared by
+// patches compare S, which depends on the edge's control points alone.
+Vec4 relativePoint(const PatchDerivatives& d);
 
 // K, H and the principal curvatures there, by the formulas of the samples
 // (0/0 where the tangent plane is lost).

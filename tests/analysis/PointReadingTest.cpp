@@ -7,8 +7,12 @@
 #include <QMouseEvent>
 #include <QStatusBar>
 #include <QTest>
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +20,8 @@
 #include "app/MainWindow.h"
 #include "app/OXGLWidget.h"
 #include "geometry/Curvature.h"
+#include "objects/PatchDerivatives.h"
+#include "scene/SceneStore.h"
 #include "render/Navigation.h"
 #include "scene/ViewState.h"
 #include "tests/support/BezierReference.h"
@@ -313,4 +319,130 @@ TEST(PointReading, AMeshShowsItsEstimatedCurvatureInTheMapAndTheReading)
     EXPECT_NEAR(pointReading.curvature.gauss, 1.0 / 9, 0.01 / 9);
     EXPECT_NEAR(pointReading.curvature.mean, -1.0 / 3, 0.01 / 3);
     EXPECT_NE(statusText(w).find("estimate on face "), std::string::npos) << statusText(w);
+}
+
+namespace {
+
+// A smooth graph over [0, 1]^2 (or its lower triangle), on the grid of
+// exactTranslate.
+double bump(double x, double y) { return quantize(0.2 * std::sin(3 * x + 1) * std::cos(2 * y - 0.5)); }
+
+std::vector<Vec4> graphQuadNet(int d)
+{
+    std::vector<Vec4> net;
+    for (int i = 0; i <= d; ++i)
+        for (int j = 0; j <= d; ++j) {
+            const double x = quantize(double(i) / d), y = quantize(double(j) / d);
+            net.push_back(Vec4{x, y, bump(x, y), 1});
+        }
+    return net;
+}
+
+// Degree n, P(i, j, k) at row k, column j, at (i / n, j / n).
+std::vector<Vec4> graphTriangleNet(int n)
+{
+    std::vector<Vec4> net;
+    for (int k = 0; k <= n; ++k)
+        for (int j = 0; j <= n - k; ++j) {
+            const int i = n - j - k;
+            const double x = quantize(double(i) / n), y = quantize(double(j) / n);
+            net.push_back(Vec4{x, y, bump(x, y), 1});
+        }
+    return net;
+}
+
+std::string triangleRecord(int n, const std::vector<Vec4>& net)
+{
+    std::string text = "3 " + std::to_string(n) + "\n";
+    char line[128];
+    for (const Vec4& p : net) {
+        std::snprintf(line, sizeof line, "%.17g %.17g %.17g\n", p.x, p.y, p.z);
+        text += line;
+    }
+    return text;
+}
+
+double distance3(const Vec4& p, const Point3& q)
+{
+    return std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z));
+}
+
+}  // namespace
+
+// Degree-40 triangles and 7 x 7 nets 10^6 times their size from the origin:
+// the points read, by a click and by evaluating the patch at a parameter,
+// lie on the exact surface (the extended-precision sum of the net at the
+// origin, moved without rounding) to 1e-12 of the size plus 4 units in the
+// last place of their coordinates.
+TEST(PointReading, FarFromTheOriginReadingsKeepThePointGoal)
+{
+    const int n = 40, d = 6;
+    const std::vector<Vec4> triangle = graphTriangleNet(n), quad = graphQuadNet(d);
+    const Point3 o{quantize(0.6e6), quantize(-0.48e6), quantize(0.64e6)}, beside = o + Point3{3, 0, 0};
+    loadSceneText(triangleRecord(n, exactTranslate(triangle, o)) + quadRecord(d, d, exactTranslate(quad, beside), false),
+                  3);
+    resetGroupDisplayState();  // as a window does after a load: surfaces shown
+    ASSERT_EQ(patchCount, 2);
+    const double size = 1;
+    double worstClick = 0, worstAt = 0;  // over the goal
+    for (int patch = 1; patch <= 2; ++patch)
+        for (int a = 1; a < 8; ++a)
+            for (int b = 1; b < 8 - (patch == 1 ? a : 0); ++b) {
+                const double u = a / 8.0 * (patch == 1 ? 0.9 : 1), v = b / 8.0 * (patch == 1 ? 0.9 : 1);
+                auto reference = [&](double s, double t) {
+                    ReferenceSample r = patch == 1 ? triangleReference(triangle, n, s, t)
+                                                   : tensorReference(quad, d, d, s, t);
+                    r.point = r.point + (patch == 1 ? o : beside);
+                    return r;
+                };
+                const ReferenceSample ref = reference(u, v);
+                const Point3& p = ref.point;
+                const double goal = 1e-12 * size + 4 * DBL_EPSILON * std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+                // A click along the normal through the point.
+                const Point3& m = ref.normal;
+                const Vec4 from{p.x + 2 * m.x, p.y + 2 * m.y, p.z + 2 * m.z, 1}, to{p.x - 2 * m.x, p.y - 2 * m.y,
+                                                                                    p.z - 2 * m.z, 1};
+                PointReading r;
+                ASSERT_TRUE(readPointOnSegment(from, to, &r));
+                ASSERT_EQ(r.patch, patch);
+                ASSERT_TRUE(r.bezier);
+                worstClick = std::max(worstClick, distance3(r.point, reference(r.u, r.v).point) / goal);
+                // The patch evaluated at the parameter itself.
+                PatchDerivatives derivatives;
+                ASSERT_TRUE(bezierDerivatives(patches[patch].object, u, v, &derivatives));
+                worstAt = std::max(worstAt, distance3(relativePoint(derivatives), p) / goal);
+            }
+    EXPECT_LE(worstClick, 1.0);
+    EXPECT_LE(worstAt, 1.0);
+}
+
+// A patch in front whose edge bends into it: at level 0 its two sampled
+// triangles cover the whole square, the exact surface not the middle of the
+// bent edge. A click there reads the plane behind; one inside the front
+// patch's surface reads that.
+TEST(PointReading, ALineThatMissesTheExactSurfaceReadsTheNextHit)
+{
+    const std::string front = "5 2 1\n0 0 1\n0 1 1\n0.5 0.8 1\n0.5 1 1\n1 0 1\n1 1 1\n";
+    const std::string behind = "5 1 1\n-1 -1 0\n-1 2 0\n2 -1 0\n2 2 0\n";
+    loadSceneText(front + behind, 0);
+    resetGroupDisplayState();
+    ASSERT_EQ(patchCount, 2);
+    struct Case {
+        double x, y;
+        int patch;
+        double z;
+    } cases[] = {{0.5, 0.1, 2, 0}, {0.5, 0.7, 1, 1}, {0.1, 0.3, 1, 1}};
+    for (const Case& c : cases) {
+        PointReading r;
+        ASSERT_TRUE(readPointOnSegment(Vec4{c.x, c.y, 5, 1}, Vec4{c.x, c.y, -5, 1}, &r)) << c.x << " " << c.y;
+        EXPECT_EQ(r.patch, c.patch) << c.x << " " << c.y;
+        EXPECT_NEAR(r.point.x, c.x, 1e-12);
+        EXPECT_NEAR(r.point.y, c.y, 1e-12);
+        EXPECT_NEAR(r.point.z, c.z, 1e-12);
+    }
+    // With nothing behind, the miss reads nothing.
+    loadSceneText(front, 0);
+    resetGroupDisplayState();
+    PointReading r;
+    EXPECT_FALSE(readPointOnSegment(Vec4{0.5, 0.1, 5, 1}, Vec4{0.5, 0.1, -5, 1}, &r));
 }

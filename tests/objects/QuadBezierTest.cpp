@@ -714,6 +714,49 @@ TEST(QuadBezier, SphereOctantPolesReadTheSphere)
     EXPECT_NEAR(curvatureMax[GaussCurvature] * r * r, 1, 1e-9);
 }
 
+TEST(QuadBezier, CollapsedEdgeKeepsTheLimitOfTheSmallerPrincipalCurvature)
+{
+    // Bicubics whose edge u = 0 is one point: there K and H grow without
+    // bound, while the principal curvature opposite to H's growth tends to a
+    // limit along the ray into the patch. Reference: the extended-precision
+    // values along that ray, extrapolated to its start (Richardson, from
+    // distances 1e-6 and 2e-6).
+    std::mt19937 rng(2026);
+    int checked = 0;
+    for (int trial = 0; trial < 6; ++trial) {
+        std::vector<Vec4> net = regularNet(rng, 3, 3, trial % 2 == 1, 1.0);
+        for (int j = 1; j <= 3; ++j)
+            net[size_t(j)] = net[0];
+        QuadBezier patch;
+        setNet(patch, net, 3, 3);
+        EXPECT_EQ(evaluateQuietly(patch, 2), "");
+        const int N = 4;
+        for (int t = 0; t <= N; ++t) {
+            SCOPED_TRACE("trial " + std::to_string(trial) + " sample (0, " + std::to_string(t) + ")");
+            const CurvatureRecord& c = patch.sampleCurvatures[patch.sampleIndex(0, t)];
+            EXPECT_TRUE(std::isnan(c.gauss));
+            EXPECT_TRUE(std::isnan(c.mean));
+            ASSERT_TRUE(std::isnan(c.maxPrincipal) != std::isnan(c.minPrincipal));
+            const bool smallerIsMin = std::isnan(c.maxPrincipal);
+            // Along the ray towards the middle, its longer component 1.
+            const double v0 = double(t) / N;
+            double du = 0.5, dv = 0.5 - v0;
+            const double longer = std::max(std::fabs(du), std::fabs(dv));
+            du /= longer, dv /= longer;
+            auto along = [&](double d) {
+                const ReferenceSample r = tensorReference(net, 3, 3, d * du, v0 + d * dv);
+                return smallerIsMin ? r.minPrincipal : r.maxPrincipal;
+            };
+            const double limit = 2 * along(1e-6) - along(2e-6);
+            const double value = smallerIsMin ? c.minPrincipal : c.maxPrincipal;
+            EXPECT_NEAR(value, limit, 1e-9 * std::max(1.0, std::fabs(limit)));
+            ++checked;
+        }
+        patch.release();
+    }
+    EXPECT_EQ(checked, 30);
+}
+
 TEST(QuadBezier, ConeApexKeepsTheGeneratorNormalAndHasNoMeanCurvature)
 {
     // A quarter of a circular cone whose edge v = 0 is the apex: along each
