@@ -76,6 +76,8 @@ bool convertFace(const TopoDS_Face& face, int groupIndex, ImportedScene& scene, 
     ImportedFace info;
     info.group = groupIndex;
     info.approximated = fs.approximated;
+    info.normalError = fs.deviation.normal;
+    info.curvatureError = fs.deviation.curvature;
     bool anyKept = false;
     for (const auto& piece : pieces)
         anyKept = anyKept || piece.second != TrimCover::Outside;

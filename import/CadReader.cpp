@@ -19,6 +19,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -206,13 +208,28 @@ bool convertCadParts(const std::vector<NamedShape>& parts, CadFormat format, Imp
     if (skipped > 0)
         std::printf("Warning: %d of %d faces could not be converted, the first: %s \n", skipped, faces, why.c_str());
     int approximated = 0;
+    double normalError = 0, curvatureError = 0;
     for (const ImportedFace& f : converted.faces)
-        approximated += f.approximated ? 1 : 0;
+        if (f.approximated) {
+            ++approximated;
+            normalError = std::max(normalError, f.normalError);
+            curvatureError = std::max(curvatureError, f.curvatureError);
+        }
     if (approximated > 0) {
+        // Two digits, rounded up: the figures are bounds.
+        auto upward = [](double x) {
+            if (!(x > 0) || !std::isfinite(x))
+                return x;
+            const double unit = std::pow(10.0, std::floor(std::log10(x)) - 1);
+            return std::ceil(x / unit) * unit;
+        };
+        normalError = upward(normalError);
+        curvatureError = upward(curvatureError);
         converted.approximationTolerance = SurfaceApproximationTolerance;
         std::printf("Note: %d of %d faces have surfaces without an exact Bezier form (offset or other); "
-                    "they are approximated to within %g of their size \n",
-                    approximated, faces, SurfaceApproximationTolerance);
+                    "they are approximated to within %g of their size, their normals to %.2g rad and their "
+                    "curvatures to %.2g of their scale \n",
+                    approximated, faces, SurfaceApproximationTolerance, normalError, curvatureError);
     }
     scene = std::move(converted);
     return true;

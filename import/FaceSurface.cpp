@@ -4,6 +4,7 @@
 #include <BRep_Tool.hxx>
 #include <GeomConvert.hxx>
 #include <GeomConvert_ApproxSurface.hxx>
+#include <GeomLProp_SLProps.hxx>
 #include <Geom_BSplineCurve.hxx>
 #include <Geom_BezierCurve.hxx>
 #include <Geom_BezierSurface.hxx>
@@ -111,19 +112,39 @@ double surfaceSize(const Handle(Geom_Surface)& s, double u0, double u1, double v
     return std::hypot(hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]);
 }
 
-// The largest distance between the two surfaces at equal parameters, over a
-// grid with several points in every knot span of the approximation.
-double measuredDeviation(const Handle(Geom_Surface)& original, const Handle(Geom_BSplineSurface)& approx)
+// How far an approximation is from the surface at equal parameters, over a
+// grid with several points in every knot span of the approximation: the
+// largest distance, the largest angle between the normals (radians), and
+// the largest error of K and H, each over the local curvature scale
+// max(|k1|, |k2|, 1/size) of the surface (squared for K).
+FaceDeviation measuredDeviation(const Handle(Geom_Surface)& original, const Handle(Geom_BSplineSurface)& approx,
+                                double size)
 {
-    double worst = 0;
+    FaceDeviation worst;
     const TColStd_Array1OfReal &uk = approx->UKnots(), &vk = approx->VKnots();
     const int per = 6;
+    GeomLProp_SLProps exact(original, 2, 1e-300), approximate(approx, 2, 1e-300);
     for (int i = uk.Lower(); i < uk.Upper(); ++i)
         for (int a = 0; a <= per; ++a)
             for (int j = vk.Lower(); j < vk.Upper(); ++j)
                 for (int b = 0; b <= per; ++b) {
                     const double u = uk(i) + (uk(i + 1) - uk(i)) * a / per, v = vk(j) + (vk(j + 1) - vk(j)) * b / per;
-                    worst = std::max(worst, approx->Value(u, v).Distance(original->Value(u, v)));
+                    exact.SetParameters(u, v);
+                    approximate.SetParameters(u, v);
+                    worst.point = std::max(worst.point, approximate.Value().Distance(exact.Value()));
+                    if (!exact.IsNormalDefined() || !approximate.IsNormalDefined())
+                        continue;
+                    worst.normal = std::max(worst.normal, approximate.Normal().Angle(exact.Normal()));
+                    if (!exact.IsCurvatureDefined() || !approximate.IsCurvatureDefined())
+                        continue;
+                    const double scale = std::max({std::fabs(exact.MaxCurvature()), std::fabs(exact.MinCurvature()),
+                                                   1 / size});
+                    // Both normals are the derivatives' cross products: the same side.
+                    worst.curvature =
+                        std::max({worst.curvature,
+                                  std::fabs(approximate.GaussianCurvature() - exact.GaussianCurvature()) /
+                                      (scale * scale),
+                                  std::fabs(approximate.MeanCurvature() - exact.MeanCurvature()) / scale});
                 }
     return worst;
 }
@@ -132,18 +153,33 @@ double measuredDeviation(const Handle(Geom_Surface)& original, const Handle(Geom
 // when none is found. The approximation's own error figure is not trusted:
 // across the kinks of an offset of a C2 spline (only C1 there) a C2 fit
 // misses by a hundred times the figure it gives. So C1, then C0, each
-// measured.
-Handle(Geom_BSplineSurface) approximation(const Handle(Geom_Surface)& bounded, double tolerance)
+// measured. Tighter fits follow until the normals and curvatures reach
+// their goals too (or no tighter fit is found); `deviation` is the kept
+// one's.
+Handle(Geom_BSplineSurface) approximation(const Handle(Geom_Surface)& bounded, double tolerance, double size,
+                                          FaceDeviation* deviation)
 {
-    for (GeomAbs_Shape continuity : {GeomAbs_C1, GeomAbs_C0}) {
-        GeomConvert_ApproxSurface approx(bounded, 0.5 * tolerance, continuity, continuity, 9, 9, 400, 1);
-        if (!approx.HasResult())
-            continue;
-        Handle(Geom_BSplineSurface) result = approx.Surface();
-        if (measuredDeviation(bounded, result) <= tolerance)
-            return result;
+    Handle(Geom_BSplineSurface) best;
+    for (double fit = tolerance; fit >= tolerance * 1e-5; fit *= 1e-2) {
+        for (GeomAbs_Shape continuity : {GeomAbs_C1, GeomAbs_C0}) {
+            GeomConvert_ApproxSurface approx(bounded, 0.5 * fit, continuity, continuity, 9, 9, 400, 1);
+            if (!approx.HasResult())
+                continue;
+            Handle(Geom_BSplineSurface) result = approx.Surface();
+            const FaceDeviation d = measuredDeviation(bounded, result, size);
+            if (!(d.point <= tolerance))
+                continue;
+            if (best.IsNull() || d.normal + d.curvature < deviation->normal + deviation->curvature) {
+                best = result;
+                *deviation = d;
+            }
+            break;
+        }
+        if (!best.IsNull() && deviation->normal <= ApproximatedNormalGoal &&
+            deviation->curvature <= ApproximatedCurvatureGoal)
+            break;
     }
-    return nullptr;
+    return best;
 }
 
 }  // namespace
@@ -178,7 +214,8 @@ bool convertFaceSurface(const TopoDS_Face& face, FaceSurface& out, std::string& 
         } else {
             const double tolerance =
                 SurfaceApproximationTolerance * surfaceSize(plain, out.u0, out.u1, out.v0, out.v1);
-            out.bspline = approximation(bounded, tolerance);
+            out.bspline = approximation(bounded, tolerance, surfaceSize(plain, out.u0, out.u1, out.v0, out.v1),
+                                        &out.deviation);
             if (out.bspline.IsNull()) {
                 why = "a surface that could not be approximated";
                 return false;

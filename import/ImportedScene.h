@@ -46,6 +46,10 @@ struct ImportedFace {
     int group = 0;              // index into ImportedScene::groups
     bool trimmed = false;       // its boundary cuts some of its pieces
     bool approximated = false;  // its surface could not be converted exactly
+    // Of an approximated surface, as measured against the face's own: the
+    // largest angle between the normals (radians), and error of K and H over
+    // the local curvature scale.
+    double normalError = 0, curvatureError = 0;
 };
 
 struct ImportedScene {

@@ -327,7 +327,7 @@ TEST(CadImportTrimming, DiscKeepsOnlyItsSamplesAndTheirCurvatureRange)
 }
 
 // Offset surfaces have no exact Bezier form: approximated within the stated
-// tolerance, said once per file.
+// tolerance, said once per file with the normals' and curvatures' errors.
 TEST(CadImportApproximation, OffsetSurfacesAreApproximatedAndSaidOnce)
 {
     const TopoDS_Face dome = makeTrimmedDisc(10, 5);
@@ -346,9 +346,62 @@ TEST(CadImportApproximation, OffsetSurfacesAreApproximatedAndSaidOnce)
     EXPECT_TRUE(scene.faces[0].approximated && scene.faces[1].approximated);
     EXPECT_EQ(scene.approximationTolerance, 1e-6);
     size_t notes = 0;
-    for (const std::string& line : splitLines(printed))
-        notes += line.find("approximated to within 1e-06 of their size") != std::string::npos;
+    double printedNormal = -1, printedCurvature = -1;
+    for (const std::string& line : splitLines(printed)) {
+        const size_t at = line.find("approximated to within 1e-06 of their size");
+        if (at == std::string::npos)
+            continue;
+        ++notes;
+        EXPECT_EQ(std::sscanf(line.c_str() + at,
+                              "approximated to within 1e-06 of their size, their normals to %lf rad and their "
+                              "curvatures to %lf of their scale",
+                              &printedNormal, &printedCurvature),
+                  2)
+            << line;
+    }
     EXPECT_EQ(notes, 1u) << printed;
+    // The normals and curvatures as printed, measured at equal parameters
+    // against Open CASCADE's offset surfaces at every sample: each piece is a
+    // knot span of the approximation, which keeps the face's parameters
+    // (u in [0.1, 0.9], v in [0.2, 0.8]).
+    double normalError = 0, curvatureError = 0;
+    {
+        int entry = 1;
+        for (size_t g = 0; g < scene.groups.size(); ++g)
+            for (size_t k = 0; k < scene.groups[g].patches.size(); ++k) {
+                auto* q = dynamic_cast<QuadBezier*>(patches[entry++].object);
+                ASSERT_NE(q, nullptr);
+                const int N = q->resolution;
+                const TrimWindow& w = q->trimWindow;
+                GeomLProp_SLProps props(offsets[g], 2, 1e-300);
+                for (int s = 0; s <= N; ++s)
+                    for (int t = 0; t <= N; ++t) {
+                        const double u = 0.1 + 0.8 * (w.s0 + (w.s1 - w.s0) * s / N);
+                        const double v = 0.2 + 0.6 * (w.t0 + (w.t1 - w.t0) * t / N);
+                        props.SetParameters(u, v);
+                        const size_t i = q->sampleIndex(s, t);
+                        const gp_Dir n = props.Normal();
+                        const SampleNormal& m = q->sampleNormals[i];
+                        const gp_Vec c = gp_Vec(n).Crossed(gp_Vec(m.x, m.y, m.z));
+                        normalError = std::max(normalError, std::atan2(c.Magnitude(), std::fabs(n.X() * m.x + n.Y() * m.y + n.Z() * m.z)));
+                        const double scale =
+                            std::max({std::fabs(props.MaxCurvature()), std::fabs(props.MinCurvature()), 1 / 8.0});
+                        const CurvatureRecord& r = q->sampleCurvatures[i];
+                        curvatureError = std::max({curvatureError,
+                                                   std::fabs(r.gauss - props.GaussianCurvature()) / (scale * scale),
+                                                   std::fabs(std::fabs(r.mean) - std::fabs(props.MeanCurvature())) / scale});
+                    }
+            }
+    }
+    std::printf("offset faces: printed normal %.3g curvature %.3g, measured at the samples %.3g %.3g\n", printedNormal,
+                printedCurvature, normalError, curvatureError);
+    // The figures are measured on a grid of their own: the samples may lie a
+    // little beside its worst points.
+    EXPECT_LE(normalError, 1.25 * printedNormal + 1e-13);
+    EXPECT_LE(curvatureError, 1.25 * printedCurvature + 1e-12);
+    // Here the goals are reached.
+    EXPECT_LE(printedNormal, 1e-9);
+    EXPECT_LE(printedCurvature, 1e-6);
     // Samples within the tolerance of the true offset surface (every fifth:
     // finding the nearest point of an offset surface is slow).
     double worst = 0;

@@ -225,62 +225,78 @@ std::vector<Vec4> regularNet(int n, std::mt19937& rng, double size)
 
 TEST(TriBezier, SamplesMatchTheReferenceFarFromTheOrigin)
 {
-    // Kinds 3 and 9 from degree 1 to 40 at levels 0 to 5, from the origin out
-    // to 10^4 times the patch's size, against the Bernstein-sum reference:
-    // points within 1e-12 of the size plus four units in the last place of
-    // their distance from the origin, normals within 1e-12 rad, K and H within
-    // 1e-9 of the local curvature scale (the larger principal curvature,
-    // squared for K). Samples next to an edge are as exact as the others.
+    // Kinds 3 and 9 from degree 1 to 40 at levels 0 to 5 (and 8 up to degree
+    // 9), square and thin (a thousand times narrower and flatter across),
+    // from the origin out to 10^4 times the patch's size, against the
+    // Bernstein-sum reference: points within 1e-12 of the size plus four
+    // units in the last place of their distance from the origin, normals
+    // within 1e-12 rad, K, H, k1 and k2 within 1e-9 of the local curvature
+    // scale max(|k1|, |k2|, 1/size) (squared for K). Samples next to an edge
+    // are as exact as the others.
     const double size = 1.5;
     const Point3 direction{0.6, -0.48, 0.64};
     std::mt19937 rng(31);
-    for (int n : {1, 2, 3, 5, 9, 16, 25, MaxTriDegree}) {
-        const std::vector<Vec4> near = regularNet(n, rng, size);
-        const bool withNormalPatch = n == 5;  // kind 9
-        const std::vector<Vec4> normals = randomNet(3, rng);
-        // The samples of lower levels are among those of level 5.
-        std::vector<ReferenceSample> reference;
-        forEachSample(5, [&](int, int, double u1, double u2, double, int) {
-            reference.push_back(triangleReference(near, n, u1, u2));
-        });
-        for (double offset : {0.0, 10.0, 100.0, 1e3, 1e4}) {
-            const Point3 o{quantize(offset * size * direction.x), quantize(offset * size * direction.y),
-                           quantize(offset * size * direction.z)};
-            const std::vector<Vec4> net = exactTranslate(near, o);
-            for (int level = 0; level <= 5; ++level) {
-                SCOPED_TRACE(testing::Message() << "degree " << n << " offset " << offset << " level " << level);
-                TriBezier patch;
-                setNets(patch, net, n);
-                if (withNormalPatch)
-                    setNormalNet(patch, normals, 3);
-                patch.evaluate(level);
-                double point = 0, normal = 0, gauss = 0, mean = 0;
-                const int spread = 1 << (5 - level);
-                forEachSample(level, [&](int r, int c, double u1, double u2, double u3, int p) {
-                    const ReferenceSample& ref = reference[triIndex(r * spread, c * spread, 32)];
-                    const Point3 at = ref.point + o;
-                    const double far = std::sqrt(at.x * at.x + at.y * at.y + at.z * at.z);
-                    point = std::max(point, distance(patch.samplePoints[p], at) / (1e-12 * size + 4 * DBL_EPSILON * far));
-                    Point3 m = ref.normal;
-                    if (withNormalPatch) {
-                        m = surfacePoint(normals, 3, u1, u2, u3);
-                        double l = std::sqrt(m.x * m.x + m.y * m.y + m.z * m.z);
-                        m = Point3{m.x / l, m.y / l, m.z / l};
-                    }
-                    normal = std::max(normal, distance(patch.sampleNormals[p], m) / 1e-12);
-                    const CurvatureRecord& got = patch.sampleCurvatures[p];
-                    gauss = std::max(gauss, std::fabs(got.gauss - ref.gauss) / (1e-9 * ref.scale * ref.scale));
-                    mean = std::max(mean, std::fabs(got.mean - ref.mean) / (1e-9 * ref.scale));
-                });
-                // In units of each tolerance.
-                EXPECT_LE(point, 1.0);
-                EXPECT_LE(normal, 1.0);
-                EXPECT_LE(gauss, 1.0);
-                EXPECT_LE(mean, 1.0);
-                patch.release();
+    for (int n : {1, 2, 3, 5, 9, 16, 25, MaxTriDegree})
+        for (double aspect : {1.0, 1e3}) {
+            std::vector<Vec4> near = regularNet(n, rng, size);
+            for (Vec4& p : near)
+                p = Vec4{p.x, quantize(p.y / aspect), quantize(p.z / aspect), 1};
+            const bool withNormalPatch = n == 5;  // kind 9
+            const std::vector<Vec4> normals = randomNet(3, rng);
+            // The samples of lower levels are among those of level 5.
+            std::vector<ReferenceSample> reference;
+            forEachSample(5, [&](int, int, double u1, double u2, double, int) {
+                reference.push_back(triangleReference(near, n, u1, u2));
+            });
+            for (double offset : {0.0, 10.0, 100.0, 1e3, 1e4}) {
+                const Point3 o{quantize(offset * size * direction.x), quantize(offset * size * direction.y),
+                               quantize(offset * size * direction.z)};
+                const std::vector<Vec4> net = exactTranslate(near, o);
+                for (int level : {0, 1, 2, 3, 4, 5, 8}) {
+                    if (level == 8 && (n > 9 || (offset != 0 && offset != 1e4)))
+                        continue;
+                    SCOPED_TRACE(testing::Message() << "degree " << n << " aspect " << aspect << " offset " << offset
+                                                    << " level " << level);
+                    TriBezier patch;
+                    setNets(patch, net, n);
+                    if (withNormalPatch)
+                        setNormalNet(patch, normals, 3);
+                    patch.evaluate(level);
+                    double point = 0, normal = 0, curvature = 0;
+                    const int spread = level <= 5 ? 1 << (5 - level) : 0;
+                    forEachSample(level, [&](int r, int c, double u1, double u2, double u3, int p) {
+                        // Level 8: a scattered seventh of the samples.
+                        if (level == 8 && (r * 5 + c * 3) % 7 != 0)
+                            return;
+                        const ReferenceSample ref = level <= 5 ? reference[triIndex(r * spread, c * spread, 32)]
+                                                               : triangleReference(near, n, u1, u2);
+                        const Point3 at = ref.point + o;
+                        const double far = std::sqrt(at.x * at.x + at.y * at.y + at.z * at.z);
+                        point = std::max(point,
+                                         distance(patch.samplePoints[p], at) / (1e-12 * size + 4 * DBL_EPSILON * far));
+                        Point3 m = ref.normal;
+                        if (withNormalPatch) {
+                            m = surfacePoint(normals, 3, u1, u2, u3);
+                            double l = std::sqrt(m.x * m.x + m.y * m.y + m.z * m.z);
+                            m = Point3{m.x / l, m.y / l, m.z / l};
+                        }
+                        normal = std::max(normal, distance(patch.sampleNormals[p], m) / 1e-12);
+                        const CurvatureRecord& got = patch.sampleCurvatures[p];
+                        const double scale =
+                            std::max({std::fabs(ref.maxPrincipal), std::fabs(ref.minPrincipal), 1 / size});
+                        curvature = std::max({curvature, std::fabs(got.gauss - ref.gauss) / (1e-9 * scale * scale),
+                                              std::fabs(got.mean - ref.mean) / (1e-9 * scale),
+                                              std::fabs(got.maxPrincipal - ref.maxPrincipal) / (1e-9 * scale),
+                                              std::fabs(got.minPrincipal - ref.minPrincipal) / (1e-9 * scale)});
+                    });
+                    // In units of each tolerance.
+                    EXPECT_LE(point, 1.0);
+                    EXPECT_LE(normal, 1.0);
+                    EXPECT_LE(curvature, 1.0);
+                    patch.release();
+                }
             }
         }
-    }
 }
 
 TEST(TriBezier, EverySampleIsTheSingleSampleFrameBitForBit)
