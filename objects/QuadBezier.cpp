@@ -347,10 +347,6 @@ __attribute__((always_inline)) inline Quad bernsteinSum(const double* b, const V
     return sum;
 }
 
-// x / w, skipping the division where w is exactly 1 (polynomial data), which
-// gives x unchanged: the result is the quotient bit for bit.
-inline double quotient(double x, double w) { return w == 1.0 ? x : x / w; }
-
 __attribute__((always_inline)) inline void rowAt(const QuadSampling& q, const double* const basisV[3], QuadRow* row)
 {
     const int d1 = q.d1, d2 = q.d2;
@@ -409,10 +405,11 @@ __attribute__((always_inline)) inline bool jetAt(const QuadSampling& q, const Qu
     jet->Puv = storeQuad(splat(double(d1) * double(d2)) * Puv);
     jet->Pvv = storeQuad(splat(double(d2) * double(d2 - 1)) * Pvv);
 
-    const Vec4& p = jet->P;
+    // The point: P / w (x / 1 is x, so polynomial nets get their sums'
+    // bits) with the origin added back, all four components at once.
+    const double w = jet->P.w;
     const Vec4& o = q.origin.centre;
-    const double w = p.w;
-    jet->point = Vec4{quotient(p.x, w) + o.x, quotient(p.y, w) + o.y, quotient(p.z, w) + o.z, quotient(w, w)};
+    jet->point = storeQuad(P / splat(w) + Quad{o.x, o.y, o.z, 0.0});
     return w != 0.0;
 }
 
