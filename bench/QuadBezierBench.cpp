@@ -1,15 +1,20 @@
-// Sampling speed of tensor-product patches: evaluate (subdivision, corner
-// frames, curvature) on 2000 bicubic and 2000 rational biquadratic patches at
+// Sampling speed of tensor-product patches: evaluate (derivative sums at each
+// sample, frames, curvature) on 2000 bicubic and 2000 rational biquadratic patches at
 // levels 3 and 5; "samples" is the rate of sample points, each with its normal
 // and curvature record. 2000 sphere octants, whose pole edges (a ninth of the
 // samples at level 3, a 33rd at level 5) take the limit path, show what
-// degenerate samples cost against the regular rational biquadratics.
+// degenerate samples cost against the regular rational biquadratics. Open
+// CASCADE's surface properties at the bicubics' samples are the peer.
 //
 //   quad_bezier_bench --write-scene FILE   writes the 6499-patch bicubic scene
 //                                          for a timed run of the program:
 //   /usr/bin/time -v ondrix FILE -subst 5
 
 #include <benchmark/benchmark.h>
+
+#include <GeomLProp_SLProps.hxx>
+#include <Geom_BezierSurface.hxx>
+#include <TColgp_Array2OfPnt.hxx>
 
 #include <cmath>
 #include <cstdio>
@@ -96,7 +101,50 @@ void BM_Bicubic(benchmark::State& state) { evaluateAll(state, Bicubics); }
 void BM_RationalBiquadratic(benchmark::State& state) { evaluateAll(state, TorusPieces); }
 void BM_SphereOctant(benchmark::State& state) { evaluateAll(state, Octants); }
 
+// The peer per core: Open CASCADE's surface properties (point, normal, K, H
+// and the principal curvatures, GeomLProp_SLProps) at the same samples of the
+// same bicubic nets, one Geom_BezierSurface a patch built outside the timing.
+void BM_OpenCascadeBicubic(benchmark::State& state)
+{
+    static std::vector<Handle(Geom_BezierSurface)> surfaces = [] {
+        std::vector<Handle(Geom_BezierSurface)> out;
+        for (int p = 0; p < PatchCount; ++p) {
+            const std::vector<Vec4> net = bicubicNet(p, 50);
+            TColgp_Array2OfPnt poles(1, 4, 1, 4);
+            for (int i = 0; i < 4; ++i)
+                for (int j = 0; j < 4; ++j) {
+                    const Vec4& q = net[size_t(i * 4 + j)];
+                    poles(i + 1, j + 1) = gp_Pnt(q.x, q.y, q.z);
+                }
+            out.push_back(new Geom_BezierSurface(poles));
+        }
+        return out;
+    }();
+    const int level = int(state.range(0)), N = 1 << level;
+    const double samplesPerPass = double(PatchCount) * (N + 1) * (N + 1);
+    for (auto _ : state)
+        for (const Handle(Geom_BezierSurface)& surface : surfaces) {
+            GeomLProp_SLProps props(surface, 2, 1e-12);
+            for (int s = 0; s <= N; ++s)
+                for (int t = 0; t <= N; ++t) {
+                    props.SetParameters(double(s) / N, double(t) / N);
+                    benchmark::DoNotOptimize(props.Value());
+                    if (props.IsNormalDefined())
+                        benchmark::DoNotOptimize(props.Normal());
+                    if (props.IsCurvatureDefined()) {
+                        benchmark::DoNotOptimize(props.GaussianCurvature());
+                        benchmark::DoNotOptimize(props.MeanCurvature());
+                        benchmark::DoNotOptimize(props.MaxCurvature());
+                        benchmark::DoNotOptimize(props.MinCurvature());
+                    }
+                }
+        }
+    state.counters["samples"] = benchmark::Counter(samplesPerPass * double(state.iterations()),
+                                                   benchmark::Counter::kIsRate);
+}
+
 BENCHMARK(BM_Bicubic)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCascadeBicubic)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RationalBiquadratic)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SphereOctant)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);
 
