@@ -446,3 +446,34 @@ TEST(PointReading, ALineThatMissesTheExactSurfaceReadsTheNextHit)
     PointReading r;
     EXPECT_FALSE(readPointOnSegment(Vec4{0.5, 0.1, 5, 1}, Vec4{0.5, 0.1, -5, 1}, &r));
 }
+
+// A sphere of radius 3 as eight rational octants at the origin: clicks along
+// the radius at the poles, on the seams and inside read k1 = k2 = 1/3 to
+// 1e-12, and the status line reads radii 3, 3.
+TEST(PointReading, SphereReadsItsRadiusExactly)
+{
+    const double r = 3;
+    std::string scene;
+    for (int octant = 0; octant < 8; ++octant) {
+        const int signs[3] = {octant & 1 ? -1 : 1, octant & 2 ? -1 : 1, octant & 4 ? -1 : 1};
+        int d = 0;
+        scene += quadRecord(2, 2, sphereOctant(r, Point3{0, 0, 0}, signs, octant % 4, 0, &d), true);
+    }
+    loadSceneText(scene, 3);
+    resetGroupDisplayState();
+    ASSERT_EQ(patchCount, 8);
+    const double a = 0.3, b = 0.9;
+    const Point3 directions[] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {0, -1, 0}, {a, b, 0.2}, {-b, a, -0.4}, {0.5, 0.5, 0.5}};
+    for (const Point3& d : directions) {
+        const double l = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        const Vec4 from{2 * r * d.x / l, 2 * r * d.y / l, 2 * r * d.z / l, 1}, to{0, 0, 0, 1};
+        PointReading reading;
+        ASSERT_TRUE(readPointOnSegment(from, to, &reading)) << d.x << " " << d.y << " " << d.z;
+        ASSERT_TRUE(reading.bezier);
+        const CurvatureRecord& c = reading.curvature;
+        // The normals of either side: |k| = 1/3.
+        EXPECT_NEAR(std::fabs(c.maxPrincipal), 1 / r, 1e-12) << d.x << " " << d.y << " " << d.z;
+        EXPECT_NEAR(std::fabs(c.minPrincipal), 1 / r, 1e-12) << d.x << " " << d.y << " " << d.z;
+        EXPECT_NE(describePointReading(reading).find("radii 3, 3"), std::string::npos) << describePointReading(reading);
+    }
+}
