@@ -195,41 +195,48 @@ struct GaussMean {
     T D, S;
 };
 
-// K and H from the homogeneous point and derivatives (x, y, z, w each).
+// K and H from the homogeneous point and derivatives (x, y, z, w each), by
+// the Euclidean surface S = P / w and its derivatives (the quotient rule)
+// and the fundamental forms. (Determinants of the homogeneous rows lose
+// digits next to a collapsed edge, where one derivative is short.)
 // Inlined even into the AVX2 variant below, which the compiler would not do.
 template <class T>
 __attribute__((always_inline)) static inline GaussMean<T> gaussMean(const T* P, const T* Pu, const T* Pv,
                                                                     const T* Puu, const T* Puv, const T* Pvv)
 {
-    // L, M and N share their last three rows (Pv, Pu, P), so the minors of those
-    // rows are formed once. G takes three of the same minors: rows (P, Pv, Pu)
-    // are a cyclic permutation of (Pv, Pu, P), which leaves every minor unchanged.
-    Minors<T> m = minors3x4(Pv, Pu, P);
-    T L = expandFirstRow(Puu, m);
-    T M = expandFirstRow(Puv, m);
-    T N = expandFirstRow(Pvv, m);
-    T G = m.noX * m.noX + m.noY * m.noY + m.noZ * m.noZ;
-
-    T w = P[3];
-    T w2 = w * w;
-    T K = w2 * w2 * (L * N - M * M) / (G * G);
-
-    T Ax = w * Pu[0] - Pu[3] * P[0], Ay = w * Pu[1] - Pu[3] * P[1], Az = w * Pu[2] - Pu[3] * P[2];
-    T Bx = w * Pv[0] - Pv[3] * P[0], By = w * Pv[1] - Pv[3] * P[1], Bz = w * Pv[2] - Pv[3] * P[2];
-    T AA = Ax * Ax + Ay * Ay + Az * Az;
-    T AB = Ax * Bx + Ay * By + Az * Bz;
-    T BB = Bx * Bx + By * By + Bz * Bz;
-    T two = T{} + 2.0;
-    T S = squareRoot(G * G * G);
-    T H = w * (AA * N - two * AB * M + BB * L) / (two * S);
-    // The shape operator is w / S times adj(I) II, I = (AA AB; AB BB) and
+    const T one = T{} + 1.0, two = T{} + 2.0;
+    const T r = one / P[3];
+    const T wu = Pu[3], wv = Pv[3], wuu = Puu[3], wuv = Puv[3], wvv = Pvv[3];
+    T S[3], Su[3], Sv[3], Suu[3], Suv[3], Svv[3];
+    for (int c = 0; c < 3; ++c) {
+        S[c] = P[c] * r;
+        Su[c] = (Pu[c] - wu * S[c]) * r;
+        Sv[c] = (Pv[c] - wv * S[c]) * r;
+        Suu[c] = (Puu[c] - two * wu * Su[c] - wuu * S[c]) * r;
+        Suv[c] = (Puv[c] - wu * Sv[c] - wv * Su[c] - wuv * S[c]) * r;
+        Svv[c] = (Pvv[c] - two * wv * Sv[c] - wvv * S[c]) * r;
+    }
+    // n = S_u x S_v; L, M, N are the second fundamental form times |n|.
+    const T nx = Su[1] * Sv[2] - Su[2] * Sv[1], ny = Su[2] * Sv[0] - Su[0] * Sv[2], nz = Su[0] * Sv[1] - Su[1] * Sv[0];
+    const T G2 = nx * nx + ny * ny + nz * nz;  // E G - F^2
+    const T E = Su[0] * Su[0] + Su[1] * Su[1] + Su[2] * Su[2];
+    const T F = Su[0] * Sv[0] + Su[1] * Sv[1] + Su[2] * Sv[2];
+    const T G = Sv[0] * Sv[0] + Sv[1] * Sv[1] + Sv[2] * Sv[2];
+    const T L = Suu[0] * nx + Suu[1] * ny + Suu[2] * nz;
+    const T M = Suv[0] * nx + Suv[1] * ny + Suv[2] * nz;
+    const T N = Svv[0] * nx + Svv[1] * ny + Svv[2] * nz;
+    const T K = (L * N - M * M) / (G2 * G2);
+    // H with respect to the normal along S_v x S_u.
+    const T root = squareRoot(G2 * G2 * G2);
+    const T H = (two * F * M - E * N - G * L) / (two * root);
+    // The shape operator is -1 / |n|^3 times adj(I) II, I = (E F; F G) and
     // II = (L M; M N); its entries' differences vanish at an umbilic, so the
     // discriminant ((t11 - t22)/2)^2 + t12 t21 keeps its digits there.
-    T t11 = BB * L - AB * M, t22 = AA * N - AB * M;
-    T t12 = BB * M - AB * N, t21 = AA * M - AB * L;
-    T half = (t11 - t22) * 0.5;
-    T D = w2 * (half * half + t12 * t21);
-    return GaussMean<T>{K, H, D, S};
+    const T t11 = G * L - F * M, t22 = E * N - F * M;
+    const T t12 = G * M - F * N, t21 = E * M - F * L;
+    const T half = (t11 - t22) * 0.5;
+    const T D = half * half + t12 * t21;
+    return GaussMean<T>{K, H, D, root};
 }
 
 // The principal curvatures from K, H and the root of the discriminant: the

@@ -699,9 +699,10 @@ TEST(QuadBezier, SphereOctantPolesReadTheSphere)
                     // it the surface they give is a sphere only to about
                     // 1e-10 at level 5 (1e-8 at level 8, not taken). At the
                     // origin the samples of level 8 lie 1/256 from the pole,
-                    // where dS/dv is as short and rounds that much coarser.
+                    // where dS/dv is as short and rounds that much coarser:
+                    // 5e-12 there (Open CASCADE's K: 4e-12 to 9e-12).
                     const bool far = centre.x != 0;
-                    const double tolerance = far ? 1e-9 : level > 5 ? 1e-9 : 1e-12;
+                    const double tolerance = far ? 1e-9 : level > 5 ? 1e-11 : 1e-12;
                     EXPECT_LE(worstRadius, 1e-12);
                     EXPECT_LE(worstNormal, far ? 1e-11 : 1e-13);
                     EXPECT_LE(worstK, tolerance);
