@@ -26,6 +26,7 @@
 #include "base/AtomicWrite.h"
 #include "interrogation/ColourScale.h"
 #include "render/DisplayCommands.h"
+#include "render/Renderer.h"
 #include "scene/DataPaths.h"
 #include "scene/RunOptions.h"
 #include "scene/SceneStore.h"
@@ -276,6 +277,7 @@ void MainWindow::showDisplayState()
         ui->actionScale[m]->setChecked(scaleMode == m);
     for (int b = 0; b < BandChoiceCount; ++b)
         ui->actionBandCount[b]->setChecked(bandChoice == b);
+    ui->viewStateLabel->setText(QString::fromStdString(viewStateText()));
 }
 
 void MainWindow::showLoadError(const char* text, const char* detail)

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -48,6 +49,7 @@ public:
     QMenu* menuMesh;
     QMenu* menuTest;
     QStatusBar* statusBar;
+    QLabel* viewStateLabel;  // permanent at the status bar's right: stripe spacing, level of detail
 
     void setupUi(QMainWindow* window)
     {
@@ -88,6 +90,9 @@ public:
         statusBar = new QStatusBar(window);
         statusBar->setObjectName(QStringLiteral("statusBar"));
         window->setStatusBar(statusBar);
+        viewStateLabel = new QLabel(statusBar);
+        viewStateLabel->setObjectName(QStringLiteral("viewStateLabel"));
+        statusBar->addPermanentWidget(viewStateLabel);
 
         menuBar->addAction(menuMesh->menuAction());
         menuBar->addAction(menuTest->menuAction());

@@ -1,8 +1,11 @@
 #include "render/DisplayCommands.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "analysis/ContinuityDrawing.h"
+#include "base/NumberText.h"
 #include "analysis/CurvatureBounds.h"
 #include "analysis/Isophotes.h"
 #include "analysis/SurfaceAnalysis.h"
@@ -11,6 +14,7 @@
 #include "objects/Object.h"
 #include "render/Renderer.h"
 #include "scene/SceneStore.h"
+#include "scene/ViewState.h"
 
 void runDisplayCommand(int code)
 {
@@ -101,12 +105,23 @@ void runDisplayCommand(int code)
     }
 }
 
+double finestLineSpacing()
+{
+    // A scene unit is zoom * height / (2 viewSize) pixels on screen.
+    const double pixels = double(zoomFactor) * (windowHeight > 0 ? windowHeight : 1) / (2.0 * double(viewSize));
+    const double finest = std::isfinite(pixels) && pixels > 0 ? FinestStripePixels / pixels : MinLineSpacing;
+    return std::max(finest, MinLineSpacing);
+}
+
 void scaleLineSpacing(double factor)
 {
     const double spacing = lineSpacing * factor;
-    if (spacing >= MinLineSpacing && spacing <= MaxLineSpacing)
+    const bool finer = factor < 1;
+    if (spacing <= MaxLineSpacing && (!finer || spacing >= finestLineSpacing()))
         lineSpacing = spacing;
-    std::printf("Line spacing: %g \n", lineSpacing);
+    char text[32];
+    std::printf("Line spacing: %s%s \n", formatSignificant(lineSpacing, ShownDigits, text, sizeof text),
+                finer && lineSpacing != spacing ? " (the finest at this zoom)" : "");
     sceneDirty = 1;
 }
 
@@ -128,4 +143,10 @@ void flipAllNormals()
         patches[i].object->flipNormal();
     normalsFlipped = !normalsFlipped;
     applyCurvatureBounds();
+}
+
+std::string viewStateText()
+{
+    char spacing[32];
+    return std::string("Stripes ") + formatSignificant(lineSpacing, ShownDigits, spacing, sizeof spacing);
 }

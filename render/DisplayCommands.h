@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // Display commands of the View menu, the colour command and the normal flip.
 // All act on selectedGroup, which stands for every group when named groups exist.
 
@@ -22,11 +24,17 @@ constexpr int BandChoiceCommand = 270;     // + BandChoice 0 .. 2: the bands' ed
 // While isophotes are shown, Finer and Coarser Stripes halve and double their step.
 // Any other code (512 included) does nothing.
 void runDisplayCommand(int code);
-// Line spacing of highlight and reflection lines, times `factor`, within
-// MinLineSpacing .. MaxLineSpacing; prints the new spacing.
+// Line spacing of highlight and reflection lines, times `factor`, up to
+// MaxLineSpacing and, finer, down to finestLineSpacing; prints the spacing in use.
 void scaleLineSpacing(double factor);
 constexpr double MinLineSpacing = 1.0 / (1 << 30), MaxLineSpacing = double(1 << 30);
+// Finer stripes than this many pixels on screen are no more than moire.
+constexpr double FinestStripePixels = 2;
+// The spacing of FinestStripePixels at the view's zoom and size.
+double finestLineSpacing();
 // Colour of the shaded surfaces, each component in 0 .. 1.
 void setGroupColour(float red, float green, float blue);
 // Reverses every normal of the scene and reapplies the curvature bound.
 void flipAllNormals();
+// The status bar's summary of the view's settings: "Stripes 0.25".
+std::string viewStateText();

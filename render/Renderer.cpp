@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 
 #include "analysis/ContinuityDrawing.h"
@@ -29,6 +30,7 @@ unsigned sceneList = 0;
 int backgroundColour = 0;
 float needleScale = 1.0f;
 double lineSpacing = 1.0;
+double stripeScale = 1.0;
 int stripeTextureReady = 0;
 bool legendShown = false;
 long frameCount = 0;
@@ -283,7 +285,7 @@ void drawStripes(const PatchEntry& entry, int mode)
     // under the matrix of this frame (orientation, zoom and centring).
     double modelview[16];
     glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
-    Vec4 lightPoint{0, 0, 40, 1};
+    Vec4 lightPoint{0, 0, 40 * stripeScale, 1};
     Vec4 lightDirection{0, 1, 0, 0};
     toObjectSpace(modelview, &lightPoint);
     toObjectSpace(modelview, &lightDirection);
@@ -432,11 +434,21 @@ void drawScene()
     frameTriangles = (replay ? listTriangles : 0) + gridTrianglesDrawn;
 }
 
+double stripeScaleOf(double size)
+{
+    if (!(size > 0) || !std::isfinite(size))
+        return 1.0;
+    // Within the range of the spacing's halvings and doublings.
+    const int exponent = std::clamp(int(std::lround(std::log2(size))), -24, 24);
+    return std::ldexp(1.0, exponent);
+}
+
 void resetDisplayState()
 {
     resetGroupDisplayState();
     needleScale = 1.0f;
-    lineSpacing = 1.0;
+    stripeScale = stripeScaleOf(sceneSize());
+    lineSpacing = stripeScale;
     curvatureKind = GaussCurvature;
     resetContinuity();
     clearSurfaceAnalysis();

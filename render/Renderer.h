@@ -4,7 +4,14 @@
 extern unsigned sceneList;   // display-list name, 0 when none
 extern int backgroundColour; // index into backgroundColours
 extern float needleScale;
-extern double lineSpacing;
+extern double lineSpacing;  // stripe period of highlight and reflection lines, in scene units
+// The scene's scale for its stripes: the power of two nearest to its size (1
+// for an empty scene), set at every load. The light line lies 40 of these from
+// the view's centre and the default spacing is one of them, so that a part
+// shows the same stripes whether it is drawn in metres or in millimetres, and a
+// scene of size about 1 as it always did.
+extern double stripeScale;
+double stripeScaleOf(double size);
 extern int stripeTextureReady;
 // The last rebuild drew a curvature map or needles: every frame draws the legend.
 extern bool legendShown;

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QGLWidget>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
 #include <algorithm>
@@ -16,12 +17,14 @@
 
 #include "app/MainWindow.h"
 #include "app/OXGLWidget.h"
+#include "base/NumberText.h"
 
 #include "interrogation/Stripes.h"
 #include "objects/Polygon/PolygonMesh.h"
 #include "render/Renderer.h"
 #include "scene/SceneStore.h"
 #include "scene/ViewState.h"
+#include "tests/support/GridMesh.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WindowFixture.h"
 
@@ -513,16 +516,20 @@ TEST(StripeWindow, HighlightLinesCrossTheCylinderAxisOncePerUnit)
     WindowFixture w;
     w.openScene(halfCylinderScene());
     ASSERT_EQ(viewSize, 4.0f);
+    lineSpacing = 1;  // the scene's own is 4, its size
     w.action("actionHighlight")->trigger();
     expectHighlightStripes(w, 1.0);
 }
 
 // Finer and Coarser Stripes halve and double the spacing, from the menu and
-// with the keys ] and [, and print it; a load brings back 1.
+// with the keys ] and [, and print it; a load brings back the scene's own, 4
+// for the cylinder of length 4.
 TEST(StripeWindow, FinerAndCoarserStripesHalveAndDoubleThePeriod)
 {
     WindowFixture w;
     w.openScene(halfCylinderScene());
+    EXPECT_EQ(lineSpacing, 4.0);
+    lineSpacing = 1;
     w.action("actionHighlight")->trigger();
     struct Step {
         const char* action;  // or a key
@@ -552,7 +559,71 @@ TEST(StripeWindow, FinerAndCoarserStripesHalveAndDoubleThePeriod)
         expectHighlightStripes(w, step.spacing);
     }
     w.load(w.dir + "/scene.ox");
-    EXPECT_EQ(lineSpacing, 1.0);
+    EXPECT_EQ(lineSpacing, 4.0);
+}
+
+namespace {
+
+// Changes between stripe and base along the middle row of the view.
+int stripeChanges(WindowFixture& w)
+{
+    w.grab();
+    const QImage& image = w.lastImage();
+    int changes = 0;
+    Shade last = Shade::Other;
+    for (int px = 0; px < image.width(); ++px) {
+        const Shade shade = shadeOf(w.pixel(px, image.height() / 2));
+        if (shade == Shade::Other)
+            continue;
+        changes += last != Shade::Other && shade != last;
+        last = shade;
+    }
+    return changes;
+}
+
+// A shallow dome z = 0.4 (x^2 + y^2) over a square of side `size`, scaled with it.
+std::string domeOfSize(double size)
+{
+    return gridMeshScene(81, size, [size](double x, double y) {
+        const double u = x / size - 0.5, v = y / size - 0.5;
+        return size * 0.4 * (u * u + v * v);
+    });
+}
+
+}  // namespace
+
+// The stripes' default spacing and light follow the scene's size: a part of
+// 800 mm shows the lines of the same part of size 1, 20 to 40 of them across,
+// at every load; ] stops at stripes 2 pixels apart and says so.
+TEST(StripeWindow, DefaultSpacingFollowsTheScenesSize)
+{
+    WindowFixture w;
+    int lines[2] = {0, 0};
+    const double sizes[2] = {1, 800};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(sizes[k]);
+        w.openScene(domeOfSize(sizes[k]));
+        EXPECT_EQ(lineSpacing, sizes[k] == 1 ? 1.0 : 1024.0);
+        EXPECT_EQ(w.window()->findChild<QLabel*>("viewStateLabel")->text().toStdString(),
+                  sizes[k] == 1 ? "Stripes 1" : "Stripes 1024");
+        w.action("actionHighlight")->trigger();
+        lines[k] = stripeChanges(w) / 2;
+        EXPECT_GE(lines[k], 20);
+        EXPECT_LE(lines[k], 40);
+    }
+    EXPECT_NEAR(lines[0], lines[1], 2);
+
+    testing::internal::CaptureStdout();
+    for (int k = 0; k < 40; ++k)
+        w.action("actionFinerStripes")->trigger();
+    const std::string out = testing::internal::GetCapturedStdout();
+    const double pixel = 2.0 * viewSize / (zoomFactor * w.view()->height());
+    EXPECT_GE(lineSpacing, 2 * pixel);
+    EXPECT_LT(lineSpacing, 4 * pixel);
+    EXPECT_NE(out.find(" (the finest at this zoom) \n"), std::string::npos) << out;
+    char spacing[32];
+    formatSignificant(lineSpacing, ShownDigits, spacing, sizeof spacing);
+    EXPECT_EQ(w.window()->findChild<QLabel*>("viewStateLabel")->text().toStdString(), std::string("Stripes ") + spacing);
 }
 
 // Reflection lines depend on the eye: the frame that a turning or zooming move

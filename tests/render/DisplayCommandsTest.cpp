@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -130,7 +131,7 @@ TEST_F(DisplayCommands, KindScaleAndStripeCommands)
     EXPECT_EQ(run({FinerStripesCommand}), "Line spacing: 0.5 \n");
     EXPECT_EQ(run({CoarserStripesCommand, CoarserStripesCommand}), "Line spacing: 1 \nLine spacing: 2 \n");
     run(std::vector<int>(40, FinerStripesCommand));
-    EXPECT_EQ(lineSpacing, MinLineSpacing);
+    EXPECT_EQ(lineSpacing, std::max(MinLineSpacing, finestLineSpacing()));
     run(std::vector<int>(80, CoarserStripesCommand));
     EXPECT_EQ(lineSpacing, MaxLineSpacing);
     lineSpacing = 1.0;
