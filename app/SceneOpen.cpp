@@ -9,6 +9,7 @@
 #include "base/Fatal.h"
 #include "base/RegularFile.h"
 #include "import/SceneImport.h"
+#include "render/Materials.h"
 #include "render/Renderer.h"
 #include "scene/DataPaths.h"
 #include "scene/Loader.h"
@@ -117,10 +118,13 @@ bool readSceneFile(const char* path, std::string* reason, BadScene onBad, bool* 
 
 void resetViewAfterLoad()
 {
+    // Scene files draw every group gold; an import's groups, one a part, each in
+    // its own colour.
     for (int g = 0; g < groupCapacity; ++g) {
-        groupColour[g][0] = 0.65f;
-        groupColour[g][1] = 0.5f;
-        groupColour[g][2] = 0.1f;
+        const float* colour = sceneImported && g >= 1 ? paletteColour(g) : groupPalette[0];
+        groupColour[g][0] = colour[0];
+        groupColour[g][1] = colour[1];
+        groupColour[g][2] = colour[2];
     }
     resetDisplayState();
     sectionsSceneChanged();

@@ -122,40 +122,50 @@ void convertCadShapes(const std::vector<NamedShape>& parts, ImportedScene& scene
                       std::string& why)
 {
     std::map<std::string, int> used;
-    int solids = 0, shells = 0, looseParts = 0;
+    int solids = 0, shells = 0;
+    auto convertUnit = [&](const TopoDS_Shape& unit, const std::string& name) {
+        scene.groups.push_back(ImportedGroup{uniqueName(used, name), {}, {}});
+        const int groupIndex = int(scene.groups.size()) - 1;
+        for (TopExp_Explorer e(unit, TopAbs_FACE); e.More(); e.Next()) {
+            std::string reason;
+            if (!convertFace(TopoDS::Face(e.Current()), groupIndex, scene, reason)) {
+                if (skippedFaces++ == 0)
+                    why = reason;
+            }
+        }
+    };
+    // Faces outside shells, of every part, by IGES level: one group a level, in
+    // the order the levels come first (a surface set has a part a face).
+    std::vector<std::pair<std::string, TopoDS_Compound>> loose;
     for (const NamedShape& part : parts) {
-        // The part's units: its solids, its shells outside solids, and its
-        // faces outside shells as one unit.
+        // The part's units: its solids and its shells outside solids.
         std::vector<std::pair<TopoDS_Shape, std::string>> units;
         for (TopExp_Explorer e(part.shape, TopAbs_SOLID); e.More(); e.Next())
             units.emplace_back(e.Current(), "solid " + std::to_string(++solids));
         for (TopExp_Explorer e(part.shape, TopAbs_SHELL, TopAbs_SOLID); e.More(); e.Next())
             units.emplace_back(e.Current(), "shell " + std::to_string(++shells));
-        TopoDS_Compound loose;
-        bool hasLoose = false;
-        for (TopExp_Explorer e(part.shape, TopAbs_FACE, TopAbs_SHELL); e.More(); e.Next()) {
-            if (!hasLoose) {
-                BRep_Builder().MakeCompound(loose);
-                hasLoose = true;
-            }
-            BRep_Builder().Add(loose, e.Current());
-        }
-        if (hasLoose)
-            units.emplace_back(loose, "faces " + std::to_string(++looseParts));
-
         for (size_t k = 0; k < units.size(); ++k) {
             std::string name = units[k].second;
             if (!part.name.empty())
                 name = units.size() == 1 ? part.name : part.name + " " + std::to_string(k + 1);
-            scene.groups.push_back(ImportedGroup{uniqueName(used, name), {}, {}});
-            const int groupIndex = int(scene.groups.size()) - 1;
-            for (TopExp_Explorer e(units[k].first, TopAbs_FACE); e.More(); e.Next()) {
-                std::string reason;
-                if (!convertFace(TopoDS::Face(e.Current()), groupIndex, scene, reason)) {
-                    if (skippedFaces++ == 0)
-                        why = reason;
-                }
-            }
+            convertUnit(units[k].first, name);
         }
+        for (TopExp_Explorer e(part.shape, TopAbs_FACE, TopAbs_SHELL); e.More(); e.Next()) {
+            size_t at = 0;
+            while (at < loose.size() && loose[at].first != part.layer)
+                ++at;
+            if (at == loose.size()) {
+                loose.emplace_back(part.layer, TopoDS_Compound());
+                BRep_Builder().MakeCompound(loose.back().second);
+            }
+            BRep_Builder().Add(loose[at].second, e.Current());
+        }
+    }
+    for (size_t k = 0; k < loose.size(); ++k) {
+        // Named after the level, else "faces"; a single part's own name where it has one.
+        std::string name = loose[k].first.empty() ? "faces" : "level " + loose[k].first;
+        if (parts.size() == 1 && !parts[0].name.empty())
+            name = parts[0].name;
+        convertUnit(loose[k].second, name);
     }
 }

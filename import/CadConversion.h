@@ -14,6 +14,7 @@
 struct NamedShape {
     std::string name;
     TopoDS_Shape shape;
+    std::string layer = "";  // its IGES level (layer), where the file gives one
 };
 
 // One face: its surface converted to a B-spline over the face's bounds and
@@ -24,9 +25,10 @@ struct NamedShape {
 bool convertFace(const TopoDS_Face& face, int groupIndex, ImportedScene& scene, std::string& why);
 
 // Every face of the parts, one group per solid, per shell outside a solid and
-// per part's loose faces; groups named after their part where it has a name
-// ("name", or "name 2", "name 3" ... for a part of several), else "solid 1",
-// "shell 1", "faces 1" ... Faces that cannot be converted are counted in
-// `skippedFaces` with the first reason in `why`.
+// one for all faces outside shells (one per IGES level where the file has
+// levels), never one per face; groups named after their part where it has a
+// name ("name", or "name 2", "name 3" ... for a part of several), else "solid
+// 1", "shell 1", "faces", "level 3" ... Faces that cannot be converted are
+// counted in `skippedFaces` with the first reason in `why`.
 void convertCadShapes(const std::vector<NamedShape>& parts, ImportedScene& scene, int& skippedFaces,
                       std::string& why);

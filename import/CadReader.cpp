@@ -8,12 +8,14 @@
 #include <Message_PrinterOStream.hxx>
 #include <STEPCAFControl_Reader.hxx>
 #include <Standard_Failure.hxx>
+#include <TColStd_HSequenceOfExtendedString.hxx>
 #include <TDF_LabelSequence.hxx>
 #include <TDataStd_Name.hxx>
 #include <TDocStd_Document.hxx>
 #include <TopExp_Explorer.hxx>
 #include <XCAFApp_Application.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
+#include <XCAFDoc_LayerTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
 #include <XSControl_Reader.hxx>
 
@@ -109,9 +111,28 @@ std::string labelName(const TDF_Label& label)
     return utf8;
 }
 
+std::string utf8Of(const TCollection_ExtendedString& text)
+{
+    std::string utf8(size_t(text.LengthOfCString()) + 1, '\0');
+    char* buffer = &utf8[0];
+    utf8.resize(size_t(text.ToUTF8CString(buffer)));
+    return utf8;
+}
+
+// The first layer (an IGES level) of the label, "" without one.
+std::string layerOf(const Handle(XCAFDoc_LayerTool)& layers, const TDF_Label& label)
+{
+    if (layers.IsNull())
+        return "";
+    Handle(TColStd_HSequenceOfExtendedString) names;
+    if (!layers->GetLayers(label, names) || names.IsNull() || names->Length() == 0)
+        return "";
+    return utf8Of(names->Value(1));
+}
+
 // The parts of an assembly tree, each placed by the locations above it.
-void collectParts(const Handle(XCAFDoc_ShapeTool)& tool, const TDF_Label& label, const TopLoc_Location& place,
-                  std::vector<NamedShape>& parts, int depth)
+void collectParts(const Handle(XCAFDoc_ShapeTool)& tool, const Handle(XCAFDoc_LayerTool)& layers,
+                  const TDF_Label& label, const TopLoc_Location& place, std::vector<NamedShape>& parts, int depth)
 {
     if (depth > 64)
         return;  // a cycle of references in a broken file
@@ -121,23 +142,24 @@ void collectParts(const Handle(XCAFDoc_ShapeTool)& tool, const TDF_Label& label,
         for (int i = 1; i <= components.Length(); ++i) {
             TDF_Label referred;
             if (tool->GetReferredShape(components(i), referred))
-                collectParts(tool, referred, place * tool->GetLocation(components(i)), parts, depth + 1);
+                collectParts(tool, layers, referred, place * tool->GetLocation(components(i)), parts, depth + 1);
         }
         return;
     }
     TopoDS_Shape shape = tool->GetShape(label);
     if (!shape.IsNull())
-        parts.push_back(NamedShape{labelName(label), shape.Moved(place)});
+        parts.push_back(NamedShape{labelName(label), shape.Moved(place), layerOf(layers, label)});
 }
 
 std::vector<NamedShape> partsOf(const Handle(TDocStd_Document)& document)
 {
     std::vector<NamedShape> parts;
     Handle(XCAFDoc_ShapeTool) tool = XCAFDoc_DocumentTool::ShapeTool(document->Main());
+    Handle(XCAFDoc_LayerTool) layers = XCAFDoc_DocumentTool::LayerTool(document->Main());
     TDF_LabelSequence free;
     tool->GetFreeShapes(free);
     for (int i = 1; i <= free.Length(); ++i)
-        collectParts(tool, free(i), TopLoc_Location(), parts, 0);
+        collectParts(tool, layers, free(i), TopLoc_Location(), parts, 0);
     return parts;
 }
 
@@ -156,7 +178,8 @@ bool readIntoDocument(Reader& reader, ReadFile readFile, CadFormat format, std::
 {
     reader.SetNameMode(true);
     reader.SetColorMode(false);
-    reader.SetLayerMode(false);
+    // IGES levels group a surface set's loose faces.
+    reader.SetLayerMode(format == CadFormat::Iges);
     if constexpr (std::is_same_v<Reader, STEPCAFControl_Reader>) {
         // Only shapes and names are used: the rest would only cost reading time.
         reader.SetPropsMode(false);

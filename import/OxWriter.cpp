@@ -49,7 +49,11 @@ void writeSceneFile(const ImportedScene& scene, std::FILE* out)
     for (const ImportedGroup& group : scene.groups) {
         if (group.patches.empty() && group.meshes.empty())
             continue;
-        std::fprintf(out, "group %d %s\n", ++number, oneWord(group.name).c_str());
+        // Scene files draw groups 10 and 11 in random materials and
+        // transparent: those two stay empty, so that every part keeps a plain one.
+        while (++number == 10 || number == 11)
+            std::fprintf(out, "group %d %s\n", number, number == 10 ? "(group_10_random)" : "(group_11_transparent)");
+        std::fprintf(out, "group %d %s\n", number, oneWord(group.name).c_str());
         for (const ImportedPatch& p : group.patches)
             writePatch(p, out);
         for (const ImportedMesh& m : group.meshes)

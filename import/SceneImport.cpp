@@ -172,6 +172,10 @@ template <class Scene>
 void handOver(Scene& scene, long long startMilliseconds)
 {
     beginSceneLoad();
+    // The file's groups are numbered from 1 whatever was loaded before, so that
+    // each part's colour is the same at every load.
+    sceneImported = 1;
+    groupCount = 0;
     for (const std::string& note : scene.notes)
         std::printf("%s \n", note.c_str());
     int i = 1;

@@ -44,8 +44,39 @@ const NamedColour backgroundColours[ColourTableSize] = {
 };
 const NamedColour (&lineColours)[ColourTableSize] = backgroundColours;
 
-// Back faces, lit by the two-sided model, get a dark green ambient tint.
-static const float backAmbient[4] = {0, 0.2f, 0, 1};
+const float groupPalette[GroupPaletteSize][3] = {
+    {0.65f, 0.50f, 0.10f},  // gold, the scene files' colour
+    {0.20f, 0.42f, 0.78f},  // blue
+    {0.78f, 0.24f, 0.18f},  // red
+    {0.22f, 0.60f, 0.28f},  // green
+    {0.56f, 0.32f, 0.72f},  // violet
+    {0.90f, 0.55f, 0.12f},  // orange
+    {0.10f, 0.60f, 0.62f},  // teal
+    {0.78f, 0.36f, 0.56f},  // rose
+    {0.50f, 0.56f, 0.12f},  // olive
+    {0.52f, 0.32f, 0.18f},  // brown
+    {0.30f, 0.28f, 0.70f},  // indigo
+    {0.92f, 0.78f, 0.20f},  // yellow
+};
+
+const float* paletteColour(int group)
+{
+    const int k = group >= 1 ? (group - 1) % GroupPaletteSize : 0;
+    return groupPalette[k];
+}
+
+// Back faces, lit by the two-sided model: grey-blue, so that they read as the
+// inside of a surface, not as another group.
+const float backFaceColour[4] = {0.42f, 0.46f, 0.55f, 1};
+static const float backAmbient[4] = {0.42f, 0.46f, 0.55f, 1};
+
+static void applyBackMaterial()
+{
+    static const float none[4] = {0, 0, 0, 1};
+    glMaterialfv(GL_BACK, GL_AMBIENT, backAmbient);
+    glMaterialfv(GL_BACK, GL_DIFFUSE, backFaceColour);
+    glMaterialfv(GL_BACK, GL_SPECULAR, none);
+}
 
 void applyMaterial(int index)
 {
@@ -55,7 +86,7 @@ void applyMaterial(int index)
     glMaterialfv(GL_FRONT, GL_SPECULAR, m.specular);
     glMaterialfv(GL_FRONT, GL_DIFFUSE, m.diffuse);
     glMaterialf(GL_FRONT, GL_SHININESS, float(double(m.shininess) * 128.0));
-    glMaterialfv(GL_BACK, GL_AMBIENT, backAmbient);
+    applyBackMaterial();
 }
 
 void applyColourMaterial(float red, float green, float blue)
@@ -67,7 +98,7 @@ void applyColourMaterial(float red, float green, float blue)
     glMaterialfv(GL_FRONT, GL_DIFFUSE, colour);
     glMaterialfv(GL_FRONT, GL_SPECULAR, gold.specular);
     glMaterialf(GL_FRONT, GL_SHININESS, float(double(gold.shininess) * 128.0));
-    glMaterialfv(GL_BACK, GL_AMBIENT, backAmbient);
+    applyBackMaterial();
 }
 
 const float* legendTextColour()

@@ -21,6 +21,14 @@ constexpr int ColourTableSize = 10;
 extern const NamedColour backgroundColours[ColourTableSize];
 extern const NamedColour (&lineColours)[ColourTableSize];  // the same colours
 
+// The colours of an imported scene's groups, group 1 first, then again after the
+// last: opaque, mid-tone (readable on white and black), neighbours distinct.
+constexpr int GroupPaletteSize = 12;
+extern const float groupPalette[GroupPaletteSize][3];
+const float* paletteColour(int group);  // group >= 1
+// Back faces: a neutral grey-blue that no palette colour is near.
+extern const float backFaceColour[4];
+
 void applyMaterial(int index);  // entry 0 .. 9 of materialTable
 void applyColourMaterial(float red, float green, float blue);
 const float* legendTextColour();

@@ -178,6 +178,7 @@ void applySettings(std::FILE* f)
 long long beginSceneLoad()
 {
     releaseScene();
+    sceneImported = 0;  // the importer's hand-over sets it after this
     long long t0 = clockMilliseconds();
     std::printf("reading patch.. \n");
     groupLevel[0] = 0;

@@ -85,6 +85,7 @@ int selectedGroup = 0;
 int loadGroup = 0;
 
 SceneBox sceneBox = {0, 0, 0, 0, 0, 0};
+int sceneImported = 0;
 
 int useDisplayList = 1;
 int normalsFlipped = 0;
@@ -198,7 +199,7 @@ void resetGroupDisplayState()
 {
     for (int g = 0; g < groupCapacity; ++g) {
         groupFlags[g] = DefaultGroupFlags;
-        groupMaterial[g] = g;
+        groupMaterial[g] = sceneImported ? 0 : g;
         groupMeshColour[g] = 1;
         groupLineWidth[g] = 3;
     }

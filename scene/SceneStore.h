@@ -63,6 +63,10 @@ extern SceneBox sceneBox;
 // The scene's size: the largest extent of sceneBox (0 when it is empty or not finite).
 double sceneSize();
 
+// 1 when the scene came from a CAD or mesh file: its groups take distinct
+// palette colours and plain materials (group numbers 10 and 11 select random
+// and transparent materials in scene files only). Set by every load.
+extern int sceneImported;
 extern int useDisplayList;  // 1: record the scene in one display list
 extern int normalsFlipped;  // toggled by flipAllNormals
 extern int sceneDirty;      // 1: the display list must be rebuilt

@@ -30,6 +30,7 @@
 #include <TopoDS_Compound.hxx>
 #include <XCAFApp_Application.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
+#include <XCAFDoc_LayerTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
 #include <gp_Ax2.hxx>
 #include <gp_Circ.hxx>
@@ -146,6 +147,27 @@ bool writeIgesFile(const std::vector<NamedShape>& shapes, const std::string& pat
     if (!writer.Transfer(documentOf(shapes)))
         return false;
     return writer.Write(path.c_str()) != 0;
+}
+
+bool writeIgesFaces(const std::vector<TopoDS_Face>& faces, const std::vector<int>& levels, const std::string& path)
+{
+    quietenOpenCascade();
+    IGESControl_Controller::Init();
+    Interface_Static::SetIVal("write.iges.brep.mode", 0);
+    Handle(TDocStd_Document) document;
+    XCAFApp_Application::GetApplication()->NewDocument("MDTV-XCAF", document);
+    Handle(XCAFDoc_ShapeTool) tool = XCAFDoc_DocumentTool::ShapeTool(document->Main());
+    Handle(XCAFDoc_LayerTool) layers = XCAFDoc_DocumentTool::LayerTool(document->Main());
+    for (size_t k = 0; k < faces.size(); ++k) {
+        TDF_Label label = tool->AddShape(faces[k], false);
+        if (k < levels.size())
+            layers->SetLayer(label, TCollection_ExtendedString(std::to_string(levels[k]).c_str()));
+    }
+    IGESCAFControl_Writer writer;
+    writer.SetLayerMode(true);
+    const bool ok = writer.Transfer(document) && writer.Write(path.c_str()) != 0;
+    Interface_Static::SetIVal("write.iges.brep.mode", 1);
+    return ok;
 }
 
 bool writeBrepFile(const TopoDS_Shape& shape, const std::string& path)

@@ -35,3 +35,5 @@ TopoDS_Shape makeBlockRow(int count);
 bool writeStepFile(const std::vector<NamedShape>& shapes, const std::string& path);
 bool writeIgesFile(const std::vector<NamedShape>& shapes, const std::string& path);
 bool writeBrepFile(const TopoDS_Shape& shape, const std::string& path);
+// An IGES surface set: every face its own entity (no solid), face k on level levels[k].
+bool writeIgesFaces(const std::vector<TopoDS_Face>& faces, const std::vector<int>& levels, const std::string& path);

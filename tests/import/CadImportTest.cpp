@@ -6,6 +6,7 @@
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
+#include <gp_Pln.hxx>
 #include <BRepPrimAPI_MakeCone.hxx>
 #include <BRepPrimAPI_MakeRevol.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
@@ -264,6 +265,41 @@ TEST(CadImportGroups, OneGroupPerSolidNamedFromTheFile)
         for (const auto& g : scene.groups)
             names.push_back(g.name);
         EXPECT_EQ(names, (std::vector<std::string>{"Bracket Left", "Ball", "solid 3", "Ball 2"}));
+    }
+}
+
+// An IGES surface set of 40 faces on 2 levels: one group a level, not one a
+// face; the same faces without levels: one group of loose faces.
+TEST(CadImportGroups, SurfaceSetGroupsByLevel)
+{
+    const std::string dir = makeTempDir();
+    std::vector<TopoDS_Face> faces;
+    std::vector<int> levels;
+    for (int k = 0; k < 40; ++k) {
+        const double x = 2.0 * (k % 8), y = 2.0 * (k / 8);
+        faces.push_back(BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(x, y, 0), gp_Dir(0, 0, 1)), 0, 1.5, 0, 1.5).Face());
+        levels.push_back(k < 25 ? 3 : 7);
+    }
+    for (bool withLevels : {true, false}) {
+        SCOPED_TRACE(withLevels);
+        const std::string path = dir + (withLevels ? "/levels.igs" : "/plain.igs");
+        ASSERT_TRUE(writeIgesFaces(faces, withLevels ? levels : std::vector<int>{}, path));
+        ImportedScene scene;
+        std::string reason;
+        ASSERT_TRUE(readCadFile(path, CadFormat::Iges, scene, reason)) << reason;
+        std::vector<std::string> names;
+        std::vector<size_t> sizes;
+        for (const auto& g : scene.groups) {
+            names.push_back(g.name);
+            sizes.push_back(g.patches.size());
+        }
+        if (withLevels) {
+            EXPECT_EQ(names, (std::vector<std::string>{"level 3", "level 7"}));
+            EXPECT_EQ(sizes, (std::vector<size_t>{25, 15}));
+        } else {
+            EXPECT_EQ(names, (std::vector<std::string>{"faces"}));
+            EXPECT_EQ(sizes, (std::vector<size_t>{40}));
+        }
     }
 }
 

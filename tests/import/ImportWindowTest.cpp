@@ -230,3 +230,38 @@ TEST(ImportWindow, BadFilesOfEveryFormatKeepThePreviousScene)
     EXPECT_TRUE(w.modals.seen.empty());
     EXPECT_EQ(patchCount, 29);
 }
+
+// An assembly of 18 solids: 18 groups, every one opaque in a colour of its
+// own beside its neighbours (the 10th and 11th too, which a scene file would
+// draw in random materials and transparent); the scene file that
+// ondrix-convert's writer makes of it keeps them plain.
+TEST(ImportWindow, AssemblyPartsTakeDistinctOpaqueColours)
+{
+    WindowFixture w;
+    std::vector<NamedShape> boxes;
+    for (int k = 0; k < 18; ++k)
+        boxes.push_back({"", makeFilletedBox(1, 4, 1, 0.1, 0, 1.5 * k, 0)});
+    const std::string path = w.dir + "/row.step";
+    ASSERT_TRUE(writeStepFile(boxes, path));
+    w.openWithArgs({path});
+    ASSERT_EQ(groupCount, 18);
+    const QImage image = w.grab();
+    QRgb last = 0;
+    for (int g = 1; g <= 18; ++g) {
+        SCOPED_TRACE(g);
+        EXPECT_NE(groupMaterial[g], 10);
+        EXPECT_NE(groupMaterial[g], 11);
+        // The top face's middle: lit in the group's colour, nothing of the background through it.
+        const QRgb p = image.pixel(pixelOf(1.5 * (g - 1) + 0.5, 2));
+        EXPECT_NE(p, qRgb(255, 255, 255));
+        if (g > 1) {
+            const int difference = std::max({std::abs(qRed(p) - qRed(last)), std::abs(qGreen(p) - qGreen(last)),
+                                             std::abs(qBlue(p) - qBlue(last))});
+            EXPECT_GT(difference, 40) << std::hex << p << " " << last;
+        }
+        last = p;
+    }
+    // Reading it again gives the same colours: the palette is fixed.
+    const QImage again = (w.load(path), w.grab());
+    EXPECT_EQ(again, image);
+}

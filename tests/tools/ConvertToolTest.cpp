@@ -132,3 +132,24 @@ TEST(ConvertTool, BuiltBesideTheViewer)
     const std::string viewer = ONDRIX_BINARY, converter = ONDRIX_CONVERT_BINARY;
     EXPECT_EQ(converter, viewer.substr(0, viewer.rfind('/')) + "/ondrix-convert");
 }
+
+// Twelve solids: the written scene file leaves its groups 10 and 11 empty, so
+// that no part is drawn in random materials or transparent when it is opened.
+TEST(ConvertTool, NoPartFallsIntoTheSpecialGroups)
+{
+    const std::string dir = makeTempDir();
+    std::vector<NamedShape> spheres;
+    for (int k = 0; k < 12; ++k)
+        spheres.push_back({"", makeSphere(1, 3.0 * k, 0, 0)});
+    ASSERT_TRUE(writeStepFile(spheres, dir + "/row.step"));
+    const ProgramRun run = convert({"row.step", "row.ox"}, dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("in 12 groups"), std::string::npos) << run.out;
+    loadSceneFile(dir + "/row.ox");
+    ASSERT_EQ(groupCount, 14);
+    std::vector<int> used(size_t(groupCount) + 1, 0);
+    for (int i = 1; i <= patchCount; ++i)
+        used[size_t(patches[i].group)] = 1;
+    for (int g = 1; g <= groupCount; ++g)
+        EXPECT_EQ(used[size_t(g)], g == 10 || g == 11 ? 0 : 1) << g;
+}
