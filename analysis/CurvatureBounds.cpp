@@ -1,6 +1,7 @@
 #include "analysis/CurvatureBounds.h"
 
 #include <cmath>
+#include <vector>
 
 #include "analysis/RobustBound.h"
 #include "interrogation/ColourScale.h"
@@ -43,6 +44,14 @@ void applyCurvatureBounds()
         // Without a finite sample the automatic bound stays.
         robustCurvatureBound(k, RobustTail, &low, &high);
         break;
+    case HistogramScale: {
+        std::vector<AreaValue> values;
+        shownCurvatureAreas(k, values);
+        histogramReady = areaQuantileBound(values, RobustTail, &low, &high);
+        if (histogramReady)
+            areaBreaks(values, RobustTail, histogramBreaks, HistogramBreakCount);
+        break;
+    }
     case ManualScale:
         low = manualLow;
         high = manualHigh;
@@ -52,4 +61,14 @@ void applyCurvatureBounds()
     }
     setCurvatureBound(low, high);
     sceneDirty = 1;
+}
+
+int defaultImportScale()
+{
+    std::vector<AreaValue> values;
+    shownCurvatureAreas(GaussCurvature, values);
+    double low = 0, high = 0;
+    if (!areaQuantileBound(values, RobustTail, &low, &high))
+        return RobustScale;
+    return largestBandShare(values, low, high) >= CrowdedBandShare ? HistogramScale : RobustScale;
 }

@@ -14,3 +14,9 @@ void applyCurvatureBounds();
 // track (it must not move the automatic bound); the bound does, so that it is
 // the same whatever came first.
 void ensureMeshCurvatures(bool track);
+// The scale an imported model opens with: Robust, or Histogram where the
+// robust bound of its Gaussian curvature would still leave CrowdedBandShare
+// of the area in one colour band (a small stem or fillet of curvature
+// thousands of times the rest's).
+constexpr double CrowdedBandShare = 0.9;
+int defaultImportScale();

@@ -91,8 +91,12 @@ void MainWindow::connectInterrogation()
     };
     for (int k = 0; k < CurvatureKindCount; ++k)
         connect(ui->actionKind[k], &QAction::triggered, this, [run, k] { run(CurvatureKindCommand + k); });
-    for (int m = 0; m < ManualScale; ++m)
-        connect(ui->actionScale[m], &QAction::triggered, this, [run, m] { run(ScaleModeCommand + m); });
+    for (int m = 0; m < ScaleModeCount; ++m)
+        if (m != ManualScale)
+            connect(ui->actionScale[m], &QAction::triggered, this, [run, m] {
+                scaleModeChosen = true;
+                run(ScaleModeCommand + m);
+            });
     connect(ui->actionScale[ManualScale], &QAction::triggered, this, [this, view] {
         view->manualScaleDialog();
         showDisplayState();  // a cancelled dialog keeps the mode it had

@@ -32,7 +32,7 @@ public:
     QMenu* menuCurvatureKind;
     QAction* actionKind[5];  // Gaussian, Mean, Maximum Principal, Minimum Principal, Weighted
     QMenu* menuCurvatureScale;
-    QAction* actionScale[4];  // Automatic, Symmetric, Robust, Manual...
+    QAction* actionScale[5];  // by ScaleMode: Automatic, Symmetric, Robust, Manual..., Histogram
     QAction* actionFinerStripes;
     QAction* actionCoarserStripes;
     QAction* actionContinuity;
@@ -147,8 +147,8 @@ public:
         for (int k = 0; k < 5; ++k)
             actionKind[k]->setText(tr(kinds[k]));
         menuCurvatureScale->setTitle(tr("Curvature Scale"));
-        const char* scales[4] = {"Automatic", "Symmetric", "Robust", "Manual..."};
-        for (int m = 0; m < 4; ++m)
+        const char* scales[5] = {"Automatic", "Symmetric", "Robust", "Manual...", "Histogram"};
+        for (int m = 0; m < 5; ++m)
             actionScale[m]->setText(tr(scales[m]));
         actionFinerStripes->setText(tr("Finer Stripes"));
         actionFinerStripes->setShortcut(QKeySequence(Qt::Key_BracketRight));
@@ -172,10 +172,13 @@ private:
     {
         const char* kindNames[5] = {"actionKindGauss", "actionKindMean", "actionKindMax", "actionKindMin",
                                     "actionKindWeighted"};
-        const char* scaleNames[4] = {"actionScaleAutomatic", "actionScaleSymmetric", "actionScaleRobust",
-                                     "actionScaleManual"};
+        const char* scaleNames[5] = {"actionScaleAutomatic", "actionScaleSymmetric", "actionScaleRobust",
+                                     "actionScaleManual", "actionScaleHistogram"};
         menuCurvatureKind = makeChoices(window, "menuCurvatureKind", kindNames, 5, actionKind);
-        menuCurvatureScale = makeChoices(window, "menuCurvatureScale", scaleNames, 4, actionScale);
+        menuCurvatureScale = makeChoices(window, "menuCurvatureScale", scaleNames, 5, actionScale);
+        // The dialog's entry last.
+        menuCurvatureScale->removeAction(actionScale[3]);
+        menuCurvatureScale->addAction(actionScale[3]);
         actionFinerStripes = makeAction(window, "actionFinerStripes");
         actionCoarserStripes = makeAction(window, "actionCoarserStripes");
         actionContinuity = makeAction(window, "actionContinuity");

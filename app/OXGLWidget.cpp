@@ -68,6 +68,7 @@ void OXGLWidget::manualScaleDialog()
         return;
     manualLow = fields[0].value;
     manualHigh = fields[1].value;
+    scaleModeChosen = true;
     runAndRepaint(ScaleModeCommand + ManualScale);
 }
 

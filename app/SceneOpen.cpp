@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <memory>
 
+#include "analysis/CurvatureBounds.h"
 #include "analysis/SectionDrawing.h"
 #include "base/Fatal.h"
 #include "base/RegularFile.h"
 #include "import/SceneImport.h"
+#include "interrogation/ColourScale.h"
 #include "render/Materials.h"
 #include "render/Renderer.h"
 #include "scene/DataPaths.h"
@@ -128,6 +130,8 @@ void resetViewAfterLoad()
     }
     resetDisplayState();
     sectionsSceneChanged();
+    if (!scaleModeChosen)
+        scaleMode = sceneImported ? defaultImportScale() : AutomaticScale;
     setProjection();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();

@@ -1,15 +1,18 @@
 #include "interrogation/ColourScale.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-
 int curvatureKind = GaussCurvature;
 int scaleMode = AutomaticScale;
+bool scaleModeChosen = false;
 double manualLow = 0, manualHigh = 0;
 double userMin = 0, userMax = 0;
 int userMinGiven = 0, userMaxGiven = 0;
 double boundLow = 0, boundHigh = 0;
+double histogramBreaks[HistogramBreakCount];
+bool histogramReady = false;
 double rampStops[RampStopCount] = {0.0, 0.25, 0.5, 0.75, 1.0};
 const float rampColours[RampStopCount][3] = {
     {0.0f, 0.0f, 0.85f}, {0.0f, 0.9f, 0.9f}, {0.0f, 0.75f, 0.0f}, {0.9f, 0.9f, 0.0f}, {0.85f, 0.0f, 0.0f}};
@@ -20,6 +23,14 @@ void setCurvatureBound(double low, double high)
     boundHigh = high;
     std::printf("Curvature bound: [%.10f .. %.10f] \n", low, high);
 }
+
+const char* scaleModeName(int mode)
+{
+    static const char* const names[ScaleModeCount] = {"Automatic", "Symmetric", "Robust", "Manual", "Histogram"};
+    return mode >= 0 && mode < ScaleModeCount ? names[mode] : "";
+}
+
+static bool histogramInUse() { return scaleMode == HistogramScale && histogramReady; }
 
 bool changesSignWithNormal(int kind) { return kind != GaussCurvature && kind != WeightedCurvature; }
 
@@ -58,7 +69,33 @@ double normalizeCurvature(double value)
         return 1.0;
     if (value < lo)
         return 0.0;
+    if (histogramInUse()) {
+        // Linear within each step between two breaks; a step of no width (a
+        // value that much of the surface has) takes the middle of its steps.
+        const double* b = histogramBreaks;
+        const double* first = std::lower_bound(b, b + HistogramBreakCount, value);
+        const double* last = std::upper_bound(b, b + HistogramBreakCount, value);
+        const int steps = HistogramBreakCount - 1;
+        if (first != last)
+            return 0.5 * (double(first - b) + double(last - 1 - b)) / steps;
+        const int k = int(first - b);  // b[k - 1] < value < b[k]
+        if (k <= 0)
+            return 0.0;
+        if (k >= HistogramBreakCount)
+            return 1.0;
+        return (k - 1 + (value - b[k - 1]) / (b[k] - b[k - 1])) / steps;
+    }
     return (value - lo) / (hi - lo);
+}
+
+double scaleValueAt(double t)
+{
+    if (!histogramInUse())
+        return (1 - t) * boundLow + t * boundHigh;
+    const int steps = HistogramBreakCount - 1;
+    const double at = std::clamp(t, 0.0, 1.0) * steps;
+    const int k = std::min(int(at), steps - 1);
+    return histogramBreaks[k] + (at - k) * (histogramBreaks[k + 1] - histogramBreaks[k]);
 }
 
 const float* curvatureColour(double value)

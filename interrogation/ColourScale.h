@@ -14,10 +14,17 @@ enum ScaleMode {
     SymmetricScale = 1,  // [-m, m], m the larger magnitude of the automatic bound: green is 0
     RobustScale = 2,     // the 0.5 % and 99.5 % quantiles of the shown kind's samples
     ManualScale = 3,     // [manualLow, manualHigh] as given in the dialog
+    HistogramScale = 4,  // the robust bound in steps of equal area: each colour band an equal share
 };
-constexpr int ScaleModeCount = 4;
-constexpr double RobustTail = 0.005;  // fraction of the samples left out at each end
+constexpr int ScaleModeCount = 5;
+// The scale's name as the menu and the legend show it; "" outside the modes.
+const char* scaleModeName(int mode);
+constexpr double RobustTail = 0.005;  // fraction of the surface's area left out at each end
 extern int scaleMode;                 // AutomaticScale at program start
+// The user chose the scale (menu, snapshot option): every load keeps it. Until
+// then each load sets its default: Automatic for scene files, Robust or
+// Histogram for imported models.
+extern bool scaleModeChosen;
 extern double manualLow, manualHigh;  // the bound of ManualScale, as shown (not mirrored by flips)
 extern double userMin, userMax;  // manual bounds from "IN.crvBounds"
 extern int userMinGiven, userMaxGiven;
@@ -30,6 +37,13 @@ double curvatureValue(const CurvatureRecord* records, int index, int kind);
 // Whether the kind changes sign with the normal (mean and principal curvatures);
 // Gaussian and weighted curvature do not.
 bool changesSignWithNormal(int kind);
+// The Histogram scale's breaks: values at equal steps of area, boundLow first
+// and boundHigh last; in use while scaleMode is HistogramScale.
+constexpr int HistogramBreakCount = 33;
+extern double histogramBreaks[HistogramBreakCount];
+extern bool histogramReady;  // the breaks are those of the active bound
 double normalizeCurvature(double value);  // into [0, 1] by the active bound
+// The value at normalised position t of the active scale (the legend's numbers).
+double scaleValueAt(double t);
 const float* curvatureColour(double value);  // valid until the next call
 void setCurvatureBound(double low, double high);  // prints the bound line

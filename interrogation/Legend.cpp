@@ -115,10 +115,10 @@ void drawCurvatureLegend(const float* textColour)
     }
     for (int i = 0; i < pieces && !colourBandsShown; ++i) {
         const double a = double(i) / pieces, b = double(i + 1) / pieces;
-        glColor3fv(curvatureColour((1 - a) * boundLow + a * boundHigh));
+        glColor3fv(curvatureColour(scaleValueAt(a)));
         glVertex2d(right, legendHeight(a));
         glVertex2d(left, legendHeight(a));
-        glColor3fv(curvatureColour((1 - b) * boundLow + b * boundHigh));
+        glColor3fv(curvatureColour(scaleValueAt(b)));
         glVertex2d(left, legendHeight(b));
         glVertex2d(right, legendHeight(b));
     }
@@ -137,14 +137,15 @@ void drawCurvatureLegend(const float* textColour)
     // Their places and steps depend on the size of the view in pixels.
     int viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
-    const LegendLabels labels = layoutLegendLabels(viewport[2], viewport[3], boundLow, boundHigh);
+    const LegendLabels labels = layoutLegendLabels(viewport[2], viewport[3], boundLow, boundHigh, scaleValueAt);
     for (int k = 0; k < labels.count; ++k)
         drawLegendText(labels.labels[k].x, labels.labels[k].y, labels.labels[k].text, labels.advance, textColour);
 
-    // The kind's name above the bar, clear of the top number; moved left as far
-    // as it needs to end inside the view.
-    char name[64];
-    curvatureKindLabel(curvatureKind, name);
+    // The kind's and the scale's names above the bar, clear of the top number;
+    // moved left as far as it needs to end inside the view.
+    char kind[64], name[96];
+    curvatureKindLabel(curvatureKind, kind);
+    std::snprintf(name, sizeof name, "%s, %s", kind, scaleModeName(scaleMode));
     const double width = double(std::strlen(name)) * labels.advance;
     drawLegendText(std::max(-1.0, std::min(legendX, 0.98 - width)), labels.nameY, name, labels.advance, textColour);
 

@@ -6,7 +6,7 @@
 #include "base/NumberText.h"
 #include "interrogation/Legend.h"
 
-LegendLabels layoutLegendLabels(int width, int height, double low, double high)
+LegendLabels layoutLegendLabels(int width, int height, double low, double high, double (*valueAt)(double))
 {
     if (width < 1)
         width = 1;
@@ -31,7 +31,7 @@ LegendLabels layoutLegendLabels(int width, int height, double low, double high)
         const double h = j * 0.25;
         LegendLabel& label = out.labels[out.count];
         label.y = -(1 - h) * legendTop - h * legendBottom;
-        label.value = (1 - h) * high + h * low;
+        label.value = valueAt ? valueAt(1 - h) : (1 - h) * high + h * low;
         values[out.count++] = label.value;
     }
     // The labels shown read distinct values distinctly, with as few digits as that takes.

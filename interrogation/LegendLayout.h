@@ -25,4 +25,7 @@ struct LegendLabels {
 // wider steps and puts them left of the bar when they would leave the view, a
 // lower one leaves out every other label, then all but the ends, then all but
 // the top, so that no two overlap.
-LegendLabels layoutLegendLabels(int width, int height, double low, double high);
+// `valueAt`, where given, reads the value at each normalised position instead
+// of the straight line from low (0) to high (1): the Histogram scale's steps.
+LegendLabels layoutLegendLabels(int width, int height, double low, double high,
+                                double (*valueAt)(double) = nullptr);

@@ -101,6 +101,10 @@ int renderPicture(const SnapshotOptions& o, const std::string& scene, const std:
         std::fprintf(stderr, "%s: the scene %s holds no patches: no picture written\n", Program, scene.c_str());
         return 1;
     }
+    if (o.scale >= 0) {
+        scaleModeChosen = true;
+        scaleMode = o.scale;
+    }
     resetViewAfterLoad();
     if (o.pullGiven)
         for (int c = 0; c < 3; ++c)
@@ -109,6 +113,8 @@ int renderPicture(const SnapshotOptions& o, const std::string& scene, const std:
         draftSettings.threshold = o.threshold;
     if (o.radius > 0)
         minimumRadius = o.radius;
+    if (o.kind >= 0)
+        curvatureKind = o.kind;
     for (int command : o.commands)
         runDisplayCommand(command);
     resetSections();

@@ -188,6 +188,27 @@ bool parseSnapshotOptions(int argc, char** argv, SnapshotOptions* options, std::
             double zoom = 0;
             ok = parseDouble(value, &zoom) && zoom > 0;
             o.zoom = float(zoom);
+        } else if (arg == "--scale") {
+            // The View menu's scales, by the names it gives them.
+            const char* names[] = {"automatic", "symmetric", "robust", "", "histogram"};
+            ok = false;
+            for (int m = 0; m < 5; ++m)
+                if (*names[m] && value == names[m]) {
+                    o.scale = m;
+                    ok = true;
+                }
+        } else if (arg == "--kind") {
+            const struct {
+                const char* name;
+                int kind;
+            } kinds[] = {{"gaussian", 0}, {"mean", 1}, {"max", 2}, {"maximum", 2}, {"min", 3}, {"minimum", 3},
+                         {"weighted", 4}};
+            ok = false;
+            for (const auto& k : kinds)
+                if (value == k.name) {
+                    o.kind = k.kind;
+                    ok = true;
+                }
         } else if (arg == "--bounds") {
             ok = parseBounds(value, &o.boundMin, &o.boundMax);
             o.boundsGiven = true;
@@ -274,6 +295,10 @@ std::string snapshotUsage(const char* program)
            "  --pull X|Y|Z|x,y,z pull direction of --mode draft (default: Z)\n"
            "  --threshold DEG    draft threshold in degrees (default: 1)\n"
            "  --radius R         radius of --mode min-radius (default: 1)\n"
+           "  --scale NAME       curvature scale: automatic, symmetric, robust (area quantiles)\n"
+           "                     or histogram (equal area a colour band); default as the viewer:\n"
+           "                     automatic for scene files, robust or histogram for imports\n"
+           "  --kind NAME        curvature kind: gaussian, mean, max, min, weighted (default: gaussian)\n"
            "  -subst LEVEL       subdivision level of every group\n"
            "  --samples N        multisampling samples per pixel (default: 4; 0: none)\n"
            "  --renderer egl|osmesa  OpenGL through EGL only or OSMesa only (default: EGL,\n"

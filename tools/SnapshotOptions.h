@@ -20,6 +20,8 @@ struct SnapshotOptions {
     int width = 700, height = 700;  // the window's view size
     std::vector<SnapshotTurn> turns;
     float zoom = 1.0f;
+    int scale = -1;                 // ScaleMode of --scale; -1: the load's default
+    int kind = -1;                  // curvature kind of --kind; -1: Gaussian
     bool boundsGiven = false;
     double boundMin = 0, boundMax = 0;
     bool pullGiven = false;         // --pull: the draft's pull direction, unit

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -81,4 +82,70 @@ TEST(RobustBound, RobustScaleLeavesTheSpikeOut)
     EXPECT_TRUE(nearColour(w.pixel(middle.x(), middle.y()), 217, 0, 0, 4));
     EXPECT_TRUE(nearColour(w.pixel(corner.x(), corner.y()), 0, 0, 217, 4));
     scaleMode = AutomaticScale;
+}
+
+TEST(RobustBound, AreaQuantilesAndBandShares)
+{
+    // Ten values of little area and one that covers most of the surface.
+    std::vector<AreaValue> crowded;
+    for (int k = 0; k < 10; ++k)
+        crowded.push_back({100.0 + k, 0.001});
+    crowded.push_back({1, 0.99});
+    crowded.push_back({2, 0.0});
+    double low = -1, high = -1;
+    ASSERT_TRUE(areaQuantileBound(crowded, 0.005, &low, &high));
+    EXPECT_EQ(low, 1);
+    EXPECT_EQ(high, 104);  // 0.5 % of the area above it: the last five of the ten
+    std::vector<AreaValue> even;
+    for (int k = 0; k < 1000; ++k)
+        even.push_back({double(999 - k), 1});
+    ASSERT_TRUE(areaQuantileBound(even, 0.005, &low, &high));
+    EXPECT_EQ(low, 4);
+    EXPECT_EQ(high, 994);
+    double breaks[5];
+    areaBreaks(even, 0, breaks, 5);
+    EXPECT_EQ(breaks[0], 0);
+    EXPECT_EQ(breaks[2], 499);
+    EXPECT_EQ(breaks[4], 999);
+    // Under [0, 999] each of the four bands holds a quarter; under [0, 4000] the first holds all.
+    EXPECT_NEAR(largestBandShare(even, 0, 999), 0.25, 0.002);
+    EXPECT_EQ(largestBandShare(even, 0, 4000), 1.0);
+    std::vector<AreaValue> none;
+    EXPECT_FALSE(areaQuantileBound(none, 0.005, &low, &high));
+}
+
+// A quarter of the paraboloid z = r^2 / 2, r <= 1, as one rational patch in
+// polar form: its edge u = 0 collapses to the apex, where 33 of the 1089
+// samples of level 5 (3 %) crowd at K = 1 on almost no area. Robust takes the
+// area-weighted quantiles, which the surface's own area gives exactly here:
+// the area within radius rho is ((1 + rho^2)^(3/2) - 1) / 3 of a radian, and
+// K = 1 / (1 + r^2)^2.
+TEST(RobustBound, CrowdedSamplesAtACollapsedEdgeDoNotDecide)
+{
+    const std::vector<Vec4> net = revolution({{0, 0, 1}, {0.5, 0, 1}, {1, 0.5, 1}});
+    WindowFixture w;
+    w.openScene("group 0 apex #5\n" + quadRecord(2, 2, net, true));
+    auto radiusAtShare = [](double share) {
+        const double total = std::pow(2.0, 1.5) - 1;
+        return std::sqrt(std::pow(1 + share * total, 2.0 / 3) - 1);
+    };
+    auto K = [](double r) { return 1 / ((1 + r * r) * (1 + r * r)); };
+    const double wantHigh = K(radiusAtShare(RobustTail)), wantLow = K(radiusAtShare(1 - RobustTail));
+    // One row of samples apart, at most, where the samples are densest.
+    const double row = K(0) - K(2.0 / 32);
+
+    std::vector<double> counted;
+    shownCurvatureValues(GaussCurvature, counted);
+    ASSERT_EQ(counted.size(), 1089u);
+    double low = 0, high = 0;
+    quantileBound(counted, RobustTail, &low, &high);
+    EXPECT_NEAR(high, 1, 1e-9) << "counted by samples, the apex takes the top of the ramp";
+
+    testing::internal::CaptureStdout();
+    w.action("actionScaleRobust")->trigger();
+    w.action("actionCurva")->trigger();
+    const std::string out = capturedStdout();
+    EXPECT_NEAR(boundHigh, wantHigh, row) << out;
+    EXPECT_LT(boundHigh, 0.995);
+    EXPECT_NEAR(boundLow, wantLow, row) << out;
 }

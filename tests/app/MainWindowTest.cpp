@@ -367,7 +367,7 @@ TEST(MainWindowMenus, EntriesTextsAndProperties)
     // The two submenus: one entry checked at a time, the first at the start.
     const std::pair<const char*, std::vector<const char*>> submenus[] = {
         {"menuCurvatureKind", {"Gaussian", "Mean", "Maximum Principal", "Minimum Principal", "Weighted"}},
-        {"menuCurvatureScale", {"Automatic", "Symmetric", "Robust", "Manual..."}},
+        {"menuCurvatureScale", {"Automatic", "Symmetric", "Robust", "Histogram", "Manual..."}},
         {"menuBandCount", {"Legend Stops", "8 Bands", "16 Bands"}},
     };
     for (const auto& sub : submenus) {

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <Geom_BezierSurface.hxx>
+#include <TColgp_Array2OfPnt.hxx>
+#include <TopoDS_Face.hxx>
 
 #include <QAction>
 #include <QImage>
@@ -13,6 +17,7 @@
 
 #include "examples/generators/CadModels.h"
 #include "examples/generators/MeshFiles.h"
+#include "interrogation/ColourScale.h"
 #include "scene/SceneStore.h"
 #include "scene/ViewState.h"
 #include "tests/support/TestSupport.h"
@@ -264,4 +269,48 @@ TEST(ImportWindow, AssemblyPartsTakeDistinctOpaqueColours)
     // Reading it again gives the same colours: the palette is fixed.
     const QImage again = (w.load(path), w.grab());
     EXPECT_EQ(again, image);
+}
+
+// A gentle dome (a paraboloid, K from 5.9e-4 to 6.25e-4) beside a small
+// sphere of 10^4 times its curvature and 2 % of the area: the robust bound
+// would leave the whole dome in the lowest colour band, so the import opens
+// with the Histogram scale, and the dome shows all five colours of the ramp.
+TEST(ImportWindow, SmallSpikeOfCurvatureLeavesTheMainSurfaceColoured)
+{
+    WindowFixture w;
+    const double a = 0.0125;  // z = a (x^2 + y^2) over [-5, 5]^2
+    TColgp_Array2OfPnt poles(1, 3, 1, 3);
+    const double X[3] = {-5, 0, 5}, XX[3] = {25, -25, 25};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            poles.SetValue(i + 1, j + 1, gp_Pnt(X[i], X[j], a * (XX[i] + XX[j])));
+    const TopoDS_Face dome = BRepBuilderAPI_MakeFace(new Geom_BezierSurface(poles), 1e-7).Face();
+    const std::string path = w.dir + "/dome.step";
+    ASSERT_TRUE(writeStepFile({{"dome", dome}, {"stem", makeSphere(0.4, 7, 0, 0)}}, path));
+    w.openWithArgs({path});
+    EXPECT_EQ(scaleMode, HistogramScale);
+    EXPECT_TRUE(w.action("actionScaleHistogram")->isChecked());
+    w.action("actionCurva")->trigger();
+    const QImage image = w.grab();
+    int counts[RampStopCount] = {0};
+    int total = 0;
+    for (double x = -4.5; x <= 2; x += 0.1)
+        for (double y = -4.5; y <= 4.5; y += 0.1) {
+            const QRgb p = image.pixel(pixelOf(x, y));
+            int nearest = 0;
+            double best = 1e9;
+            for (int k = 0; k < RampStopCount; ++k) {
+                const double dr = qRed(p) - 255 * rampColours[k][0], dg = qGreen(p) - 255 * rampColours[k][1],
+                             db = qBlue(p) - 255 * rampColours[k][2];
+                const double d = dr * dr + dg * dg + db * db;
+                if (d < best) {
+                    best = d;
+                    nearest = k;
+                }
+            }
+            ++counts[nearest];
+            ++total;
+        }
+    for (int k = 0; k < RampStopCount; ++k)
+        EXPECT_GT(counts[k], total / 100) << "colour " << k;
 }

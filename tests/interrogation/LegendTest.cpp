@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -354,9 +355,9 @@ TEST(LegendPicture, NumbersStayLegibleAtAnySize)
 {
     LegendWindow l;
     const int menuAndStatus = l.w.window()->height() - l.w.view()->height();
-    const std::vector<std::string> five = {"Gaussian", "2", "1", "0", "-1", "-2"};
-    const std::vector<std::string> three = {"Gaussian", "2", "0", "-2"};
-    const std::vector<std::string> two = {"Gaussian", "2", "-2"};
+    const std::vector<std::string> five = {"Gaussian, Automatic", "2", "1", "0", "-1", "-2"};
+    const std::vector<std::string> three = {"Gaussian, Automatic", "2", "0", "-2"};
+    const std::vector<std::string> two = {"Gaussian, Automatic", "2", "-2"};
     const struct {
         int width, height;
         const std::vector<std::string>& numbers;
@@ -374,7 +375,11 @@ TEST(LegendPicture, NumbersStayLegibleAtAnySize)
         ASSERT_EQ(lines.size(), c.numbers.size());
         for (size_t k = 0; k < lines.size(); ++k) {
             SCOPED_TRACE(c.numbers[k]);
-            EXPECT_EQ(lines[k].runs, int(c.numbers[k].size()));
+            // One run of ink a character; a blank has none, and the name's comma
+            // may touch the letter before it.
+            const int characters =
+                int(std::count_if(c.numbers[k].begin(), c.numbers[k].end(), [](char ch) { return ch != ' '; }));
+            EXPECT_LE(std::abs(lines[k].runs - characters), k == 0 ? 1 : 0);
             EXPECT_LE(lines[k].bottom - lines[k].top + 1, 13);
             EXPECT_GT(lines[k].left, 0);
             EXPECT_LT(lines[k].right, l.W - 1);

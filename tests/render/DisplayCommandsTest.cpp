@@ -97,7 +97,7 @@ TEST_F(DisplayCommands, CommandSequences)
 TEST_F(DisplayCommands, SmoothAndUnknownCodesChangeNothing)
 {
     // The codes around the interrogation entries' ranges too.
-    for (int code : {512, 0, -1, 200, 205, 206, 211, 513, 219, 225, 229, 234, 239, 242, 249, 251}) {
+    for (int code : {512, 0, -1, 200, 205, 206, 211, 513, 219, 225, 229, 235, 239, 242, 249, 251}) {
         setGroups(2);
         std::string out = run({code});
         for (int g = 0; g <= 3; ++g)

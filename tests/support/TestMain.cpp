@@ -3,14 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include "interrogation/ColourScale.h"
 #include "scene/NumberFormat.h"
 #include "scene/SceneStore.h"
 
 namespace {
 // After every test the scene store gives back its objects, so that a test never
-// leaves a scene behind for the leak check or for the next test.
+// leaves a scene behind for the leak check or for the next test; the scale
+// goes back to the loads' defaults.
 class SceneStoreRelease : public ::testing::EmptyTestEventListener {
-    void OnTestEnd(const ::testing::TestInfo&) override { resetSceneStore(); }
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        resetSceneStore();
+        // A scale chosen in one test is not the next test's load default.
+        scaleModeChosen = false;
+        scaleMode = AutomaticScale;
+    }
 };
 }  // namespace
 

@@ -319,6 +319,12 @@ TEST(SnapshotCommandLine, StatusesAndMessages)
         {{"--colour", "red", scene, "a.png"}, 2, "unknown option --colour", ""},
         {{scene, "a.png", "--zoom"}, 2, "option --zoom needs a value", ""},
         {{"--jobs", "2", scene, "a.png"}, 2, "--jobs goes with --out-dir", ""},
+        // The View menu's scales and kinds: symmetric about 0 whatever the kind.
+        {{"--mode", "curvature", "--scale", "symmetric", "--kind", "mean", scene, "s.png"}, 0, "",
+         "Curvature bound: [-"},
+        {{"--mode", "curvature", "--scale", "histogram", scene, "h.png"}, 0, "", "Picture written: h.png"},
+        {{"--scale", "loud", scene, "a.png"}, 2, "bad value \"loud\" for --scale", ""},
+        {{"--kind", "sharp", scene, "a.png"}, 2, "bad value \"sharp\" for --kind", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());
