@@ -67,8 +67,8 @@ const float* paletteColour(int group)
 
 // Back faces, lit by the two-sided model: grey-blue, so that they read as the
 // inside of a surface, not as another group.
-const float backFaceColour[4] = {0.42f, 0.46f, 0.55f, 1};
-static const float backAmbient[4] = {0.42f, 0.46f, 0.55f, 1};
+const float backFaceColour[4] = {0.32f, 0.36f, 0.48f, 1};
+static const float backAmbient[4] = {0.2f, 0.22f, 0.3f, 1};
 
 static void applyBackMaterial()
 {
