@@ -104,6 +104,9 @@ void MainWindow::connectInterrogation()
     connect(ui->actionFinerStripes, &QAction::triggered, this, [run] { run(FinerStripesCommand); });
     connect(ui->actionCoarserStripes, &QAction::triggered, this, [run] { run(CoarserStripesCommand); });
     connect(ui->actionContinuity, &QAction::triggered, this, [run] { run(ContinuityCommand); });
+    connect(ui->actionFinerDetail, &QAction::triggered, this, [run] { run(FinerDetailCommand); });
+    connect(ui->actionCoarserDetail, &QAction::triggered, this, [run] { run(CoarserDetailCommand); });
+    connect(ui->actionFlipNormals, &QAction::triggered, this, [run] { run(FlipNormalsCommand); });
     connect(ui->actionContinuityThresholds, &QAction::triggered, view, [view] { view->continuityThresholdDialog(); });
     connect(ui->actionDraftAngle, &QAction::triggered, this, [this, view] {
         view->draftAngleDialog();
@@ -269,6 +272,7 @@ void MainWindow::showDisplayState()
         {ui->actionIsophotes, surfaceAnalysis == IsophoteAnalysis},
         {ui->actionCurvatureBands, surfaceAnalysis == BandAnalysis},
         {ui->actionMinimumRadius, surfaceAnalysis == MinimumRadiusAnalysis},
+        {ui->actionFlipNormals, normalsFlipped != 0},
     };
     for (const auto& entry : entries) {
         const QSignalBlocker quiet(entry.first == ui->actionCurvaNeedle ? entry.first : nullptr);

@@ -44,6 +44,10 @@ public:
     QMenu* menuBandCount;
     QAction* actionBandCount[3];  // Legend Stops, 8 Bands, 16 Bands
     QAction* actionMinimumRadius;
+    QMenu* menuDetail;
+    QAction* actionFinerDetail;
+    QAction* actionCoarserDetail;
+    QAction* actionFlipNormals;
     OXGLWidget* centralWidget;
     QMenuBar* menuBar;
     QMenu* menuMesh;
@@ -164,6 +168,12 @@ public:
         for (int b = 0; b < 3; ++b)
             actionBandCount[b]->setText(tr(counts[b]));
         actionMinimumRadius->setText(tr("Minimum Radius..."));
+        menuDetail->setTitle(tr("Detail"));
+        actionFinerDetail->setText(tr("Finer"));
+        actionFinerDetail->setShortcut(QKeySequence(Qt::Key_Plus));
+        actionCoarserDetail->setText(tr("Coarser"));
+        actionCoarserDetail->setShortcut(QKeySequence(Qt::Key_Minus));
+        actionFlipNormals->setText(tr("Flip Normals"));
     }
 
 private:
@@ -184,6 +194,13 @@ private:
         actionContinuity = makeAction(window, "actionContinuity");
         actionContinuity->setCheckable(true);
         actionContinuityThresholds = makeAction(window, "actionContinuityThresholds");
+        menuDetail = new QMenu(menuTest);
+        menuDetail->setObjectName(QStringLiteral("menuDetail"));
+        actionFinerDetail = makeAction(window, "actionFinerDetail");
+        actionCoarserDetail = makeAction(window, "actionCoarserDetail");
+        menuDetail->addAction(actionFinerDetail);
+        menuDetail->addAction(actionCoarserDetail);
+        actionFlipNormals = makeAction(window, "actionFlipNormals", true);
 
         menuTest->addSeparator();
         menuTest->addAction(menuCurvatureKind->menuAction());
@@ -205,6 +222,9 @@ private:
         menuTest->addAction(actionCurvatureBands);
         menuTest->addAction(menuBandCount->menuAction());
         menuTest->addAction(actionMinimumRadius);
+        menuTest->addSeparator();
+        menuTest->addAction(menuDetail->menuAction());
+        menuTest->addAction(actionFlipNormals);
     }
 
     // A submenu of checkable actions, one checked at a time, the first at the start.

@@ -2,10 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "base/Allocation.h"
 #include "base/RegularFile.h"
@@ -163,6 +165,61 @@ int storeGroup(const std::string& name)
 
 namespace {
 
+// Six times the signed volume that the mesh's faces enclose (fans from each
+// face's first corner), about the middle of its box so that far-off models
+// keep their digits.
+double signedVolume6(const PolygonMesh& m)
+{
+    const double cx = 0.5 * (m.xMin + m.xMax), cy = 0.5 * (m.yMin + m.yMax), cz = 0.5 * (m.zMin + m.zMax);
+    double sum = 0;
+    for (int f = 0; f < m.faceCount; ++f) {
+        const Facet& face = m.faces[f];
+        const Vec4& a = m.vertices[face.corners[0]].position;
+        for (int k = 1; k + 1 < face.cornerCount; ++k) {
+            const Vec4& b = m.vertices[face.corners[k]].position;
+            const Vec4& c = m.vertices[face.corners[k + 1]].position;
+            const double ax = a.x - cx, ay = a.y - cy, az = a.z - cz;
+            const double bx = b.x - cx, by = b.y - cy, bz = b.z - cz;
+            const double qx = c.x - cx, qy = c.y - cy, qz = c.z - cz;
+            sum += ax * (by * qz - bz * qy) - ay * (bx * qz - bz * qx) + az * (bx * qy - by * qx);
+        }
+    }
+    return sum;
+}
+
+// Every edge is run once each way: the mesh is closed and its faces agree.
+bool closedAndConsistent(const PolygonMesh& m)
+{
+    std::vector<unsigned long long> edges;
+    for (int f = 0; f < m.faceCount; ++f) {
+        const Facet& face = m.faces[f];
+        for (int k = 0; k < face.cornerCount; ++k) {
+            const unsigned a = unsigned(face.corners[k]), b = unsigned(face.corners[(k + 1) % face.cornerCount]);
+            edges.push_back((static_cast<unsigned long long>(a) << 32) | b);
+        }
+    }
+    std::sort(edges.begin(), edges.end());
+    for (size_t k = 0; k < edges.size(); ++k) {
+        if (k > 0 && edges[k] == edges[k - 1])
+            return false;
+        const unsigned long long reverse = (edges[k] << 32) | (edges[k] >> 32);
+        if (!std::binary_search(edges.begin(), edges.end(), reverse))
+            return false;
+    }
+    return !edges.empty();
+}
+
+// A closed mesh whose faces all point inwards (negative volume) has the
+// corners of every face reversed, before its topology and normals are built.
+bool turnOutwards(PolygonMesh& m)
+{
+    if (signedVolume6(m) >= 0 || !closedAndConsistent(m))
+        return false;
+    for (int f = 0; f < m.faceCount; ++f)
+        std::reverse(m.faces[f].corners, m.faces[f].corners + m.faces[f].cornerCount);
+    return true;
+}
+
 // A scene that is the hand-over's own has each mesh emptied as soon as the
 // store holds its copy, so that the two are not both held whole.
 void released(const ImportedMesh&) {}
@@ -197,6 +254,9 @@ void handOver(Scene& scene, long long startMilliseconds)
         for (auto& m : group.meshes) {
             PolygonMesh* mesh = meshObject(m, i);
             released(m);
+            if (turnOutwards(*mesh))
+                std::printf("Note: mesh %d (group \"%s\") is closed and its faces point inwards; they are "
+                            "turned to point outwards \n", i, groupNames[g]);
             mesh->buildTopology();
             mesh->computeNormals();
             add(1, mesh, g);

@@ -13,6 +13,7 @@
 #include "interrogation/ColourScale.h"
 #include "objects/Object.h"
 #include "render/Renderer.h"
+#include "scene/DetailLevel.h"
 #include "scene/SceneStore.h"
 #include "scene/ViewState.h"
 
@@ -87,6 +88,16 @@ void runDisplayCommand(int code)
     case ContinuityCommand:
         toggleContinuity();
         break;
+    case FinerDetailCommand:
+    case CoarserDetailCommand:
+        // The tracked range is that of the new samples: a shown map takes it.
+        if (changeDetail(code == FinerDetailCommand ? 1 : -1) &&
+            (testGroupFlag(s, ShowCurva) || testGroupFlag(s, ShowCurvaNeedle)))
+            applyCurvatureBounds();
+        break;
+    case FlipNormalsCommand:
+        flipAllNormals();
+        break;
     default:
         if (code >= CurvatureKindCommand && code < CurvatureKindCommand + CurvatureKindCount) {
             curvatureKind = code - CurvatureKindCommand;
@@ -147,6 +158,12 @@ void flipAllNormals()
 
 std::string viewStateText()
 {
-    char spacing[32];
-    return std::string("Stripes ") + formatSignificant(lineSpacing, ShownDigits, spacing, sizeof spacing);
+    char spacing[32], level[48] = "";
+    int lowest = 0, highest = 0;
+    detailLevelRange(&lowest, &highest);
+    if (lowest >= 0 && lowest == highest)
+        std::snprintf(level, sizeof level, "Level %d  ", lowest);
+    else if (lowest >= 0)
+        std::snprintf(level, sizeof level, "Levels %d-%d  ", lowest, highest);
+    return level + std::string("Stripes ") + formatSignificant(lineSpacing, ShownDigits, spacing, sizeof spacing);
 }

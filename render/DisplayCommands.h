@@ -22,6 +22,9 @@ constexpr int BandsCommand = 262;          // the curvature map in bands (reappl
 constexpr int MinimumRadiusCommand = 263;  // red where the smallest radius is below minimumRadius
 constexpr int BandChoiceCommand = 270;     // + BandChoice 0 .. 2: the bands' edges
 // While isophotes are shown, Finer and Coarser Stripes halve and double their step.
+constexpr int FinerDetailCommand = 280;    // every group one level finer, evaluated again
+constexpr int CoarserDetailCommand = 281;  // every group one level coarser
+constexpr int FlipNormalsCommand = 282;    // every normal of the scene reversed (as "FlipNormal" does)
 // Any other code (512 included) does nothing.
 void runDisplayCommand(int code);
 // Line spacing of highlight and reflection lines, times `factor`, up to
@@ -36,5 +39,5 @@ double finestLineSpacing();
 void setGroupColour(float red, float green, float blue);
 // Reverses every normal of the scene and reapplies the curvature bound.
 void flipAllNormals();
-// The status bar's summary of the view's settings: "Stripes 0.25".
+// The status bar's summary of the view's settings: "Level 3  Stripes 0.25".
 std::string viewStateText();

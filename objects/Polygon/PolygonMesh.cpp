@@ -7,6 +7,7 @@
 #include <new>
 #include <unordered_map>
 #include <utility>
+#include <string>
 #include <vector>
 
 #include "base/Allocation.h"
@@ -250,6 +251,7 @@ int walkFan(MeshVertex& v, FanList& L, Finder& finder)
     return deadEnds;
 }
 
+constexpr int NonManifoldShown = 3;  // positions the mesh's warning gives
 constexpr int ShortFan = 32;  // lists up to this length are scanned
 
 // Vertices or faces in parts of about this many, for the threads.
@@ -601,6 +603,9 @@ void PolygonMesh::buildTopology(int threads)
     // face order; a part's warnings (all one line) are printed after the parts
     // before it.
     std::vector<int> warnings(size_t(vertexParts), 0);
+    // Per part: the vertices where a fan broke, the first few of them.
+    std::vector<int> brokenVertices(size_t(vertexParts), 0);
+    std::vector<std::vector<int>> firstBroken{size_t(vertexParts)};
     runParts(vertexParts, threads, [&](int p) {
         std::vector<unsigned long long> keys;
         std::vector<int> prev, next;
@@ -621,19 +626,43 @@ void PolygonMesh::buildTopology(int threads)
                 next[size_t(e)] = face.corners[c + 1 == n ? 0 : c + 1];
             }
             FanList list{v.incidentFaces, v.incidentCorners, prev.data(), next.data(), m};
+            int broken = 0;
             if (m <= ShortFan) {
                 ScanFinder scan;
-                warnings[size_t(p)] += walkFan(v, list, scan);
+                broken = walkFan(v, list, scan);
             } else {
                 if (!heapFinder)
                     heapFinder = std::make_unique<HeapFinder>();
-                warnings[size_t(p)] += walkFan(v, list, *heapFinder);
+                broken = walkFan(v, list, *heapFinder);
+            }
+            if (broken > 0) {
+                warnings[size_t(p)] += broken;
+                ++brokenVertices[size_t(p)];
+                if (firstBroken[size_t(p)].size() < size_t(NonManifoldShown))
+                    firstBroken[size_t(p)].push_back(i);
             }
         }
     });
-    for (int count : warnings)
-        for (int k = 0; k < count; ++k)
-            std::printf("Warning: non-manifold mesh. \n");
+    // One line for the mesh: how many vertices, and where the first few lie.
+    int brokenCount = 0;
+    std::vector<int> first;
+    for (int p = 0; p < vertexParts; ++p) {
+        brokenCount += brokenVertices[size_t(p)];
+        for (int i : firstBroken[size_t(p)])
+            if (first.size() < size_t(NonManifoldShown))
+                first.push_back(i);
+    }
+    if (brokenCount == 0)
+        return;
+    std::string at;
+    for (int i : first) {
+        char point[96];
+        std::snprintf(point, sizeof point, "%s(%.6g, %.6g, %.6g)", at.empty() ? "" : ", ",
+                      vertices[i].position.x, vertices[i].position.y, vertices[i].position.z);
+        at += point;
+    }
+    std::printf("Warning: non-manifold mesh at %d %s, the first at %s%s \n", brokenCount,
+                brokenCount == 1 ? "vertex" : "vertices", at.c_str(), brokenCount > int(first.size()) ? ", ..." : "");
 }
 
 void PolygonMesh::computeNormals(int threads)

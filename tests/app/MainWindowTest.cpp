@@ -327,6 +327,9 @@ TEST(MainWindowMenus, EntriesTextsAndProperties)
                                      {"menuBandCount", "Band Count", ""},
                                      {"actionMinimumRadius", "Minimum Radius...", ""},
                                      {"", "", ""},
+                                     {"menuDetail", "Detail", ""},
+                                     {"actionFlipNormals", "Flip Normals", ""},
+                                     {"", "", ""},
                                      {"actionSections", "Sections...", ""},
                                      {"actionSectionAtCursor", "Section at Cursor", "S"},
                                      {"actionLargerCombs", "Larger Combs", "."},
@@ -360,7 +363,8 @@ TEST(MainWindowMenus, EntriesTextsAndProperties)
                                     object == "actionPolyPatch" || object == "actionPolyMesh" ||
                                     object == "actionCurvaNeedle" || object == "actionContinuity" ||
                                     object == "actionDraftAngle" || object == "actionIsophotes" ||
-                                    object == "actionCurvatureBands" || object == "actionMinimumRadius";
+                                    object == "actionCurvatureBands" || object == "actionMinimumRadius" ||
+                                    object == "actionFlipNormals";
             EXPECT_EQ(a->isCheckable(), displayBit);
         }
     }

@@ -8,6 +8,7 @@
 #include <TopoDS_Face.hxx>
 
 #include <QAction>
+#include <algorithm>
 #include <QImage>
 #include <cmath>
 #include <map>
@@ -313,4 +314,48 @@ TEST(ImportWindow, SmallSpikeOfCurvatureLeavesTheMainSurfaceColoured)
         }
     for (int k = 0; k < RampStopCount; ++k)
         EXPECT_GT(counts[k], total / 100) << "colour " << k;
+}
+
+// A closed mesh wound inwards (every face clockwise seen from outside) is
+// turned outwards on import, with one line, and shows the picture of the same
+// mesh wound outwards; View > Flip Normals then shows its back, grey-blue, and
+// flipping again the front.
+TEST(ImportWindow, InwardWoundClosedMeshShowsItsFront)
+{
+    WindowFixture w;
+    w.openWithArgs({});
+    const ImportedMesh outward = torusMesh(5, 1.5, 40, 20, true);
+    ImportedMesh inward = outward;
+    size_t at = 0;
+    for (int n : inward.faceSizes) {
+        std::reverse(inward.corners.begin() + long(at), inward.corners.begin() + long(at) + n);
+        at += size_t(n);
+    }
+    ASSERT_TRUE(writePlyFile(outward, w.dir + "/outward.ply", true));
+    ASSERT_TRUE(writePlyFile(inward, w.dir + "/inward.ply", true));
+    testing::internal::CaptureStdout();
+    w.load(w.dir + "/outward.ply");
+    const QImage front = w.grab();
+    std::string out = capturedStdout();
+    EXPECT_EQ(out.find("point inwards"), std::string::npos) << out;
+    testing::internal::CaptureStdout();
+    w.load(w.dir + "/inward.ply");
+    out = capturedStdout();
+    EXPECT_NE(out.find("Note: mesh 1 (group \"mesh 1\") is closed and its faces point inwards; they are turned to "
+                       "point outwards \n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(differingPixels(w.grab(), front, 2), 0);
+
+    w.action("actionFlipNormals")->trigger();
+    EXPECT_EQ(normalsFlipped, 1);
+    EXPECT_TRUE(w.action("actionFlipNormals")->isChecked());
+    const QImage back = w.grab();
+    // The outer equator faces the viewer: its back is grey-blue, bluer than red.
+    const QRgb p = back.pixel(pixelOf(6.4, 0));
+    EXPECT_GT(qBlue(p), qRed(p) + 20) << std::hex << p;
+    EXPECT_GT(differingPixels(back, front, 2), 1000);
+    w.action("actionFlipNormals")->trigger();
+    EXPECT_EQ(normalsFlipped, 0);
+    EXPECT_EQ(differingPixels(w.grab(), front, 2), 0);
 }

@@ -121,11 +121,11 @@ TEST(PolygonMesh, BoundaryAndNonManifoldVertices)
     } cases[] = {
         {"single triangle", "3 1\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", "", {0, 1, 2}},
         {"bow tie", "5 2\n0 0 0\n1 0 0\n1 1 0\n-1 0 0\n-1 -1 0\n3 0 1 2\n3 0 3 4\n",
-         "Warning: non-manifold mesh. \n", {0, 1, 2, 3, 4}},
+         "Warning: non-manifold mesh at 1 vertex, the first at (0, 0, 0) \n", {0, 1, 2, 3, 4}},
         {"square of two triangles", "4 2\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n3 0 1 2\n3 0 2 3\n", "", {0, 1, 2, 3}},
-        // Both ends of the shared edge meet a dead end: one warning each.
+        // Both ends of the shared edge meet a dead end: one line for both.
         {"opposite orientations", "4 2\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n3 0 1 2\n3 0 3 2\n",
-         "Warning: non-manifold mesh. \nWarning: non-manifold mesh. \n", {0, 1, 2, 3}},
+         "Warning: non-manifold mesh at 2 vertices, the first at (0, 0, 0), (1, 1, 0) \n", {0, 1, 2, 3}},
     };
     for (const auto& c : cases) {
         auto r = readMesh(c.body);
@@ -265,7 +265,7 @@ TEST(PolygonMesh, FanOrderIsThatOfTheLinearSearch)
             faces.push_back(face);
         }
         auto r = readMesh(body.str());
-        int warnings = 0;
+        int broken = 0;
         for (int v = 0; v < vertexCount; ++v) {
             ReferenceFan expected = referenceFan(faces, v);
             const MeshVertex& got = r.mesh->vertices[v];
@@ -275,25 +275,30 @@ TEST(PolygonMesh, FanOrderIsThatOfTheLinearSearch)
                 EXPECT_EQ(got.incidentCorners[e], expected.entries[size_t(e)].second) << round << " " << v;
             }
             EXPECT_EQ(got.boundary, expected.boundary) << round << " vertex " << v;
-            warnings += expected.warnings;
+            broken += expected.warnings > 0 ? 1 : 0;
         }
-        std::string expectedOut;
-        for (int w = 0; w < warnings; ++w)
-            expectedOut += "Warning: non-manifold mesh. \n";
-        EXPECT_EQ(r.out, expectedOut) << round;
+        // One line for the mesh, with the count of the vertices where a fan broke.
+        if (broken == 0) {
+            EXPECT_EQ(r.out, "") << round;
+        } else {
+            const std::string start = "Warning: non-manifold mesh at " + std::to_string(broken) +
+                                      (broken == 1 ? " vertex, the first at (" : " vertices, the first at (");
+            EXPECT_EQ(r.out.compare(0, start.size(), start), 0) << round << ": " << r.out;
+            EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << round;
+        }
     }
 }
 
 // Many copies of one triangle: every vertex meets a dead end at each further
-// copy. The walk no longer searches the whole list at every step.
-TEST(PolygonMesh, IdenticalFacesWarnOncePerDeadEnd)
+// copy, said in one line. The walk no longer searches the whole list at every step.
+TEST(PolygonMesh, IdenticalFacesWarnInOneLine)
 {
     const int copies = 20000;
     std::string body = "3 " + std::to_string(copies) + "\n0 0 0\n1 0 0\n0 1 0\n";
     for (int k = 0; k < copies; ++k)
         body += "3 0 1 2\n";
     auto r = readMesh(body);
-    EXPECT_EQ(splitLines(r.out).size(), size_t(3 * (copies - 1)));
+    EXPECT_EQ(r.out, "Warning: non-manifold mesh at 3 vertices, the first at (0, 0, 0), (1, 0, 0), (0, 1, 0) \n");
     for (int v = 0; v < 3; ++v) {
         EXPECT_EQ(r.mesh->vertices[v].boundary, 1);
         EXPECT_EQ(r.mesh->vertices[v].incidenceCount, copies);
@@ -708,6 +713,6 @@ TEST(PolygonMeshProgram, SameLinesOnOneThreadAndOnMany)
     const std::string many = lines("8");
     EXPECT_EQ(many, lines("1"));
     EXPECT_NE(many.find("Total number of patches: 4"), std::string::npos) << many;
-    EXPECT_NE(many.find("Warning: non-manifold mesh."), std::string::npos) << many;
+    EXPECT_NE(many.find("Warning: non-manifold mesh at "), std::string::npos) << many;
     EXPECT_NE(many.find("face 30000 has a corner outside"), std::string::npos) << many;
 }
