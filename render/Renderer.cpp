@@ -6,12 +6,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "analysis/ContinuityDrawing.h"
 #include "analysis/PointMarker.h"
 #include "analysis/SectionDrawing.h"
 #include "analysis/Isophotes.h"
 #include "analysis/SurfaceAnalysis.h"
+#include "base/RangeThreads.h"
 #include "interrogation/ColourBands.h"
 #include "interrogation/ColourScale.h"
 #include "interrogation/Legend.h"
@@ -34,6 +36,7 @@ double stripeScale = 1.0;
 int stripeTextureReady = 0;
 bool legendShown = false;
 long frameCount = 0;
+long patchRecordings = 0;
 
 void setupLights()
 {
@@ -69,8 +72,12 @@ void setupLights()
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
+static void forgetPatchRecordings();
+
 void initRendering()
 {
+    // A new context holds none of the recordings of an earlier one.
+    forgetPatchRecordings();
     setupLights();
     glShadeModel(GL_SMOOTH);
     glEnable(GL_NORMALIZE);
@@ -117,8 +124,38 @@ static bool replayMeasured = false;   // secondsPerTriangle is that of a replay
 
 static bool dragging() { return rotating || zoomStarted || panStarted; }
 
+// The rebuild to come changes only strides: what the patches show is as it
+// was, so their recordings of other strides stay good.
+static bool onlyStridesChanged = false;
+static void stridesNeedRebuild()
+{
+    if (!sceneDirty)
+        onlyStridesChanged = true;
+    sceneDirty = 1;
+}
+
+// Each patch's stride for this view, chosen on the load's threads when the
+// view changed (the projected cells of thousands of patches take long on one):
+// each patch's choice is its own, the same on any thread.
+static int stridesChosenView = -1;
+static void chooseStridesAtOnce()
+{
+    if (stridesChosenView == detailView || patchCount < 256)
+        return;
+    stridesChosenView = detailView;
+    const int parts = std::min(patchCount, 256);
+    runParts(parts, evaluationThreads(), [parts](int part) {
+        size_t first, end;
+        rangeOf(size_t(patchCount), parts, part, first, end);
+        for (size_t i = first + 1; i <= end; ++i)
+            if (patches[i].kind != 1)
+                static_cast<Bezier*>(patches[i].object)->drawStride();
+    });
+}
+
 static bool stridesChanged()
 {
+    chooseStridesAtOnce();
     for (int i = 1; i <= patchCount; ++i) {
         if (patches[i].kind == 1) {
             auto* m = static_cast<PolygonMesh*>(patches[i].object);
@@ -151,7 +188,7 @@ static void chooseDetail()
             if (halvings > 0) {
                 dragCoarsening = halvings;
                 lastReplaySeconds = 0;
-                sceneDirty = 1;
+                stridesNeedRebuild();
             }
         }
         dragDrawn = true;
@@ -166,14 +203,14 @@ static void chooseDetail()
             // cheap, and a frame can be slow for other reasons (a busy machine).
             dragCoarsening = std::min(dragCoarsening + halvings, MaxStrideLevels);
             lastReplaySeconds = 0;
-            sceneDirty = 1;
+            stridesNeedRebuild();
         }
         return;
     }
     dragDrawn = false;
     dragCoarsening = 0;
     if (!sceneDirty && stridesChanged())
-        sceneDirty = 1;
+        stridesNeedRebuild();
 }
 
 bool stillPictureStale()
@@ -373,7 +410,96 @@ void drawViewPart(const PatchEntry& entry)
     drawStripes(entry, 1);
 }
 
+// Each Bezier patch's recorded part, one display list for each stride it was
+// drawn at since what the patches show last changed: the drag's coarse
+// strides and the still picture's stand side by side, so that the still
+// picture after a drag replays what it had, and a change of strides records
+// only the patches whose stride changed. The scene's list calls them.
+struct PatchRecording {
+    const Object* object = nullptr;
+    unsigned lists[MaxStrideLevels] = {};  // by stride exponent; 0: none yet
+    size_t triangles[MaxStrideLevels] = {};
+    bool legend[MaxStrideLevels] = {};  // the drawing asks for the legend
+};
+std::vector<PatchRecording> recordings;  // by patch index
+
+void deleteRecording(PatchRecording& r)
+{
+    for (unsigned& list : r.lists)
+        if (list != 0) {
+            glDeleteLists(list, 1);
+            list = 0;
+        }
+    r.object = nullptr;
+}
+
+void deletePatchRecordings()
+{
+    for (PatchRecording& r : recordings)
+        deleteRecording(r);
+}
+
+// Whether a patch's recorded part may be kept for later frames: not when it
+// holds what was drawn for one frame's eye (highlight lines) or chance (the
+// random material), nor a mesh, whose detail follows the view in its own way.
+bool recordable(const PatchEntry& entry)
+{
+    return entry.kind != 1 && !patchShows(entry).highlight && groupMaterial[entry.group] != RandomMaterial;
+}
+
+int exponentOf(int stride)
+{
+    int j = 0;
+    while ((1 << (j + 1)) <= stride && j + 1 < MaxStrideLevels)
+        ++j;
+    return j;
+}
+
+// Records what patch i lacks for this frame's stride (outside the scene's list:
+// lists are not recorded inside one another).
+void recordPatch(int i)
+{
+    const PatchEntry& entry = patches[size_t(i)];
+    PatchRecording& r = recordings[size_t(i)];
+    if (r.object != entry.object) {
+        deleteRecording(r);
+        r.object = entry.object;
+    }
+    auto* b = static_cast<Bezier*>(entry.object);
+    const int j = exponentOf(b->drawStride());
+    if (r.lists[j] != 0)
+        return;
+    const size_t before = gridTrianglesDrawn;
+    const bool legendBefore = legendShown;
+    legendShown = false;
+    ++patchRecordings;
+    r.lists[j] = glGenLists(1);
+    glNewList(r.lists[j], GL_COMPILE);
+    drawRecordedPart(entry);
+    glEndList();
+    r.triangles[j] = gridTrianglesDrawn - before;
+    r.legend[j] = legendShown;
+    gridTrianglesDrawn = before;
+    legendShown = legendBefore;
+}
+
+// Calls patch i's recording of this frame's stride, counting its triangles.
+void replayPatch(int i)
+{
+    const PatchEntry& entry = patches[size_t(i)];
+    const PatchRecording& r = recordings[size_t(i)];
+    auto* b = static_cast<Bezier*>(entry.object);
+    const int stride = b->drawStride();
+    const int j = exponentOf(stride);
+    glCallList(r.lists[j]);
+    gridTrianglesDrawn += r.triangles[j];
+    b->drawnStride = stride;
+    legendShown = legendShown || r.legend[j];
+}
+
 }  // namespace
+
+static void forgetPatchRecordings() { recordings.clear(); }
 
 void drawScene()
 {
@@ -389,15 +515,30 @@ void drawScene()
         glCallList(sceneList);
     } else {
         legendShown = false;
+        if (!onlyStridesChanged || !useDisplayList) {
+            deletePatchRecordings();
+            stridesChosenView = -1;  // the patches may be new ones
+        }
+        onlyStridesChanged = false;
         if (useDisplayList) {
+            recordings.resize(size_t(patchCount) + 1);
+            chooseStridesAtOnce();
+            for (int i = 1; i <= patchCount; ++i)
+                if (!patches[i].object->hidden && recordable(patches[i]))
+                    recordPatch(i);
             if (sceneList != 0)
                 glDeleteLists(sceneList, 1);
             sceneList = glGenLists(1);
             glNewList(sceneList, GL_COMPILE_AND_EXECUTE);
         }
-        for (int i = 1; i <= patchCount; ++i)
-            if (!patches[i].object->hidden)
+        for (int i = 1; i <= patchCount; ++i) {
+            if (patches[i].object->hidden)
+                continue;
+            if (useDisplayList && recordable(patches[i]))
+                replayPatch(i);
+            else
                 drawRecordedPart(patches[i]);
+        }
         // The boundary curves lie on the surfaces, which stepped back behind them.
         if (continuityShown)
             drawContinuity();

@@ -16,6 +16,9 @@ extern int stripeTextureReady;
 // The last rebuild drew a curvature map or needles: every frame draws the legend.
 extern bool legendShown;
 extern long frameCount;  // frames drawFrame has drawn since the program started
+// Patches' drawings recorded into lists of their own (one a patch and stride,
+// kept until what the patches show changes) since the program started.
+extern long patchRecordings;
 
 void initRendering();
 void setupLights();

@@ -280,10 +280,14 @@ void slowDragCoarsensInOneStep(WindowFixture& w)
     for (size_t i = 0; i < still.size(); ++i)
         EXPECT_EQ(dragged[i], std::min(still[i] + dragCoarsening, coarsest(int(i) + 1))) << "part " << i + 1;
 
+    // The still picture after the release replays the patches' drawings of
+    // before the drag: none is recorded again.
+    const long recorded = patchRecordings;
     mouse.release(centre + QPoint(1, 0));
     w.wait();
     EXPECT_EQ(dragCoarsening, 0);
     const QImage released = w.grabShown().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(patchRecordings, recorded);
     const std::vector<int> afterwards = drawn();
     sceneDirty = 1;  // drawn afresh for this view
     const QImage fresh = w.grab().convertToFormat(QImage::Format_RGB32);
