@@ -501,6 +501,16 @@ void replayPatch(int i)
 
 static void forgetPatchRecordings() { recordings.clear(); }
 
+void deleteRecordedDrawing()
+{
+    deletePatchRecordings();
+    recordings.clear();
+    if (sceneList != 0)
+        glDeleteLists(sceneList, 1);
+    sceneList = 0;
+    sceneDirty = 1;
+}
+
 void drawScene()
 {
     glMatrixMode(GL_MODELVIEW);

@@ -21,6 +21,9 @@ extern long frameCount;  // frames drawFrame has drawn since the program started
 extern long patchRecordings;
 
 void initRendering();
+// Deletes the scene's and the patches' lists in the current context (before
+// another scene is drawn in it); the next frame records anew.
+void deleteRecordedDrawing();
 void setupLights();
 void setViewport(int width, int height);
 void setProjection();

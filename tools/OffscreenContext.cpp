@@ -57,7 +57,8 @@ bool OffscreenContext::create(int w, int h, int requestedSamples, Backend backen
             *reason += "; OSMesa: " + osMesaReason;
         return false;
     }
-    return createFramebuffers(requestedSamples, reason);
+    ready = createFramebuffers(requestedSamples, reason);
+    return ready;
 }
 
 bool OffscreenContext::createEgl(std::string* reason)

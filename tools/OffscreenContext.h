@@ -25,6 +25,7 @@ public:
     // The finished frame as 8-bit RGBA, width * height * 4 bytes, top row first.
     std::vector<unsigned char> readPixels();
 
+    bool created() const { return ready; }  // create succeeded
     const char* backendName() const;  // "EGL", "OSMesa" or "none"
     int sampleCount() const { return samples; }
 
@@ -34,6 +35,7 @@ private:
     bool createFramebuffers(int requestedSamples, std::string* reason);
 
     Backend active = Backend::Automatic;  // Automatic: no context
+    bool ready = false;
     int width = 0, height = 0, samples = 0;
     void* eglDisplay = nullptr;
     void* eglContext = nullptr;

@@ -10,7 +10,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "analysis/SectionDrawing.h"
@@ -19,6 +21,7 @@
 #include "app/SceneOpen.h"
 #include "base/AtomicWrite.h"
 #include "base/Fatal.h"
+#include "geometry/Curvature.h"
 #include "interrogation/ColourScale.h"
 #include "render/DisplayCommands.h"
 #include "render/Renderer.h"
@@ -67,7 +70,10 @@ bool prepareWriter(const std::string& name, QImageWriter* writer, std::string* r
     std::exit(status == 0 ? 1 : status);
 }
 
-int renderPicture(const SnapshotOptions& o, const std::string& scene, const std::string& output)
+// The picture of one scene in `context`, made for it when it has none yet (a
+// batch worker draws one scene after another in its one context).
+int renderPicture(const SnapshotOptions& o, const std::string& scene, const std::string& output,
+                  OffscreenContext& context)
 {
     std::string reason;
     QImageWriter writer;
@@ -75,12 +81,13 @@ int renderPicture(const SnapshotOptions& o, const std::string& scene, const std:
         std::fprintf(stderr, "%s: cannot write %s: %s\n", Program, output.c_str(), reason.c_str());
         return 1;
     }
-    OffscreenContext context;
-    if (!context.create(o.width, o.height, o.samples, o.backend, &reason)) {
+    if (!context.created() && !context.create(o.width, o.height, o.samples, o.backend, &reason)) {
         std::fprintf(stderr, "%s: %s\n", Program, reason.c_str());
         return 3;
     }
-    // The window's order: the context first, then the load and its reset.
+    // The window's order: the context first, then the load and its reset. What
+    // an earlier scene recorded in this context goes first.
+    deleteRecordedDrawing();
     initRendering();
     setViewport(o.width, o.height);
     if (access(scene.c_str(), F_OK) != 0) {
@@ -155,6 +162,74 @@ int renderPicture(const SnapshotOptions& o, const std::string& scene, const std:
     return 0;
 }
 
+// The start-up side files, as the window reads them (also beside the scene);
+// --bounds overrides the file.
+void readStartUpFiles(const SnapshotOptions& options, const std::string& scene)
+{
+    setScenePath(scene.c_str());
+    readCurvatureBounds();
+    readClippingPlanes(sceneSideFile("IN.Clipping").c_str());
+    if (options.boundsGiven) {
+        userMin = options.boundMin;
+        userMax = options.boundMax;
+        userMinGiven = userMaxGiven = 1;
+    }
+}
+
+// What one scene's start-up files and drawing may leave set that the next
+// scene of a worker must not find: the state a new process starts with.
+struct StartState {
+    int scaleMode, userMinGiven, userMaxGiven, backgroundColour;
+    double manualLow, manualHigh, userMin, userMax, weightGauss, weightMean;
+    double rampStops[RampStopCount];
+
+    void keep()
+    {
+        scaleMode = ::scaleMode, userMinGiven = ::userMinGiven, userMaxGiven = ::userMaxGiven;
+        backgroundColour = ::backgroundColour;
+        manualLow = ::manualLow, manualHigh = ::manualHigh, userMin = ::userMin, userMax = ::userMax;
+        weightGauss = ::weightGauss, weightMean = ::weightMean;
+        std::copy(::rampStops, ::rampStops + RampStopCount, rampStops);
+    }
+    void restore() const
+    {
+        ::scaleMode = scaleMode, ::userMinGiven = userMinGiven, ::userMaxGiven = userMaxGiven;
+        ::backgroundColour = backgroundColour;
+        ::manualLow = manualLow, ::manualHigh = manualHigh, ::userMin = userMin, ::userMax = userMax;
+        setCurvatureWeights(weightGauss, weightMean);
+        std::copy(rampStops, rampStops + RampStopCount, ::rampStops);
+    }
+};
+
+// A batch worker: scenes and picture names come on standard input, each
+// ended by a NUL; after each picture a line "STATUS\n" goes to descriptor 3,
+// its output flushed before. A fatal end of a scene ends the worker (the batch
+// starts another for the scenes left).
+int serveBatch(SnapshotOptions& options)
+{
+    StartState start;
+    start.keep();
+    substLevel = options.substLevel;
+    fatalHandler = endWithoutPicture;
+    OffscreenContext context;
+    char* scene = nullptr;
+    char* picture = nullptr;
+    size_t sceneSize = 0, pictureSize = 0;
+    while (getdelim(&scene, &sceneSize, '\0', stdin) > 0 && getdelim(&picture, &pictureSize, '\0', stdin) > 0) {
+        start.restore();
+        readStartUpFiles(options, scene);
+        const int status = renderPicture(options, scene, picture, context);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const std::string line = std::to_string(status) + "\n";
+        if (write(3, line.data(), line.size()) != ssize_t(line.size()))
+            break;
+    }
+    std::free(scene);
+    std::free(picture);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -165,6 +240,13 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     useCNumberFormat();
 
+    // A batch's worker: its options, then "- -" in place of a scene and a picture.
+    const bool worker = argc > 1 && std::string(argv[1]) == BatchWorkerWord;
+    if (worker) {
+        argv[1] = argv[0];
+        ++argv;
+        --argc;
+    }
     SnapshotOptions options;
     std::string error;
     if (!parseSnapshotOptions(argc, argv, &options, &error)) {
@@ -184,20 +266,14 @@ int main(int argc, char** argv)
                      PathBufferSize - 1);
         return 2;
     }
+    if (worker)
+        return serveBatch(options);
     if (!options.outputDir.empty())
         return runSnapshotBatch(options);
 
-    // The start-up side files, as the window reads them (also beside the scene);
-    // --bounds overrides the file.
-    setScenePath(options.scenes[0].c_str());
-    readCurvatureBounds();
-    readClippingPlanes(sceneSideFile("IN.Clipping").c_str());
-    if (options.boundsGiven) {
-        userMin = options.boundMin;
-        userMax = options.boundMax;
-        userMinGiven = userMaxGiven = 1;
-    }
+    readStartUpFiles(options, options.scenes[0]);
     substLevel = options.substLevel;
     fatalHandler = endWithoutPicture;
-    return renderPicture(options, options.scenes[0], options.output);
+    OffscreenContext context;
+    return renderPicture(options, options.scenes[0], options.output, context);
 }

@@ -1,11 +1,16 @@
 #include "tools/SnapshotBatch.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -18,19 +23,29 @@ extern char** environ;
 
 namespace {
 
-struct Worker {
+// A scene of the batch, and the picture file that was there before (device,
+// inode; 0 for none): a picture counts as written only when a new file stands
+// under its name.
+struct Job {
     std::string scene, picture;
-    std::FILE* out = nullptr;  // the worker's standard output and error, kept until it ends
-    std::FILE* err = nullptr;
-    // The picture file that was there before (device, inode), 0 for none: a
-    // picture counts as written only when a new file stands under its name.
     dev_t oldDevice = 0;
     ino_t oldInode = 0;
 };
 
+// A worker process and the descriptors the batch holds of it.
+struct Worker {
+    pid_t pid = -1;
+    int jobs = -1;           // its standard input: scenes and pictures, each ended by a NUL
+    int results = -1;        // its descriptor 3: a status line a picture
+    int out = -1, err = -1;  // its standard output and error (temporary files)
+    off_t outRead = 0, errRead = 0;  // what of them was printed already
+    int current = -1;        // the job it draws, -1 when idle
+    std::string partial;     // of a result line
+};
+
 // Whether the worker left a new regular file under the picture's name (every
 // write is a rename of a complete file, so a new file is a new inode).
-bool newPictureWritten(const Worker& w)
+bool newPictureWritten(const Job& w)
 {
     struct stat info;
     return stat(w.picture.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
@@ -86,15 +101,16 @@ std::string withoutRepeats(const std::string& text, std::set<std::string>& shown
     return kept;
 }
 
-std::string readAll(std::FILE* from)
+// What was written to a worker's file since `offset`, which moves past it.
+std::string readFrom(int fd, off_t& offset)
 {
-    std::rewind(from);
     std::string text;
     char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, from)) > 0)
-        text.append(buffer, n);
-    std::fclose(from);
+    ssize_t n;
+    while ((n = pread(fd, buffer, sizeof buffer, offset)) > 0) {
+        text.append(buffer, size_t(n));
+        offset += n;
+    }
     return text;
 }
 
@@ -116,31 +132,79 @@ std::string ownPath()
     return path;
 }
 
-pid_t startWorker(const SnapshotOptions& o, Worker& w)
+// A file for a worker's output, gone from the folder at once.
+int outputFile()
 {
-    std::vector<std::string> words{ownPath()};
+    char name[] = "/tmp/ondrix-snapshot-XXXXXX";
+    const int fd = mkostemp(name, O_CLOEXEC);
+    if (fd >= 0)
+        unlink(name);
+    return fd;
+}
+
+void closeWorker(Worker& w)
+{
+    for (int* fd : {&w.jobs, &w.results, &w.out, &w.err})
+        if (*fd >= 0) {
+            close(*fd);
+            *fd = -1;
+        }
+}
+
+// Starts a worker: this very program, whatever name it was started by, with
+// the batch's options and "- -" for the scene and the picture it reads from
+// its standard input instead.
+bool startWorker(const SnapshotOptions& o, Worker& w)
+{
+    std::vector<std::string> words{ownPath(), BatchWorkerWord};
     words.insert(words.end(), o.passOn.begin(), o.passOn.end());
-    words.push_back(w.scene);
-    words.push_back(w.picture);
+    words.push_back("-");
+    words.push_back("-");
     std::vector<char*> argv;
     for (auto& word : words)
         argv.push_back(&word[0]);
     argv.push_back(nullptr);
 
-    w.out = std::tmpfile();
-    w.err = std::tmpfile();
-    if (!w.out || !w.err)
-        return -1;
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_adddup2(&files, fileno(w.out), 1);
-    posix_spawn_file_actions_adddup2(&files, fileno(w.err), 2);
-    pid_t pid = -1;
-    // This very program, whatever name it was started by.
-    if (posix_spawn(&pid, "/proc/self/exe", &files, nullptr, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&files);
-    return pid;
+    int jobs[2] = {-1, -1}, results[2] = {-1, -1};
+    w.out = outputFile();
+    w.err = outputFile();
+    bool ok = w.out >= 0 && w.err >= 0 && pipe2(jobs, O_CLOEXEC) == 0 && pipe2(results, O_CLOEXEC) == 0;
+    if (ok) {
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_adddup2(&files, jobs[0], 0);
+        posix_spawn_file_actions_adddup2(&files, w.out, 1);
+        posix_spawn_file_actions_adddup2(&files, w.err, 2);
+        posix_spawn_file_actions_adddup2(&files, results[1], 3);
+        ok = posix_spawn(&w.pid, "/proc/self/exe", &files, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&files);
+    }
+    for (int fd : {jobs[0], results[1]})
+        if (fd >= 0)
+            close(fd);
+    w.jobs = jobs[1];
+    w.results = results[0];
+    if (!ok) {
+        w.pid = -1;
+        closeWorker(w);
+    }
+    return ok;
+}
+
+// The outcome of a worker's job: its output printed, and whether it failed (said so).
+bool jobFailed(const Job& job, Worker& w, std::set<std::string>& warningsShown, bool exited, int status, int signal)
+{
+    copyOut(readFrom(w.out, w.outRead), stdout);
+    copyOut(withoutRepeats(readFrom(w.err, w.errRead), warningsShown), stderr);
+    if (exited && status == 0 && newPictureWritten(job))
+        return false;
+    if (exited && status == 0)
+        std::fprintf(stderr, "ondrix-snapshot: %s failed (no picture written)\n", job.scene.c_str());
+    else if (exited)
+        std::fprintf(stderr, "ondrix-snapshot: %s failed (exit status %d)\n", job.scene.c_str(), status);
+    else
+        std::fprintf(stderr, "ondrix-snapshot: %s failed (signal %d)\n", job.scene.c_str(), signal);
+    return true;
 }
 
 }  // namespace
@@ -148,75 +212,112 @@ pid_t startWorker(const SnapshotOptions& o, Worker& w)
 int runSnapshotBatch(const SnapshotOptions& o)
 {
     const std::string& dir = o.outputDir;
-    std::vector<Worker> queue;
+    std::vector<Job> queue;
     const std::vector<std::string> names = pictureNames(o.scenes);
     for (size_t i = 0; i < o.scenes.size(); ++i) {
-        Worker w;
-        w.scene = o.scenes[i];
-        w.picture = dir + "/" + names[i] + ".png";
-        queue.push_back(w);
+        Job j;
+        j.scene = o.scenes[i];
+        j.picture = dir + "/" + names[i] + ".png";
+        queue.push_back(j);
     }
     if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
         std::fprintf(stderr, "ondrix-snapshot: cannot make the folder %s: %s\n", dir.c_str(), std::strerror(errno));
         return 1;
     }
+    // A worker that died before reading its job must not end the batch.
+    std::signal(SIGPIPE, SIG_IGN);
 
     int jobs = o.jobs > 0 ? o.jobs : int(std::thread::hardware_concurrency());
     if (jobs < 1)
         jobs = 1;
-    std::map<pid_t, Worker> running;
+    std::vector<Worker> workers;
     size_t next = 0;
     int failed = 0;
     std::set<std::string> warningsShown;
     std::fflush(stdout);
-    while (next < queue.size() || !running.empty()) {
-        while (next < queue.size() && int(running.size()) < jobs) {
-            Worker w = queue[next++];
-            struct stat old;
-            if (stat(w.picture.c_str(), &old) == 0) {
-                w.oldDevice = old.st_dev;
-                w.oldInode = old.st_ino;
-            }
-            pid_t pid = startWorker(o, w);
-            if (pid < 0) {
-                std::fprintf(stderr, "ondrix-snapshot: %s: cannot start a worker: %s\n", w.scene.c_str(),
-                             std::strerror(errno));
-                if (w.out)
-                    std::fclose(w.out);
-                if (w.err)
-                    std::fclose(w.err);
-                ++failed;
+    while (next < queue.size() || !workers.empty()) {
+        // As many workers as there are scenes to draw, at most `jobs`.
+        size_t busy = 0;
+        for (const Worker& w : workers)
+            busy += w.current >= 0;
+        while (workers.size() < size_t(jobs) && workers.size() < busy + (queue.size() - next)) {
+            Worker w;
+            if (startWorker(o, w)) {
+                workers.push_back(w);
                 continue;
             }
-            running[pid] = w;
+            std::fprintf(stderr, "ondrix-snapshot: %s: cannot start a worker: %s\n", queue[next].scene.c_str(),
+                         std::strerror(errno));
+            ++failed;
+            if (++next == queue.size())
+                break;
         }
-        if (running.empty())
+        if (workers.empty())
             break;
-        int status = 0;
-        pid_t pid = waitpid(-1, &status, 0);
-        if (pid < 0) {
+        // Each idle worker takes the next scene, or is told there is none.
+        for (Worker& w : workers) {
+            if (w.current >= 0 || w.jobs < 0)
+                continue;
+            if (next == queue.size()) {
+                close(w.jobs);
+                w.jobs = -1;
+                continue;
+            }
+            Job& job = queue[next];
+            struct stat old;
+            if (stat(job.picture.c_str(), &old) == 0) {
+                job.oldDevice = old.st_dev;
+                job.oldInode = old.st_ino;
+            }
+            const std::string words = job.scene + '\0' + job.picture + '\0';
+            // A failed write is the worker's end, which its results say.
+            if (write(w.jobs, words.data(), words.size()) != ssize_t(words.size())) {
+                close(w.jobs);
+                w.jobs = -1;
+            }
+            w.current = int(next++);
+        }
+        std::vector<pollfd> waits;
+        for (const Worker& w : workers)
+            waits.push_back(pollfd{w.results, POLLIN, 0});
+        if (poll(waits.data(), waits.size(), -1) < 0) {
             if (errno == EINTR)
                 continue;
             break;
         }
-        auto it = running.find(pid);
-        if (it == running.end())
-            continue;
-        Worker w = it->second;
-        running.erase(it);
-        copyOut(readAll(w.out), stdout);
-        copyOut(withoutRepeats(readAll(w.err), warningsShown), stderr);
-        const bool exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (exited && newPictureWritten(w))
-            continue;
-        ++failed;
-        if (exited)
-            std::fprintf(stderr, "ondrix-snapshot: %s failed (no picture written)\n", w.scene.c_str());
-        else if (WIFEXITED(status))
-            std::fprintf(stderr, "ondrix-snapshot: %s failed (exit status %d)\n", w.scene.c_str(),
-                         WEXITSTATUS(status));
-        else
-            std::fprintf(stderr, "ondrix-snapshot: %s failed (signal %d)\n", w.scene.c_str(), WTERMSIG(status));
+        for (size_t k = 0; k < workers.size(); ++k) {
+            if (waits[k].revents == 0)
+                continue;
+            Worker& w = workers[k];
+            char buffer[256];
+            const ssize_t n = read(w.results, buffer, sizeof buffer);
+            if (n > 0) {
+                w.partial.append(buffer, size_t(n));
+                size_t end;
+                while ((end = w.partial.find('\n')) != std::string::npos) {
+                    const int status = std::atoi(w.partial.substr(0, end).c_str());
+                    w.partial.erase(0, end + 1);
+                    if (w.current >= 0 && jobFailed(queue[size_t(w.current)], w, warningsShown, true, status, 0))
+                        ++failed;
+                    w.current = -1;
+                }
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            // The worker has ended: its scene, if it had one, failed with it.
+            int status = 0;
+            while (waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            if (w.current >= 0 && jobFailed(queue[size_t(w.current)], w, warningsShown, WIFEXITED(status),
+                                            WIFEXITED(status) ? WEXITSTATUS(status) : 0,
+                                            WIFSIGNALED(status) ? WTERMSIG(status) : 0))
+                ++failed;
+            closeWorker(w);
+            w.pid = -1;
+        }
+        workers.erase(std::remove_if(workers.begin(), workers.end(), [](const Worker& w) { return w.pid < 0; }),
+                      workers.end());
     }
     std::printf("%d of %d pictures written to %s\n", int(o.scenes.size()) - failed, int(o.scenes.size()),
                 dir.c_str());

@@ -380,6 +380,38 @@ TEST(SnapshotBatch, OneBadSceneAmongGoodOnes)
 
 // Scenes whose names are alike still get a picture each: alike stems keep their
 // extension, alike file names are numbered.
+// One worker draws scene after scene in its one context, each picture the one
+// of a run on that scene alone; a scene that ends its worker is reported, and
+// a new worker draws the scenes after it.
+TEST(SnapshotBatch, OneWorkerDrawsSceneAfterSceneAndOutlivesAFatalOne)
+{
+    const std::string dir = makeTempDir();
+    const std::string examples = std::string(ONDRIX_EXAMPLES_DIR) + "/";
+    const std::vector<std::string> good = {examples + "quad_paraboloid.ox", examples + "tri_network.ox",
+                                           examples + "quad_hull_flaw.ox", examples + "quad_sphere_band.ox"};
+    for (const char* mode : {"curvature", "reflection"}) {
+        SCOPED_TRACE(mode);
+        const std::string out = dir + "/" + mode;
+        std::vector<std::string> args{"--jobs", "1", "--mode", mode, "--size", "160x120", "--out-dir", out,
+                                      good[0], writeFile(dir, "broken.ox", "99 1 1\n"), good[1],
+                                      dir + "/missing.ox", good[2], good[3]};
+        const ProgramRun run = runSnapshot(args, dir);
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        EXPECT_NE(run.out.find("4 of 6 pictures written to " + out), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find(dir + "/broken.ox failed (exit status 1)"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(dir + "/missing.ox failed (exit status 1)"), std::string::npos) << run.err;
+        for (const std::string& scene : good) {
+            const std::string name = scene.substr(scene.rfind('/') + 1, scene.size() - scene.rfind('/') - 4);
+            SCOPED_TRACE(name);
+            EXPECT_NE(run.out.find("Picture written: " + out + "/" + name + ".png"), std::string::npos) << run.out;
+            const std::string single = dir + "/" + name + "-single.png";
+            ASSERT_EQ(runSnapshot({"--mode", mode, "--size", "160x120", scene, single}, dir).status, 0);
+            EXPECT_TRUE(QImage(QString::fromStdString(out + "/" + name + ".png")) ==
+                        QImage(QString::fromStdString(single)));
+        }
+    }
+}
+
 TEST(SnapshotBatch, AlikeNamesGetDistinctPictures)
 {
     const std::string dir = makeTempDir();
