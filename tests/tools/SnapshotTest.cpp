@@ -381,9 +381,8 @@ TEST(SnapshotBatch, OneBadSceneAmongGoodOnes)
 // Scenes whose names are alike still get a picture each: alike stems keep their
 // extension, alike file names are numbered.
 // One worker draws scene after scene in its one context, each picture the one
-// of a run on that scene alone; a scene that ends its worker is reported, and
-// a new worker draws the scenes after it.
-TEST(SnapshotBatch, OneWorkerDrawsSceneAfterSceneAndOutlivesAFatalOne)
+// of a run on that scene alone, whatever failed before it.
+TEST(SnapshotBatch, OneWorkerDrawsSceneAfterScene)
 {
     const std::string dir = makeTempDir();
     const std::string examples = std::string(ONDRIX_EXAMPLES_DIR) + "/";
@@ -410,6 +409,31 @@ TEST(SnapshotBatch, OneWorkerDrawsSceneAfterSceneAndOutlivesAFatalOne)
                         QImage(QString::fromStdString(single)));
         }
     }
+}
+
+// A worker killed in the middle of a scene (here by the test, as a crash
+// would end it): that scene is reported with the signal, and a new worker
+// draws the scenes after it.
+TEST(SnapshotBatch, AKilledWorkerIsReplaced)
+{
+    const std::string dir = makeTempDir();
+    // Slow enough to be drawing still when the kill comes: a mesh of 4 million triangles.
+    const std::string slow = writeFile(dir, "slow.ox", "group 1 slow\n" + gridMeshScene(1400, 40, [](double x, double y) {
+        return 0.3 * std::sin(x) * std::cos(y);
+    }));
+    const std::string examples = std::string(ONDRIX_EXAMPLES_DIR) + "/";
+    // The batch in the background; its worker killed once it is there.
+    const std::string script = std::string("'") + SNAPSHOT_BINARY + "' --jobs 1 --size 80x60 --out-dir pictures '" +
+                               slow + "' '" + examples + "quad_paraboloid.ox' '" + examples +
+                               "tri_network.ox' & batch=$!\n"
+                               "for i in $(seq 400); do w=$(pgrep -P $batch); [ -n \"$w\" ] && break; sleep 0.05; done\n"
+                               "sleep 0.2; kill -KILL $w\nwait $batch\n";
+    const ProgramRun run = runWithoutDisplay("/bin/sh", {"-c", script}, dir);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.err.find(slow + " failed (signal 9)"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("2 of 3 pictures written"), std::string::npos) << run.out;
+    for (const char* name : {"quad_paraboloid", "tri_network"})
+        EXPECT_EQ(QImage(QString::fromStdString(dir + "/pictures/" + name + ".png")).size(), QSize(80, 60)) << name;
 }
 
 TEST(SnapshotBatch, AlikeNamesGetDistinctPictures)
