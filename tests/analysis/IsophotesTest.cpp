@@ -64,8 +64,8 @@ TEST(Isophotes, OnASphereTheLinesAreCirclesAboutTheLightAtEveryStep)
         for (int k = 1; k < 18; ++k) {
             const double y = rowOf(k);
             // The 90 degree isophote runs along the patches' common boundary
-            // y = 0, where the samples lie on the level itself: left out here.
-            if (y < top + 2 || y > bottom - 2 || k == 9)
+            // y = 0, where the samples lie on the level itself.
+            if (y < top + 2 || y > bottom - 2)
                 continue;
             double nearest = 1e9;
             for (double r : rows)

@@ -25,13 +25,15 @@ TEST(Contours, OneSegmentPerLevelCrossedOnTheLevelsLine)
     } cases[] = {
         {{0.5, {}}, {0.5, 1, 1.5}},         // 2 only touches the corner
         {{0, {-1, 0.25, 3}}, {0.25}},       // listed levels outside the values are not cut
-        {{0.001, {}}, {}},                  // more than MaxContoursPerTriangle: cut at the first 64
+        {{0.001, {}}, {}},                  // more than MaxContoursPerTriangle: cut at the first ones
     };
     for (const auto& c : cases) {
         std::vector<float> segments;
         triangleContours(corners, values, c.levels, segments);
         if (c.levels.step == 0.001) {
-            EXPECT_EQ(segments.size(), 6u * MaxContoursPerTriangle);
+            // The level 0 at the corner counts among them, giving no line.
+            EXPECT_GE(segments.size(), 6u * (MaxContoursPerTriangle - 1));
+            EXPECT_LE(segments.size(), 6u * MaxContoursPerTriangle);
             continue;
         }
         ASSERT_EQ(segments.size(), 6 * c.crossed.size());
@@ -79,4 +81,26 @@ TEST(Contours, BandsSplitATriangleIntoPartsOfTheRightArea)
     EXPECT_EQ(bandOf(0.49, edges), 0);
     EXPECT_EQ(bandOf(7, edges), 2);
     EXPECT_EQ(bandOf(NAN, edges), -1);
+}
+
+TEST(Contours, ALevelAlongAnEdgeIsDrawnOnceWhateverTheRounding)
+{
+    // Two triangles sharing the edge from (0,0) to (1,0), whose corners lie on
+    // the level 90 but for the rounding (one a hair above, one below); the
+    // triangle below it has 80 at (0,-1), the one above 100 at (0,1). The line
+    // along the shared edge comes once, whole, from the triangle above.
+    const double eps = 90 * 1e-15;
+    const double above[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, below[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, -1, 0}};
+    const double edges[4][2] = {{90 + eps, 90 - eps}, {90 - eps, 90 + eps}, {90, 90}, {90 - eps, 90 - eps}};
+    for (const auto& e : edges) {
+        std::vector<float> up, down;
+        const double vUp[3] = {e[0], e[1], 100}, vDown[3] = {e[0], e[1], 80};
+        triangleContours(above, vUp, ContourLevels{10, {}}, up);
+        triangleContours(below, vDown, ContourLevels{10, {}}, down);
+        EXPECT_TRUE(down.empty());
+        ASSERT_EQ(up.size(), 6u);
+        EXPECT_NEAR(std::fabs(up[0] - up[3]), 1.0, 1e-6);  // the whole edge
+        EXPECT_NEAR(up[1], 0.0, 1e-6);
+        EXPECT_NEAR(up[4], 0.0, 1e-6);
+    }
 }
