@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -24,6 +25,7 @@
 #include "app/SceneOpen.h"
 #include "app/SectionsTool.h"
 #include "base/AtomicWrite.h"
+#include "import/SceneImport.h"
 #include "interrogation/ColourScale.h"
 #include "render/DisplayCommands.h"
 #include "render/Renderer.h"
@@ -228,11 +230,36 @@ void MainWindow::tryLoadPath(const QByteArray& path)
 
 bool MainWindow::loadSceneFile(const char* path, bool* endedOut)
 {
+    // A CAD or mesh file is read in a child process; while it runs, the window
+    // repaints (the scene shown is untouched until the read is done), and a
+    // read that takes over half a second shows a progress bar with Cancel.
+    QProgressDialog progress(tr("Opening \"%1\"...").arg(QFileInfo(QFile::decodeName(path)).fileName()),
+                             tr("Cancel"), 0, 0, this);
+    progress.setWindowTitle(tr("Opening"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoReset(false);
+    progress.hide();
+    importWait = [&progress](double seconds) {
+        if (seconds >= 0.5 && !progress.isVisible())
+            progress.show();
+        // Until the bar is shown nothing may reach the window (another open,
+        // a menu); once it is, it holds the window's input as a modal dialog.
+        QCoreApplication::processEvents(progress.isVisible() ? QEventLoop::AllEvents
+                                                              : QEventLoop::ExcludeUserInputEvents);
+        return !progress.wasCanceled();
+    };
     std::string reason;
     bool ended = false;
     const bool read = readSceneFile(path, &reason, keepShownScene ? BadScene::KeepShown : BadScene::EndProgram, &ended);
+    importWait = nullptr;
+    progress.hide();
     if (endedOut)
         *endedOut = ended;
+    if (!read && importCancelled) {
+        ui->statusBar->showMessage(tr("Opening \"%1\" was cancelled").arg(QFile::decodeName(path)));
+        return false;
+    }
     if (!read) {
         std::string text = std::string("Loading the ") + fileFormatName(path) + " file \"" + path + "\"";
         std::string detail = ended ? "The file cannot be shown." : "File might be nonexistent or unreadable.";

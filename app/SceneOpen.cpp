@@ -51,11 +51,17 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-bool readInto(const char* path, std::string* reason)
+// The scene file at `path` into the store, or the CAD or mesh file already
+// read into `imported` (read from `start` on) handed over.
+bool readInto(const char* path, std::string* reason, const ImportedScene& imported, long long start)
 {
     if (reason)
         reason->clear();
     setScenePath(path);
+    if (importFormatOf(path) != ImportFormat::None) {
+        handOverScene(imported, start);
+        return true;
+    }
     // Regular files only, checked before any read: a FIFO would block the open
     // for ever, a device never end, a folder read as an empty scene.
     std::string why;
@@ -64,15 +70,6 @@ bool readInto(const char* path, std::string* reason)
         if (reason)
             *reason = why;
         return false;
-    }
-    // CAD and mesh files by their extension; everything else is a scene file.
-    const ImportFormat format = importFormatOf(path);
-    if (format != ImportFormat::None) {
-        std::fclose(f);
-        const bool ok = importSceneFile(path, format, why);
-        if (!ok && reason)
-            *reason = why;
-        return ok;
     }
     // Closed however the load ends.
     std::unique_ptr<std::FILE, FileCloser> file(f);
@@ -86,15 +83,29 @@ bool readSceneFile(const char* path, std::string* reason, BadScene onBad, bool* 
 {
     if (ended)
         *ended = false;
+    // CAD and mesh files (by their extension) are read first, in a child of
+    // their own, with the store untouched: the window draws the scene shown
+    // meanwhile, and a file that cannot be read leaves it as it was.
+    const long long start = sceneClockMilliseconds();
+    ImportedScene imported;
+    const ImportFormat format = importFormatOf(path);
+    if (format != ImportFormat::None) {
+        std::string why;
+        if (!readImportedFile(path, format, imported, why)) {
+            if (reason)
+                *reason = why;
+            return false;
+        }
+    }
     if (onBad == BadScene::EndProgram)
-        return readInto(path, reason);
+        return readInto(path, reason, imported, start);
     SceneAside shown;
     setSceneAside(shown);
     const FatalHandler saved = fatalHandler;
     fatalHandler = endRead;
     bool ok = false;
     try {
-        ok = readInto(path, reason);
+        ok = readInto(path, reason, imported, start);
         // A scene file whose reading stopped at a broken record is refused too:
         // the scene shown is worth more than the part before the break.
         if (ok && importFormatOf(path) == ImportFormat::None && !readingStopped.empty()) {

@@ -254,6 +254,9 @@ void writeScene(StreamWriter& out, const ImportedScene& scene)
         out.value(uint8_t(f.trimmed));
         out.value(uint8_t(f.approximated));
     }
+    out.value(uint64_t(scene.notes.size()));
+    for (const std::string& note : scene.notes)
+        out.text(note);
 }
 
 bool readScene(StreamReader& in, ImportedScene& scene)
@@ -322,6 +325,15 @@ bool readScene(StreamReader& in, ImportedScene& scene)
             uint64_t(group) >= groups)
             return false;
         scene.faces.push_back(ImportedFace{group, trimmed != 0, approximated != 0});
+    }
+    uint64_t notes = 0;
+    if (!in.value(notes))
+        return false;
+    for (uint64_t k = 0; k < notes; ++k) {
+        std::string note;
+        if (!in.text(note))
+            return false;
+        scene.notes.push_back(std::move(note));
     }
     return true;
 }

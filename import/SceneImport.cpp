@@ -85,19 +85,42 @@ bool guardedReadWith(ImportFormat format, const std::string* path, const char* d
 
 }  // namespace
 
-bool readImportedFile(const std::string& path, ImportFormat format, ImportedScene& scene, std::string& reason)
+ImportWait importWait;
+bool importCancelled = false;
+
+namespace {
+
+// Whether the file can be given to a reader: a regular file, not empty.
+bool readableFile(const std::string& path, std::string& reason)
 {
-    std::string kind;
-    if (!isRegularFile(path.c_str(), &kind)) {
-        reason = kind;
+    if (!isRegularFile(path.c_str(), &reason))
         return false;
-    }
     struct stat info;
     if (stat(path.c_str(), &info) == 0 && info.st_size == 0) {
         reason = "The file is empty.";
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool readImportedFileHere(const std::string& path, ImportFormat format, ImportedScene& scene, std::string& reason)
+{
+    if (!readableFile(path, reason))
+        return false;
     return guardedReadWith(format, &path, nullptr, 0, scene, reason);
+}
+
+bool readImportedFile(const std::string& path, ImportFormat format, ImportedScene& scene, std::string& reason)
+{
+    importCancelled = false;
+    if (!readableFile(path, reason))
+        return false;
+    auto read = [&](ImportedScene& into, std::string& why) {
+        return guardedReadWith(format, &path, nullptr, 0, into, why);
+    };
+    return readInChild(read, scene, reason, importLimits(), importWait, &importCancelled);
 }
 
 bool readImportedMemory(const char* data, size_t size, ImportFormat format, ImportedScene& scene,

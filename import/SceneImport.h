@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 
+#include "import/ImportProcess.h"
 #include "import/ImportedScene.h"
 
 // The formats the importer reads, told by the file name's extension.
@@ -12,10 +13,21 @@ enum class ImportFormat { None, Step, Iges, Brep, Obj, Stl, Ply };
 // case; None for every other name (scene files and the rest).
 ImportFormat importFormatOf(const std::string& path);
 
-// Reads the file into plain data with the format's reader, guarded against
-// crashes of the libraries on corrupt files (import/ReaderGuard). False with
-// the reason in a line, `scene` then left as it was.
+// Reads the file into plain data with the format's reader, in a child process
+// with its bounds (import/ImportProcess: importLimits, importWait): a crash, a
+// hang or a want of memory of the libraries on a hostile file ends the child
+// only. Regular files only. False with the reason in a line, `scene` then left
+// as it was.
 bool readImportedFile(const std::string& path, ImportFormat format, ImportedScene& scene, std::string& reason);
+// The same reader in this process, guarded against the crashes that signals
+// can catch (import/ReaderGuard): what the child runs.
+bool readImportedFileHere(const std::string& path, ImportFormat format, ImportedScene& scene, std::string& reason);
+
+// Called while a file is read in its child (see ImportWait); null by default.
+// The window runs its progress bar with Cancel there.
+extern ImportWait importWait;
+// Whether the last readImportedFile was cancelled through importWait.
+extern bool importCancelled;
 // The same for a file's contents in memory.
 bool readImportedMemory(const char* data, size_t size, ImportFormat format, ImportedScene& scene,
                         std::string& reason);

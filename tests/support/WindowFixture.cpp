@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QTest>
 #include <climits>
 #include <cstdio>
@@ -42,7 +43,10 @@ void ModalCloser::tick()
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || !modal->isVisible())
         return;
-    if (modal != lastSeen) {
+    // A load's progress bar closes by itself: not recorded, not closed (that
+    // would cancel the load); a handler still sees it.
+    const bool progressBar = qobject_cast<QProgressDialog*>(modal) != nullptr;
+    if (modal != lastSeen && !progressBar) {
         lastSeen = modal;
         ModalRecord record;
         record.className = modal->metaObject()->className();
@@ -57,6 +61,8 @@ void ModalCloser::tick()
         handler(modal);
         return;
     }
+    if (progressBar)
+        return;
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         QAbstractButton* ok = box->button(QMessageBox::Ok);
         if (ok)

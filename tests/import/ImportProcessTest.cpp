@@ -1,0 +1,329 @@
+// Imports in a child process: what it hands back is what the reader read; a
+// crash, a want of memory, a hang or a cancel ends the child only, with the
+// reason; hostile files in the real window leave the scene shown.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/OXGLWidget.h"
+#include "examples/generators/CadModels.h"
+#include "examples/generators/MeshFiles.h"
+#include "import/ImportProcess.h"
+#include "import/SceneImport.h"
+#include "scene/SceneStore.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/WindowFixture.h"
+
+namespace {
+
+// The header and product of a small AP214 file, up to the shape's placement;
+// `items` are the shape representation's items, `more` further entities.
+std::string stepFile(const std::string& items, const std::string& more, const std::string& origin)
+{
+    return "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+           "FILE_NAME('a','2020-01-01T00:00:00',(''),(''),'','','');\n"
+           "FILE_SCHEMA(('AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }'));\nENDSEC;\nDATA;\n"
+           "#1=APPLICATION_CONTEXT('automotive design');\n"
+           "#2=APPLICATION_PROTOCOL_DEFINITION('international standard','automotive_design',2000,#1);\n"
+           "#3=PRODUCT_CONTEXT('',#1,'mechanical');\n#4=PRODUCT('p','p','',(#3));\n"
+           "#5=PRODUCT_DEFINITION_FORMATION('','',#4);\n#6=PRODUCT_DEFINITION_CONTEXT('part definition',#1,'design');\n"
+           "#7=PRODUCT_DEFINITION('design','',#5,#6);\n#8=PRODUCT_DEFINITION_SHAPE('','',#7);\n"
+           "#9=SHAPE_DEFINITION_REPRESENTATION(#8,#10);\n#10=SHAPE_REPRESENTATION(''," +
+           items + ",#30);\n" + more + "#20=AXIS2_PLACEMENT_3D('',#21,#22,#23);\n#21=CARTESIAN_POINT(''," + origin +
+           ");\n#22=DIRECTION('',(0.,0.,1.));\n#23=DIRECTION('',(1.,0.,0.));\n"
+           "#30=(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((#34)) "
+           "GLOBAL_UNIT_ASSIGNED_CONTEXT((#31,#32,#33)) REPRESENTATION_CONTEXT('',''));\n"
+           "#31=(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));\n"
+           "#32=(NAMED_UNIT(*) PLANE_ANGLE_UNIT() SI_UNIT($,.RADIAN.));\n"
+           "#33=(NAMED_UNIT(*) SI_UNIT($,.STERADIAN.) SOLID_ANGLE_UNIT());\n"
+           "#34=UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.E-07),#31,'distance_accuracy_value','');\n"
+           "ENDSEC;\nEND-ISO-10303-21;\n";
+}
+
+// A mapped item whose map's representation is the one that holds the item:
+// Open CASCADE follows it until the stack overflows.
+std::string selfMappedStep()
+{
+    return stepFile("(#11,#20)", "#11=MAPPED_ITEM('',#12,#20);\n#12=REPRESENTATION_MAP(#20,#10);\n",
+                    "(0.,0.,0.)");
+}
+
+// A coordinate inside 100,000 parentheses.
+std::string deepStep()
+{
+    const int n = 100000;
+    return stepFile("(#20)", "", std::string(n, '(') + "0.,0.,0." + std::string(n, ')'));
+}
+
+// An OCCT BREP of a sphere whose curve section announces two billion curves:
+// the reader goes on for minutes.
+std::string hangingBrep(const std::string& dir)
+{
+    EXPECT_TRUE(writeBrepFile(makeSphere(1), dir + "/sphere.brep"));
+    std::string text = readFile(dir + "/sphere.brep");
+    const size_t at = text.find("\nCurves ");
+    EXPECT_NE(at, std::string::npos);
+    const size_t end = text.find('\n', at + 1);
+    return text.substr(0, at) + "\nCurves 2000000000" + text.substr(end);
+}
+
+// A PLY file with a property-less element of count 1e15 before its faces (a
+// pre-check once walked every entry).
+const std::string hangingPly = "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                               "property float z\nelement nothing 1000000000000000\n"
+                               "element face 1\nproperty list uchar int vertex_indices\nend_header\n"
+                               "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
+
+ImportLimits shortLimits(double seconds)
+{
+    ImportLimits limits = importLimits();
+    limits.seconds = seconds;
+    return limits;
+}
+
+bool sameScene(const ImportedScene& a, const ImportedScene& b)
+{
+    if (a.groups.size() != b.groups.size() || a.faces.size() != b.faces.size() || a.notes != b.notes ||
+        a.approximationTolerance != b.approximationTolerance)
+        return false;
+    for (size_t g = 0; g < a.groups.size(); ++g) {
+        const ImportedGroup &x = a.groups[g], &y = b.groups[g];
+        if (x.name != y.name || x.patches.size() != y.patches.size() || x.meshes.size() != y.meshes.size())
+            return false;
+        for (size_t p = 0; p < x.patches.size(); ++p) {
+            const ImportedPatch &P = x.patches[p], &Q = y.patches[p];
+            if (P.degreeU != Q.degreeU || P.degreeV != Q.degreeV || P.rational != Q.rational || P.face != Q.face ||
+                P.net.size() != Q.net.size() || !P.trim != !Q.trim)
+                return false;
+            for (size_t k = 0; k < P.net.size(); ++k)
+                if (P.net[k].x != Q.net[k].x || P.net[k].y != Q.net[k].y || P.net[k].z != Q.net[k].z ||
+                    P.net[k].w != Q.net[k].w)
+                    return false;
+            if (P.trim) {
+                if (P.trim->curves.size() != Q.trim->curves.size() || P.trim->tolerance != Q.trim->tolerance)
+                    return false;
+                for (size_t c = 0; c < P.trim->curves.size(); ++c)
+                    for (size_t k = 0; k < P.trim->curves[c].size(); ++k)
+                        if (P.trim->curves[c][k].s != Q.trim->curves[c][k].s ||
+                            P.trim->curves[c][k].t != Q.trim->curves[c][k].t)
+                            return false;
+            }
+        }
+        for (size_t m = 0; m < x.meshes.size(); ++m)
+            if (x.meshes[m].positions != y.meshes[m].positions || x.meshes[m].faceSizes != y.meshes[m].faceSizes ||
+                x.meshes[m].corners != y.meshes[m].corners)
+                return false;
+    }
+    for (size_t f = 0; f < a.faces.size(); ++f)
+        if (a.faces[f].group != b.faces[f].group || a.faces[f].trimmed != b.faces[f].trimmed ||
+            a.faces[f].approximated != b.faces[f].approximated)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+// What the child hands back is, bit for bit, what the reader gives in this
+// process: pieces, nets, trims (shared by a face's pieces), faces, meshes.
+TEST(ImportProcess, HandsBackWhatTheReaderRead)
+{
+    const std::string dir = makeTempDir();
+    ASSERT_TRUE(writeStepFile({{"Block", makeFilletedBox(20, 14, 10, 2, 3)}, {"Disc", makeTrimmedDisc(10, 3.5)}},
+                              dir + "/parts.step"));
+    ASSERT_TRUE(writePlyFile(torusMesh(3, 1, 40, 20, false), dir + "/torus.ply", true));
+    ASSERT_TRUE(writeObjFile(lumpyBallMesh(2, 30, 20), dir + "/ball.obj"));
+    const struct {
+        const char* name;
+        ImportFormat format;
+    } files[] = {{"parts.step", ImportFormat::Step}, {"torus.ply", ImportFormat::Ply}, {"ball.obj", ImportFormat::Obj}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        ImportedScene child, here;
+        std::string reason;
+        testing::internal::CaptureStdout();
+        const bool readInChild = readImportedFile(dir + "/" + f.name, f.format, child, reason);
+        const bool readHere = readImportedFileHere(dir + "/" + f.name, f.format, here, reason);
+        capturedStdout();
+        ASSERT_TRUE(readInChild && readHere) << reason;
+        EXPECT_GT(child.patchCount() + child.meshCount(), 0);
+        EXPECT_TRUE(sameScene(child, here));
+        // A face's pieces share one trim, as the reader made them.
+        for (const ImportedGroup& g : child.groups)
+            for (size_t p = 1; p < g.patches.size(); ++p)
+                if (g.patches[p].face == g.patches[p - 1].face && g.patches[p].trim)
+                    EXPECT_EQ(g.patches[p].trim, g.patches[p - 1].trim);
+    }
+}
+
+// Every way a child can fail comes back as a reason, and this process goes on.
+TEST(ImportProcess, CrashOutOfMemoryHangAndCancelAreReasons)
+{
+    struct Case {
+        const char* label;
+        ImportRead read;
+        double seconds;
+        bool cancel;
+        const char* reason;  // part of it
+    };
+    const Case cases[] = {
+        {"fault", [](ImportedScene&, std::string&) { return raise(SIGSEGV) == 0; }, 60, false,
+         "The reader crashed on this file (signal 11, Segmentation fault)."},
+        {"abort", [](ImportedScene&, std::string&) { std::abort(); return false; }, 60, false,
+         "The reader crashed on this file (signal 6, Aborted)."},
+        {"hang",
+         [](ImportedScene&, std::string&) {
+             for (;;)
+                 std::this_thread::sleep_for(std::chrono::seconds(1));
+             return false;
+         },
+         0.5, false, "Reading the file took longer than the 0.5 s an import may take (ONDRIX_IMPORT_SECONDS)"},
+        {"cancel",
+         [](ImportedScene&, std::string&) {
+             std::this_thread::sleep_for(std::chrono::seconds(30));
+             return false;
+         },
+         60, true, "The import was cancelled."},
+        {"failure",
+         [](ImportedScene&, std::string& why) {
+             why = "Not a readable STEP file.";
+             return false;
+         },
+         60, false, "Not a readable STEP file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ImportedScene scene;
+        scene.groups.resize(2);  // what was there stays
+        std::string reason;
+        bool cancelled = false;
+        int calls = 0;
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = readInChild(
+            c.read, scene, reason, shortLimits(c.seconds),
+            [&](double seconds) {
+                ++calls;
+                return !(c.cancel && seconds > 0.3);
+            },
+            &cancelled);
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_FALSE(ok);
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+        EXPECT_EQ(cancelled, c.cancel);
+        EXPECT_EQ(scene.groups.size(), 2u);
+        EXPECT_LT(took, 10.0);
+        if (c.cancel || c.seconds < 1)
+            EXPECT_GE(calls, 5);  // the waiting side ran all along
+    }
+    if (!underAddressSanitizer) {
+        // Past the address-space limit: the reader's allocation fails in the child.
+        ImportLimits limits = importLimits();
+        limits.addressSpace = size_t(256) << 20;
+        ImportedScene scene;
+        std::string reason;
+        const bool ok = readInChild(
+            [](ImportedScene& s, std::string&) {
+                s.groups.resize(1);
+                s.groups[0].meshes.resize(1);
+                s.groups[0].meshes[0].positions.resize(size_t(1) << 30);  // 8 GB
+                return true;
+            },
+            scene, reason, limits);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(reason, "Reading the file needs more memory than the 256 MB it may use.");
+    }
+}
+
+// Hostile files opened in the real window: each ends with the usual box giving
+// the reason, within the budget, and the scene shown stays.
+TEST(ImportProcess, HostileFilesInTheWindowKeepTheScene)
+{
+    setenv("ONDRIX_IMPORT_SECONDS", "3", 1);
+    WindowFixture w;
+    w.openScene("1 3 1\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", "triangle.ox");
+    const QImage shown = w.grab();
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* reason;  // part of the box's detail
+    };
+    const Case cases[] = {
+        {"self-mapped.step", selfMappedStep(), "The reader crashed on this file"},
+        {"deep.step", deepStep(), ""},
+        {"hanging.brep", hangingBrep(w.dir), "took longer than the 3 s an import may take"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.modals.seen.clear();
+        const auto start = std::chrono::steady_clock::now();
+        w.load(writeFile(w.dir, c.name, c.text));
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(took, 20.0);
+        ASSERT_FALSE(w.modals.seen.empty());
+        const ModalRecord& box = w.modals.seen.back();
+        EXPECT_EQ(box.className, "QMessageBox");
+        EXPECT_EQ(box.icon, QMessageBox::Critical);
+        EXPECT_NE(box.informative.find(c.reason), std::string::npos) << box.informative;
+        EXPECT_EQ(patchCount, 1);
+        EXPECT_EQ(w.grab(), shown);
+    }
+    // An element of 1e15 entries without properties holds no bytes: the file
+    // is read at once, linearly in its bytes.
+    w.modals.seen.clear();
+    const auto start = std::chrono::steady_clock::now();
+    w.load(writeFile(w.dir, "empty-element.ply", hangingPly));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+    EXPECT_TRUE(w.modals.seen.empty());
+    EXPECT_EQ(patchCount, 1);
+    unsetenv("ONDRIX_IMPORT_SECONDS");
+}
+
+// A read that takes long shows a progress bar after half a second; the view
+// repaints meanwhile, and Cancel ends the read with the scene kept, no box.
+TEST(ImportProcess, ProgressBarRepaintsAndCancels)
+{
+    WindowFixture w;
+    w.openScene("1 3 1\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", "triangle.ox");
+    const QImage shown = w.grab();
+    const std::string path = writeFile(w.dir, "hanging.brep", hangingBrep(w.dir));
+    int paintsAtBar = -1, paintsAtCancel = -1;
+    const auto start = std::chrono::steady_clock::now();
+    double barAfter = 0;
+    w.modals.setHandler([&](QWidget* modal) {
+        auto* bar = qobject_cast<QProgressDialog*>(modal);
+        if (!bar) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal))
+                box->button(QMessageBox::Ok)->click();
+            return;
+        }
+        if (paintsAtBar < 0) {
+            barAfter = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            paintsAtBar = w.paints();
+            w.view()->update();  // a repaint the window asks for while the read runs
+            return;
+        }
+        if (w.paints() == paintsAtBar)
+            return;  // the next tick
+        paintsAtCancel = w.paints();
+        bar->findChild<QPushButton*>()->click();
+    });
+    w.load(path);
+    EXPECT_GE(barAfter, 0.5);
+    EXPECT_GT(paintsAtCancel, paintsAtBar);
+    for (const ModalRecord& seen : w.modals.seen)
+        EXPECT_NE(seen.className, "QMessageBox");
+    EXPECT_EQ(patchCount, 1);
+    EXPECT_EQ(w.grab(), shown);
+}
