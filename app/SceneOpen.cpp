@@ -7,6 +7,7 @@
 
 #include "analysis/CurvatureBounds.h"
 #include "analysis/SectionDrawing.h"
+#include "base/Allocation.h"
 #include "base/Fatal.h"
 #include "base/RegularFile.h"
 #include "import/SceneImport.h"
@@ -97,8 +98,12 @@ bool readSceneFile(const char* path, std::string* reason, BadScene onBad, bool* 
             return false;
         }
     }
-    if (onBad == BadScene::EndProgram)
-        return readInto(path, reason, imported, start);
+    if (onBad == BadScene::EndProgram) {
+        const bool ok = readInto(path, reason, imported, start);
+        imported = ImportedScene();
+        returnFreedMemory();
+        return ok;
+    }
     SceneAside shown;
     setSceneAside(shown);
     const FatalHandler saved = fatalHandler;
@@ -126,6 +131,9 @@ bool readSceneFile(const char* path, std::string* reason, BadScene onBad, bool* 
         dropSceneAside(shown);
     else
         restoreSceneAside(shown);
+    // The read's data (an import's copy, the scene set aside) is freed by now.
+    imported = ImportedScene();
+    returnFreedMemory();
     return ok;
 }
 

@@ -1,6 +1,9 @@
 #include "base/Allocation.h"
 
 #include <sys/sysinfo.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cstdint>
 #include <cstdio>
@@ -74,3 +77,18 @@ int* resizeInts(int* old, size_t count)
 }
 
 void freeArray(void* p) { std::free(p); }
+
+#if defined(__GLIBC__)
+// Two allocator arenas for the whole program, set before any thread starts.
+// The evaluation's threads are new at every load, and with an arena each
+// (up to eight per core) the memory freed in them stays resident, load after
+// load; their large arrays are mapped on their own and take no arena's lock.
+static const int arenasLimited = mallopt(M_ARENA_MAX, 2);
+#endif
+
+void returnFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}

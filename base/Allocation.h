@@ -39,3 +39,8 @@ void freeArray(void* p);
 // a * b, or the out-of-memory exit when the product does not fit in size_t.
 size_t checkedProduct(size_t a, size_t b);
 [[noreturn]] void outOfMemory();
+
+// Gives the memory freed so far back to the system (the allocator keeps freed
+// blocks for reuse, in every thread's arena): after a scene is released and
+// after a load, so that opening a file again does not grow the resident memory.
+void returnFreedMemory();

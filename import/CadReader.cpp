@@ -1,6 +1,11 @@
 #include "import/CadReader.h"
 
 #include <BRepTools.hxx>
+#include <IGESGeom_BSplineCurve.hxx>
+#include <IGESGeom_BSplineSurface.hxx>
+#include <IGESGeom_Point.hxx>
+#include <Interface_InterfaceModel.hxx>
+#include <StepGeom_CartesianPoint.hxx>
 #include <BRep_Builder.hxx>
 #include <IGESCAFControl_Reader.hxx>
 #include <Message.hxx>
@@ -48,7 +53,8 @@ namespace {
 
 // Whether an OCCT BREP text holds a complete shape: its TShapes section with
 // every record (each ends its sub-shape list with '*') and the root shape's
-// line last. BRepTools::Read loops for ever on a record cut short.
+// line after them; text after the root is the reader's to ignore.
+// BRepTools::Read loops for ever on a record cut short.
 bool brepComplete(const std::string& text)
 {
     const size_t section = text.find("\nTShapes ");
@@ -61,18 +67,21 @@ bool brepComplete(const std::string& text)
     if (declared < 0)
         return false;
     long records = 0;
-    std::string last;
+    std::string rootLine;
     while (std::getline(lines, line)) {
         const size_t end = line.find_last_not_of(" \t\r");
         if (end == std::string::npos)
             continue;
         line.resize(end + 1);
+        if (records >= declared) {
+            rootLine = line;
+            break;
+        }
         if (line.back() == '*')
             ++records;
-        last = line;
     }
     // The root: an orientation sign, a shape index and a location index.
-    std::istringstream root(last);
+    std::istringstream root(rootLine);
     std::string shape;
     long location = -1;
     root >> shape >> location;
@@ -163,6 +172,45 @@ std::vector<NamedShape> partsOf(const Handle(TDocStd_Document)& document)
     return parts;
 }
 
+// Coordinates beyond this are no model's: shape healing of coordinates near
+// the largest double runs for many minutes.
+constexpr double LargestCoordinate = 1e30;
+
+// The first coordinate of the file's points (STEP cartesian points; IGES
+// points and B-spline poles) beyond LargestCoordinate, or 0 when none is.
+double outOfRangeCoordinate(const Handle(Interface_InterfaceModel)& model)
+{
+    if (model.IsNull())
+        return 0;
+    auto far = [](double c) { return !(std::fabs(c) <= LargestCoordinate); };
+    auto farPoint = [&](const gp_Pnt& p) { return far(p.X()) ? p.X() : far(p.Y()) ? p.Y() : far(p.Z()) ? p.Z() : 0; };
+    for (int i = 1; i <= model->NbEntities(); ++i) {
+        const Handle(Standard_Transient)& entity = model->Value(i);
+        double found = 0;
+        try {
+            if (auto p = Handle(StepGeom_CartesianPoint)::DownCast(entity)) {
+                for (int k = 1; k <= p->NbCoordinates() && !found; ++k)
+                    if (far(p->CoordinatesValue(k)))
+                        found = p->CoordinatesValue(k);
+            } else if (auto q = Handle(IGESGeom_Point)::DownCast(entity)) {
+                found = farPoint(q->Value());
+            } else if (auto c = Handle(IGESGeom_BSplineCurve)::DownCast(entity)) {
+                for (int k = 0; k <= c->UpperIndex() && !found; ++k)
+                    found = farPoint(c->Pole(k));
+            } else if (auto s = Handle(IGESGeom_BSplineSurface)::DownCast(entity)) {
+                for (int u = 0; u <= s->UpperIndexU() && !found; ++u)
+                    for (int v = 0; v <= s->UpperIndexV() && !found; ++v)
+                        found = farPoint(s->Pole(u, v));
+            }
+        } catch (const Standard_Failure&) {
+            continue;  // an entity the reader left half-filled: its transfer says so
+        }
+        if (found != 0)
+            return found;
+    }
+    return 0;
+}
+
 Handle(TDocStd_Document) newDocument()
 {
     Handle(TDocStd_Document) document;
@@ -190,6 +238,18 @@ bool readIntoDocument(Reader& reader, ReadFile readFile, CadFormat format, std::
     }
     if (readFile(reader) != IFSelect_RetDone) {
         reason = std::string("Not a readable ") + formatName(format) + " file.";
+        return false;
+    }
+    Handle(Interface_InterfaceModel) model;
+    if constexpr (std::is_same_v<Reader, STEPCAFControl_Reader>)
+        model = reader.ChangeReader().Model();
+    else
+        model = reader.Model();
+    if (const double far = outOfRangeCoordinate(model)) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%g", far);
+        reason = std::string("The ") + formatName(format) + " file holds a coordinate of " + text +
+                 ", beyond the 1e30 a model may reach; it is not read.";
         return false;
     }
     Handle(TDocStd_Document) document = newDocument();

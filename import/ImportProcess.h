@@ -19,7 +19,7 @@
 struct ImportLimits {
     double seconds = 120;        // wall time before the child is killed
     size_t addressSpace = 0;     // bytes the child may map beyond the parent's own; 0: no limit
-    size_t stack = size_t(1) << 30;  // the stack of the thread that reads
+    size_t stack = size_t(256) << 20;  // the stack of the thread that reads
 };
 // From ONDRIX_IMPORT_SECONDS (a positive number of seconds, else 120) and the
 // memory estimate (scene/MemoryEstimate: what the system has available).

@@ -35,8 +35,12 @@ bool readWord(std::FILE* stream, std::string& word)
     do {
         c = std::getc(stream);
     } while (c != EOF && std::isspace(c));
+    // No word the grammar reads is near this long: the rest of a longer one is
+    // passed over, so that memory does not follow an endless word.
+    constexpr size_t KeptBytes = 4096;
     while (c != EOF && !std::isspace(c)) {
-        word.push_back(char(c));
+        if (word.size() <= KeptBytes)
+            word.push_back(char(c));
         c = std::getc(stream);
     }
     if (c != EOF)

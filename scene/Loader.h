@@ -28,7 +28,8 @@ int readRecordHeader(std::FILE* stream, int& kind);
 bool createPatchObject(PatchEntry& entry, std::FILE* stream);
 // The words of an open settings file ("Ondrix.ini"): "FlipNormal", "NoDisplayList".
 void applySettings(std::FILE* f);
-// Next whitespace-separated word of the stream, of any length; false at the end.
+// Next whitespace-separated word of the stream; of a word longer than 4096
+// bytes the first 4097 are kept, the rest passed over. False at the end.
 bool readWord(std::FILE* stream, std::string& word);
 // The group of that name among 1 .. groupCount, created when new; 0 when the
 // group tables are full.

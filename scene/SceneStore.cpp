@@ -215,6 +215,7 @@ void releaseScene()
         delete patches[i].object;
         patches[i].object = nullptr;
     }
+    returnFreedMemory();
 }
 
 void resetSceneStore()

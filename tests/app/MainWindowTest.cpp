@@ -764,3 +764,43 @@ TEST(MainWindowMemory, OpeningTheSameSceneAgainKeepsTheMemoryFlat)
             EXPECT_LT(last, first + first / 33) << first << " kB after the first round, " << last << " kB after 100 more";
     }
 }
+
+namespace {
+
+// The program's resident memory (what the system counts, free blocks the
+// allocator holds included), in kB.
+long residentKilobytes()
+{
+    long pages = 0, resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+}  // namespace
+
+// 200 opens of one scene file and of one STEP file: resident memory after the
+// last is within 3 % of what it was after the second (freed samples go back to
+// the system; a STEP file is read in a child of its own).
+TEST(MainWindowMemory, ResidentMemoryStaysFlatOver200Opens)
+{
+    if (underAddressSanitizer)
+        GTEST_SKIP() << "the sanitizer's quarantine holds freed memory back";
+    const RepeatedScene scenes[] = {{"sheet.ox", wavySheet}, {"torus.step", stepTorus}};
+    for (const RepeatedScene& scene : scenes) {
+        SCOPED_TRACE(scene.name);
+        WindowFixture w;
+        w.openScene(scene.text(), scene.name);
+        const std::string path = w.dir + "/" + scene.name;
+        w.load(path);
+        const long second = residentKilobytes();
+        for (int i = 3; i <= 200; ++i)
+            w.load(path);
+        const long last = residentKilobytes();
+        std::printf("%s: %ld kB resident after the second open, %ld kB after the 200th\n", scene.name, second, last);
+        EXPECT_LT(last, second + second * 3 / 100) << second << " kB after the second open, " << last << " kB after 200";
+    }
+}

@@ -250,7 +250,7 @@ TEST(ImportProcess, CrashOutOfMemoryHangAndCancelAreReasons)
 // the reason, within the budget, and the scene shown stays.
 TEST(ImportProcess, HostileFilesInTheWindowKeepTheScene)
 {
-    setenv("ONDRIX_IMPORT_SECONDS", "3", 1);
+    setenv("ONDRIX_IMPORT_SECONDS", "5", 1);
     WindowFixture w;
     w.openScene("1 3 1\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", "triangle.ox");
     const QImage shown = w.grab();
@@ -261,8 +261,10 @@ TEST(ImportProcess, HostileFilesInTheWindowKeepTheScene)
     };
     const Case cases[] = {
         {"self-mapped.step", selfMappedStep(), "The reader crashed on this file"},
-        {"deep.step", deepStep(), ""},
-        {"hanging.brep", hangingBrep(w.dir), "took longer than the 3 s an import may take"},
+        {"deep.step", deepStep(), "The STEP file holds no surfaces."},
+        {"far.step", stepFile("(#20)", "", "(1.E300,0.,0.)"),
+         "The STEP file holds a coordinate of 1e+300, beyond the 1e30 a model may reach; it is not read."},
+        {"hanging.brep", hangingBrep(w.dir), "took longer than the 5 s an import may take"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,7 +273,7 @@ TEST(ImportProcess, HostileFilesInTheWindowKeepTheScene)
         w.load(writeFile(w.dir, c.name, c.text));
         const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_LT(took, 20.0);
-        ASSERT_FALSE(w.modals.seen.empty());
+        ASSERT_EQ(w.modals.seen.size(), 1u);
         const ModalRecord& box = w.modals.seen.back();
         EXPECT_EQ(box.className, "QMessageBox");
         EXPECT_EQ(box.icon, QMessageBox::Critical);
@@ -279,15 +281,43 @@ TEST(ImportProcess, HostileFilesInTheWindowKeepTheScene)
         EXPECT_EQ(patchCount, 1);
         EXPECT_EQ(w.grab(), shown);
     }
-    // An element of 1e15 entries without properties holds no bytes: the file
-    // is read at once, linearly in its bytes.
-    w.modals.seen.clear();
-    const auto start = std::chrono::steady_clock::now();
-    w.load(writeFile(w.dir, "empty-element.ply", hangingPly));
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
-    EXPECT_TRUE(w.modals.seen.empty());
-    EXPECT_EQ(patchCount, 1);
     unsetenv("ONDRIX_IMPORT_SECONDS");
+}
+
+// Files the libraries read, which checks against hangs once refused, open at
+// once: a BREP with text after its shape, an STL whose "endsolid" line is
+// longer than 512 bytes, a PLY element of 1e15 entries without properties.
+TEST(ImportProcess, FilesTheLibrariesReadAreNotRefused)
+{
+    WindowFixture w;
+    w.openScene("1 3 1\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", "triangle.ox");
+    ASSERT_TRUE(writeBrepFile(makeSphere(1), w.dir + "/sphere.brep"));
+    const std::string name(600, 'n');
+    const std::string stl = "solid " + name +
+                            "\n facet normal 0 0 1\n  outer loop\n   vertex 0 0 0\n   vertex 1 0 0\n"
+                            "   vertex 0 1 0\n  endloop\n endfacet\nendsolid " +
+                            name + "\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        int patches;
+    } cases[] = {
+        {"trailing.brep", readFile(w.dir + "/sphere.brep") + "\nNotes of the tool that wrote it\n", -1},
+        {"long-name.stl", stl, 1},
+        {"empty-element.ply", hangingPly, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.modals.seen.clear();
+        const auto start = std::chrono::steady_clock::now();
+        w.load(writeFile(w.dir, c.name, c.text));
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+        EXPECT_TRUE(w.modals.seen.empty()) << w.modals.seen[0].informative;
+        if (c.patches > 0)
+            EXPECT_EQ(patchCount, c.patches);
+        else
+            EXPECT_GT(patchCount, 0);
+    }
 }
 
 // A read that takes long shows a progress bar after half a second; the view

@@ -349,3 +349,20 @@ TEST(Loader, ReloadingDoesNotKeepTheOldObjects)
 }
 
 }  // namespace
+
+// A word of megabytes (a damaged file, a file of one byte repeated) keeps its
+// first 4097 bytes: memory does not follow it, and the next word is read as
+// always; as a group name it stops the reading with the usual warning.
+TEST(LoaderWords, AnEndlessWordKeepsItsFirstBytesOnly)
+{
+    std::FILE* f = openText("  " + std::string(8 << 20, 'a') + " next");
+    std::string word;
+    ASSERT_TRUE(readWord(f, word));
+    EXPECT_EQ(word, std::string(4097, 'a'));
+    ASSERT_TRUE(readWord(f, word));
+    EXPECT_EQ(word, "next");
+    EXPECT_FALSE(readWord(f, word));
+    std::fclose(f);
+    const std::string out = loadSceneText("group 1 " + std::string(1 << 20, 'g') + "\n3 1\n0 0 0\n1 0 0\n0 1 0\n", 0);
+    EXPECT_NE(out.find("Warning: group name longer than"), std::string::npos) << out.substr(0, 200);
+}
