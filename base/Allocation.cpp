@@ -1,6 +1,8 @@
 #include "base/Allocation.h"
 
+#include <sys/mman.h>
 #include <sys/sysinfo.h>
+#include <unistd.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -41,6 +43,21 @@ static bool beyondMachine(size_t bytes)
     return bytes > limit;
 }
 
+// Large arrays are left out of a fork's copy of the process (an import's
+// reading child never touches the scene): a fork copies the page tables of
+// every mapping, and the parent then faults on each page it writes.
+static void keepFromForks(void* p, size_t bytes)
+{
+    constexpr size_t Large = size_t(1) << 20;
+    if (!p || bytes < Large)
+        return;
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (uintptr_t(p) + page - 1) / page * page;
+    const uintptr_t last = (uintptr_t(p) + bytes) / page * page;
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTFORK);
+}
+
 void* allocBytes(size_t count, size_t size)
 {
     size_t bytes = checkedProduct(count, size);
@@ -49,6 +66,7 @@ void* allocBytes(size_t count, size_t size)
     void* p = std::malloc(bytes == 0 ? 1 : bytes);
     if (!p)
         outOfMemory();
+    keepFromForks(p, bytes);
     return p;
 }
 
@@ -73,6 +91,7 @@ int* resizeInts(int* old, size_t count)
     void* p = std::realloc(old, bytes == 0 ? 1 : bytes);
     if (!p)
         outOfMemory();
+    keepFromForks(p, bytes);
     return static_cast<int*>(p);
 }
 

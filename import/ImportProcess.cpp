@@ -206,6 +206,41 @@ private:
     size_t start = 0, end = 0;
 };
 
+// Face sizes as runs (value, count): a mesh of triangles is one run.
+void writeRuns(StreamWriter& out, const std::vector<int>& values)
+{
+    std::vector<int64_t> runs;
+    for (size_t i = 0; i < values.size();) {
+        size_t j = i + 1;
+        while (j < values.size() && values[j] == values[i])
+            ++j;
+        runs.push_back(values[i]);
+        runs.push_back(int64_t(j - i));
+        i = j;
+    }
+    out.array(runs);
+}
+
+bool readRuns(StreamReader& in, std::vector<int>& values)
+{
+    std::vector<int64_t> runs;
+    if (!in.array(runs) || runs.size() % 2)
+        return false;
+    size_t total = 0;
+    for (size_t r = 1; r < runs.size(); r += 2) {
+        if (runs[r] <= 0 || uint64_t(runs[r]) > uint64_t(INT32_MAX))
+            return false;
+        total += size_t(runs[r]);
+    }
+    if (total > size_t(INT32_MAX))
+        return false;
+    values.clear();
+    values.reserve(total);
+    for (size_t r = 0; r < runs.size(); r += 2)
+        values.insert(values.end(), size_t(runs[r + 1]), int(runs[r]));
+    return true;
+}
+
 void writeScene(StreamWriter& out, const ImportedScene& scene)
 {
     out.value(scene.approximationTolerance);
@@ -244,7 +279,7 @@ void writeScene(StreamWriter& out, const ImportedScene& scene)
         out.value(uint64_t(g.meshes.size()));
         for (const ImportedMesh& m : g.meshes) {
             out.array(m.positions);
-            out.array(m.faceSizes);
+            writeRuns(out, m.faceSizes);
             out.array(m.corners);
         }
     }
@@ -309,7 +344,8 @@ bool readScene(StreamReader& in, ImportedScene& scene)
             return false;
         for (uint64_t mi = 0; mi < meshes; ++mi) {
             ImportedMesh m;
-            if (!in.array(m.positions) || !in.array(m.faceSizes) || !in.array(m.corners) || m.positions.size() % 3)
+            if (!in.array(m.positions) || !readRuns(in, m.faceSizes) || !in.array(m.corners) ||
+                m.positions.size() % 3)
                 return false;
             g.meshes.push_back(std::move(m));
         }
@@ -439,10 +475,15 @@ void receive(int fd, Received& r)
     uint8_t ok = 0;
     std::string reason;
     ImportedScene scene;
-    bool complete = in.value(tag) && tag == StartTag && in.value(ok) && in.text(reason);
-    if (complete && ok)
-        complete = readScene(in, scene);
-    complete = complete && in.value(endTag) && endTag == EndTag;
+    bool complete = false;
+    try {
+        complete = in.value(tag) && tag == StartTag && in.value(ok) && in.text(reason);
+        if (complete && ok)
+            complete = readScene(in, scene);
+        complete = complete && in.value(endTag) && endTag == EndTag;
+    } catch (const std::exception&) {
+        complete = false;  // no room here for what the child sent
+    }
     std::lock_guard<std::mutex> hold(r.lock);
     r.complete = complete;
     r.ok = complete && ok;
