@@ -143,9 +143,13 @@ public:
         uint64_t n = 0;
         if (!value(n) || n > SIZE_MAX / sizeof(T))
             return false;
+        // The room is reserved at once (address space only, until the bytes
+        // arrive), filled in steps as they come.
         constexpr size_t Step = (size_t(64) << 20) / sizeof(T);
+        if (n > (uint64_t(16) << 30) / sizeof(T))
+            return false;
         v.clear();
-        v.reserve(size_t(std::min<uint64_t>(n, Step)));
+        v.reserve(size_t(n));
         while (v.size() < n) {
             const size_t at = v.size(), count = std::min<size_t>(size_t(n) - at, Step);
             v.resize(at + count);
@@ -561,15 +565,22 @@ bool readInChild(const ImportRead& read, ImportedScene& scene, std::string& reas
     receiver.join();
     ::close(fds[0]);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
     if (received.complete) {
+        // The child only ends now; the release of its memory takes a while
+        // that nobody needs to wait for.
+        std::thread([pid] {
+            int ended = 0;
+            while (waitpid(pid, &ended, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
         if (!received.ok) {
             reason = received.reason;
             return false;
         }
         scene = std::move(received.scene);
         return true;
+    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (cancelled && *cancelled)
         reason = "The import was cancelled.";
