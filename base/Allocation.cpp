@@ -98,11 +98,11 @@ int* resizeInts(int* old, size_t count)
 void freeArray(void* p) { std::free(p); }
 
 #if defined(__GLIBC__)
-// Two allocator arenas for the whole program, set before any thread starts.
-// The evaluation's threads are new at every load, and with an arena each
+// One allocator arena for the whole program, set before any thread starts.
+// The evaluation's threads are new at every load, and with arenas of their own
 // (up to eight per core) the memory freed in them stays resident, load after
 // load; their large arrays are mapped on their own and take no arena's lock.
-static const int arenasLimited = mallopt(M_ARENA_MAX, 2);
+static const int arenasLimited = mallopt(M_ARENA_MAX, 1);
 #endif
 
 void returnFreedMemory()

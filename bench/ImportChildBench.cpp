@@ -104,6 +104,19 @@ int main(int argc, char** argv)
             cases[k].runs.push_back(openOnce(cases[k].path, cases[k].format, cases[k].inChild));
     }
     resetSceneStore();
+    // The child's own part: the PLY read here once, then only handed back by
+    // a child (the fork, the pipe, the arrays built here anew).
+    ImportedScene cached;
+    std::string why;
+    readImportedFileHere(ply, ImportFormat::Ply, cached, why);
+    std::vector<double> transfers;
+    for (int r = 0; r < rounds; ++r) {
+        ImportedScene back;
+        const double t0 = now();
+        readInChild([&](ImportedScene& s, std::string&) { s = std::move(cached); return true; }, back, why,
+                    importLimits());
+        transfers.push_back(now() - t0);
+    }
     std::printf("%d shuffled rounds; medians in seconds\n", rounds);
     std::printf("%-26s %10s %10s\n", "", "read", "open");
     std::vector<double> reads, opens;
@@ -117,5 +130,6 @@ int main(int argc, char** argv)
     }
     std::printf("child / here, STEP: read %.3f, open %.3f\n", reads[0] / reads[1], opens[0] / opens[1]);
     std::printf("child / here, PLY:  read %.3f, open %.3f\n", reads[2] / reads[3], opens[2] / opens[3]);
+    std::printf("PLY 4M vertices handed back alone (fork, pipe, arrays): %.4f\n", median(transfers));
     return 0;
 }
