@@ -565,22 +565,15 @@ bool readInChild(const ImportRead& read, ImportedScene& scene, std::string& reas
     receiver.join();
     ::close(fds[0]);
     int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
     if (received.complete) {
-        // The child only ends now; the release of its memory takes a while
-        // that nobody needs to wait for.
-        std::thread([pid] {
-            int ended = 0;
-            while (waitpid(pid, &ended, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
         if (!received.ok) {
             reason = received.reason;
             return false;
         }
         scene = std::move(received.scene);
         return true;
-    }
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (cancelled && *cancelled)
         reason = "The import was cancelled.";
