@@ -17,6 +17,7 @@ namespace {
 // The curves as polylines, made once per pass: drawing them again (at every
 // rebuild of the scene) then costs no patch evaluation.
 constexpr int PolylinePoints = 33;
+const float lineColourBlack[3] = {0, 0, 0}, lineColourWhite[3] = {1, 1, 1};
 std::vector<float> sharedLines, openLines;  // PolylinePoints x (x, y, z) per curve
 
 void addPolyline(const BoundaryEdge& edge, std::vector<float>& out)
@@ -52,17 +53,37 @@ const float* continuityColour(int continuityClass)
     return colours[continuityClass >= 0 && continuityClass < ContinuityClassCount ? continuityClass : 0];
 }
 
+int highlightedBoundary = -1;
+unsigned long continuityVersion = 0;
+
 void resetContinuity()
 {
     continuityShown = false;
+    ++continuityVersion;
     continuityReport = ContinuityReport{};
+    highlightedBoundary = -1;
     sharedLines.clear();
     openLines.clear();
+}
+
+bool highlightBoundary(int index, Vec4* midpoint)
+{
+    sceneDirty = 1;
+    highlightedBoundary = -1;
+    if (index < 0 || size_t(index) >= continuityReport.shared.size())
+        return false;
+    highlightedBoundary = index;
+    Vec4 p;
+    if (midpoint && boundaryPoint(patches, continuityReport.shared[size_t(index)].a, 0.5, &p))
+        *midpoint = p;
+    return true;
 }
 
 void toggleContinuity()
 {
     continuityShown = !continuityShown;
+    ++continuityVersion;
+    highlightedBoundary = -1;
     sceneDirty = 1;
     if (!continuityShown)
         return;
@@ -83,6 +104,7 @@ void toggleContinuity()
 void setContinuityThresholds(const ContinuityThresholds& thresholds)
 {
     continuityThresholds = thresholds;
+    ++continuityVersion;
     printContinuityThresholds(continuityThresholds, continuityReport.sceneSize, stdout);
     // The classes of the shown boundaries change with the thresholds.
     if (continuityShown)
@@ -109,6 +131,16 @@ void drawContinuity()
         glColor3fv(continuityColour(
             classifyBoundary(continuityReport.shared[k], continuityThresholds, continuityReport.sceneSize)));
         drawPolyline(sharedLines.data() + k * 3 * PolylinePoints);
+    }
+    if (highlightedBoundary >= 0 && size_t(highlightedBoundary) < continuityReport.shared.size()) {
+        // Black under white: the chosen boundary stands out on any surface colour.
+        const float* shade[2] = {lineColourBlack, lineColourWhite};
+        const float widths[2] = {9, 5};
+        for (int pass = 0; pass < 2; ++pass) {
+            glLineWidth(widths[pass]);
+            glColor3fv(shade[pass]);
+            drawPolyline(sharedLines.data() + size_t(highlightedBoundary) * 3 * PolylinePoints);
+        }
     }
     glPopAttrib();
 }

@@ -1,5 +1,6 @@
 #include "analysis/CurvatureBounds.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -28,7 +29,22 @@ void applyCurvatureBounds()
     int k = curvatureKind >= 0 && curvatureKind < CurvatureKindCount ? curvatureKind : GaussCurvature;
     double low = userMinGiven ? userMin : curvatureMin[k];
     double high = userMaxGiven ? userMax : curvatureMax[k];
-    if (normalsFlipped && changesSignWithNormal(k)) {
+    // With a group hidden or flipped on its own the range tracked at the load
+    // is not what the view shows: the shown samples' range is (each with its
+    // own patch's sign).
+    const bool fromSamples = groupsDiffer();
+    if (fromSamples) {
+        std::vector<double> values;
+        shownCurvatureValues(k, values);
+        if (!values.empty()) {
+            const auto range = std::minmax_element(values.begin(), values.end());
+            if (!userMinGiven)
+                low = *range.first;
+            if (!userMaxGiven)
+                high = *range.second;
+        }
+    }
+    if (!fromSamples && normalsFlipped && changesSignWithNormal(k)) {
         double t = low;
         low = -high;
         high = -t;

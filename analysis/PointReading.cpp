@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "scene/SceneStore.h"
 
 PointReading pointReading;
+PointReading secondReading;
 
 namespace {
 
@@ -271,7 +273,7 @@ bool readPointOnSegment(const Vec4& from, const Vec4& to, PointReading* out)
     Hits hits;
     for (int i = 1; i <= patchCount; ++i) {
         const PatchEntry& e = patches[i];
-        if (!e.object || !surfaceShown(e) || !meetsBox(ray, *e.object))
+        if (!e.object || !patchShown(i) || !surfaceShown(e) || !meetsBox(ray, *e.object))
             continue;
         if (auto* q = dynamic_cast<const QuadBezier*>(e.object)) {
             if (q->evaluated)
@@ -443,4 +445,111 @@ int pointLabel(const PointReading& r, char lines[PointLabelLines][64])
     std::snprintf(lines[2], 64, "k1 %s k2 %s", Reading(c.maxPrincipal).text, Reading(c.minPrincipal).text);
     std::snprintf(lines[3], 64, "r1 %s r2 %s", radiusOf(c.maxPrincipal).text, radiusOf(c.minPrincipal).text);
     return 4;
+}
+
+bool measureBetween(const PointReading& a, const PointReading& b, double* distance, double* angle)
+{
+    if (!a.shown || !b.shown)
+        return false;
+    const Vec4 d = minus(b.point, a.point);
+    *distance = std::sqrt(dot3(d, d));
+    *angle = NAN;
+    if (a.normalKnown && b.normalKnown) {
+        // atan2 of |n1 x n2| and n1 . n2 stays exact near 0 and 180 degrees, where acos does not.
+        const Vec4 c = cross3(a.normal, b.normal);
+        *angle = std::atan2(std::sqrt(dot3(c, c)), dot3(a.normal, b.normal)) * 180 / M_PI;
+    }
+    return true;
+}
+
+namespace {
+
+std::string printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string printed(const char* format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+// An angle in degrees, in 4 significant digits.
+struct Angle {
+    char text[24];
+    explicit Angle(double degrees) { formatSignificant(degrees, ShownDigits, text, sizeof text); }
+};
+
+void addPointLines(const PointReading& r, std::vector<std::string>& out)
+{
+    out.push_back(printed("patch %d", r.patch));
+    if (r.group >= 0 && r.group < groupCapacity && groupNames[r.group][0])
+        out.push_back(printed("group %d \"%s\"", r.group, groupNames[r.group]));
+    else
+        out.push_back(printed("group %d", r.group));
+    out.push_back(printed("point %s %s %s", Coordinate(r.point.x).text, Coordinate(r.point.y).text,
+                         Coordinate(r.point.z).text));
+    if (r.normalKnown)
+        out.push_back(printed("normal %s %s %s", Parameter(r.normal.x).text, Parameter(r.normal.y).text,
+                             Parameter(r.normal.z).text));
+    if (!r.bezier && !r.estimate) {
+        out.push_back("a polygon mesh: no curvature");
+        return;
+    }
+    if (r.estimate) {
+        out.push_back(printed("face %d", r.face));
+        out.push_back("values: estimated on the mesh");
+    } else {
+        out.push_back(printed("%s %s", r.triangular ? "u1" : "u", Parameter(r.u).text));
+        out.push_back(printed("%s %s", r.triangular ? "u2" : "v", Parameter(r.v).text));
+        out.push_back(r.limit ? "values: limits from inside the patch" : "values: exact");
+    }
+    const CurvatureRecord& c = r.curvature;
+    out.push_back(std::string("K ") + Reading(c.gauss).text);
+    out.push_back(std::string("H ") + Reading(c.mean).text);
+    out.push_back(std::string("k1 ") + Reading(c.maxPrincipal).text);
+    out.push_back(std::string("k2 ") + Reading(c.minPrincipal).text);
+    out.push_back(std::string("radius 1 ") + radiusOf(c.maxPrincipal).text);
+    out.push_back(std::string("radius 2 ") + radiusOf(c.minPrincipal).text);
+}
+
+}  // namespace
+
+std::vector<std::string> pointReadingLines(const PointReading& first, const PointReading& second)
+{
+    std::vector<std::string> out;
+    if (!first.shown)
+        return out;
+    addPointLines(first, out);
+    if (!second.shown)
+        return out;
+    out.push_back("");
+    out.push_back("second point:");
+    addPointLines(second, out);
+    out.push_back("");
+    double distance, angle;
+    measureBetween(first, second, &distance, &angle);
+    out.push_back(std::string("distance ") + Coordinate(distance).text);
+    out.push_back(std::string("angle between normals ") + (std::isfinite(angle) ? Angle(angle).text : "undefined") +
+                  (std::isfinite(angle) ? " deg" : ""));
+    return out;
+}
+
+std::string shortPointReading(const PointReading& first, const PointReading& second)
+{
+    if (!first.shown)
+        return "";
+    double distance, angle;
+    if (measureBetween(first, second, &distance, &angle)) {
+        if (std::isfinite(angle))
+            return printed("#%d to #%d: distance %s, angle %s deg", first.patch, second.patch, Reading(distance).text,
+                           Angle(angle).text);
+        return printed("#%d to #%d: distance %s", first.patch, second.patch, Reading(distance).text);
+    }
+    if (!first.bezier && !first.estimate)
+        return printed("#%d mesh (%s, %s, %s)", first.patch, Reading(first.point.x).text, Reading(first.point.y).text,
+                       Reading(first.point.z).text);
+    return printed("#%d K %s H %s", first.patch, Reading(first.curvature.gauss).text,
+                   Reading(first.curvature.mean).text);
 }

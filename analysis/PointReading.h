@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "geometry/Curvature.h"
 #include "geometry/Geometry.h"
@@ -24,6 +25,9 @@ struct PointReading {
     bool normalKnown = false;
 };
 extern PointReading pointReading;  // the last reading; cleared by every load
+// The second point of a measure (Shift and the right button), shown with the
+// first; cleared with it.
+extern PointReading secondReading;
 
 // The surface of the patches whose groups show one (shaded, curvature map or
 // lines) nearest to `from` on the segment from `from` to `to` (object
@@ -35,6 +39,16 @@ bool readPointOnSegment(const Vec4& from, const Vec4& to, PointReading* out);
 // The status line: patch, group, point, parameter, K, H, k1, k2 and the radii;
 // a value without a limit reads "undefined".
 std::string describePointReading(const PointReading& reading);
+// The distance between two read points and the angle between their normals,
+// in degrees (0 .. 180; NaN where either has no normal). False unless both are shown.
+bool measureBetween(const PointReading& a, const PointReading& b, double* distance, double* angle);
+// The whole reading, one value a line ("K 0.25", "radius 1 inf", ...), never
+// cut; with a second point, its point and the distance and angle after it.
+std::vector<std::string> pointReadingLines(const PointReading& first, const PointReading& second);
+// The short form for the status bar, in 4 significant digits: the patch and
+// K and H (or the distance and angle of a measure).
+std::string shortPointReading(const PointReading& first, const PointReading& second);
+
 // The short lines shown beside the marker (at most PointLabelLines of them).
 constexpr int PointLabelLines = 4;
 int pointLabel(const PointReading& reading, char lines[PointLabelLines][64]);

@@ -26,7 +26,7 @@ void shownCurvatureValues(int kind, std::vector<double>& out)
             continue;
         }
         const Bezier* patch = dynamic_cast<const Bezier*>(patches[i].object);
-        if (!patch || !patch->evaluated || !patch->sampleCurvatures)
+        if (!patch || !patch->evaluated || !patch->sampleCurvatures || !patchShown(i))
             continue;
         size_t count = 0;
         const QuadBezier* quad = dynamic_cast<const QuadBezier*>(patch);

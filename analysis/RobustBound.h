@@ -6,7 +6,8 @@
 // that a few extreme samples do not take the whole ramp.
 
 // Values of `kind` at every sample of every evaluated Bezier patch and at
-// every vertex of every mesh (its estimate) of the scene, as the map shows them (negated where the patch's normals are flipped
+// every vertex of every mesh (its estimate) the view shows (its group not
+// hidden), as the map shows them (negated where the patch's normals are flipped
 // and the kind changes sign with the normal); values that are not finite are
 // left out.
 void shownCurvatureValues(int kind, std::vector<double>& out);

@@ -10,24 +10,29 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QScreen>
+#include <QSettings>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "analysis/ContinuityDrawing.h"
+#include "analysis/PointReading.h"
 #include "analysis/SurfaceAnalysis.h"
 #include "interrogation/ColourBands.h"
 #include "app/MainWindowUi.h"
 #include "app/SceneOpen.h"
 #include "app/SectionsTool.h"
 #include "base/AtomicWrite.h"
+#include "base/Messages.h"
 #include "import/SceneImport.h"
 #include "interrogation/ColourScale.h"
 #include "render/DisplayCommands.h"
+#include "render/Navigation.h"
 #include "render/Renderer.h"
 #include "scene/DataPaths.h"
 #include "scene/RunOptions.h"
@@ -39,6 +44,13 @@ static const char* const OpenFileFilter =
     "All supported files (*.ox *.step *.stp *.iges *.igs *.brep *.obj *.stl *.ply);;Ondrix Files(*.ox);;"
     "STEP Files(*.step *.stp);;IGES Files(*.iges *.igs);;BREP Files(*.brep);;OBJ Files(*.obj);;STL Files(*.stl);;"
     "PLY Files(*.ply);;All Files(*.*)";
+
+// The window's own settings, in the user's configuration folder
+// ($XDG_CONFIG_HOME/ondrix/window.conf), beside the optional "Ondrix.ini".
+static std::unique_ptr<QSettings> windowSettings()
+{
+    return std::make_unique<QSettings>(QStringLiteral("ondrix"), QStringLiteral("window"));
+}
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new MainWindowUi)
 {
@@ -71,9 +83,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new MainWindow
     connect(ui->actionCurvaNeedle, SIGNAL(toggled(bool)), view, SLOT(toggleCurvaNeedle()));
     connect(ui->actionCurvaNeedle, &QAction::toggled, this, &MainWindow::showDisplayState);
     connect(ui->actionChange_Color, SIGNAL(triggered()), view, SLOT(colorDialog()));
+    connect(ui->actionChange_Color, &QAction::triggered, this, &MainWindow::showDisplayState);  // the parts' colours
     connectInterrogation();
     installSectionsTool(this, ui->menuTest, view);
+    connectWorkingSurface();
 
+    ui->centralWidget->setFocus();  // for the view's keys: Home, 1 .. 7
     ui->actionOpen->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
     ui->actionExit->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
 
@@ -109,7 +124,10 @@ void MainWindow::connectInterrogation()
     connect(ui->actionFinerDetail, &QAction::triggered, this, [run] { run(FinerDetailCommand); });
     connect(ui->actionCoarserDetail, &QAction::triggered, this, [run] { run(CoarserDetailCommand); });
     connect(ui->actionFlipNormals, &QAction::triggered, this, [run] { run(FlipNormalsCommand); });
-    connect(ui->actionContinuityThresholds, &QAction::triggered, view, [view] { view->continuityThresholdDialog(); });
+    connect(ui->actionContinuityThresholds, &QAction::triggered, this, [this, view] {
+        view->continuityThresholdDialog();
+        showDisplayState();  // the table's classes follow the thresholds
+    });
     connect(ui->actionDraftAngle, &QAction::triggered, this, [this, view] {
         view->draftAngleDialog();
         showDisplayState();  // a cancelled dialog keeps what was shown
@@ -122,14 +140,63 @@ void MainWindow::connectInterrogation()
         view->minimumRadiusDialog();
         showDisplayState();
     });
+    connect(ui->actionFitAll, &QAction::triggered, view, [view] { view->fitAll(); });
+    for (int v = 0; v < StandardViewCount; ++v)
+        connect(ui->actionView[v], &QAction::triggered, view, [view, v] { view->showStandardView(v); });
+    // The short reading goes to the status bar's permanent field, which menus
+    // and tooltips do not clear; the panel shows the whole reading.
     view->statusMessage = [this](const QString& text) {
-        // A reading longer than the window is wide shows whole as the tooltip.
-        ui->statusBar->setToolTip(text);
-        if (text.isEmpty())
-            ui->statusBar->clearMessage();
-        else
-            ui->statusBar->showMessage(text);
+        ui->statusReading->setText(text);
+        // The whole reading in one line as the field's tooltip.
+        ui->statusReading->setToolTip(QString::fromLocal8Bit(
+            (describePointReading(pointReading) + describeAnalysisAt(pointReading)).c_str()));
+        ui->panel->showReading();
     };
+}
+
+void MainWindow::connectWorkingSurface()
+{
+    OXGLWidget* view = ui->centralWidget;
+    connect(ui->actionResetLegend, &QAction::triggered, this, [this, view] {
+        resetLegendStops();
+        view->updateGL();
+        showDisplayState();
+    });
+    for (int b = 0; b < BackgroundStyleCount; ++b)
+        connect(ui->actionBackground[b], &QAction::triggered, this, [this, view, b] {
+            setBackground(b);
+            view->updateGL();
+            showDisplayState();
+        });
+    SidePanel* panel = ui->panel;
+    connect(ui->actionPanel, &QAction::triggered, this, [panel](bool shown) {
+        panel->setVisible(shown);
+        windowSettings()->setValue(PanelShownKey, shown);
+    });
+    // Closed by its own button: the entry and the settings follow.
+    connect(panel, &QDockWidget::visibilityChanged, this, [this, panel](bool) {
+        if (panel->isHidden() == !ui->actionPanel->isChecked())
+            return;
+        ui->actionPanel->setChecked(!panel->isHidden());
+        if (isVisible())
+            windowSettings()->setValue(PanelShownKey, !panel->isHidden());
+    });
+    panel->changed = [this] { showDisplayState(); };
+    const bool shown = windowSettings()->value(PanelShownKey, false).toBool();
+    ui->actionPanel->setChecked(shown);
+    panel->setVisible(shown);
+}
+
+void MainWindow::showPanelState()
+{
+    ui->panel->updatePartRows();
+    ui->panel->showMessages();
+    ui->panel->showContinuity();
+    const size_t count = messages().size() + droppedMessages();
+    ui->statusMessages->setText(count == 0   ? QString()
+                                : count == 1 ? tr("1 message")
+                                             : tr("%1 messages").arg(qulonglong(count)));
+    ui->statusMessages->setToolTip(count == 0 ? QString() : tr("View > Panel, Messages: the warnings and notices"));
 }
 
 void MainWindow::openFile()
@@ -207,12 +274,11 @@ void MainWindow::tryLoadPath(const QByteArray& path)
     const QString name = QFile::decodeName(path);
     struct stat info;
     if (stat(path.constData(), &info) == 0) {  // a directory counts too
-        const QString shown = windowFilePath();
-        setWindowFilePath(name);
-        // A scene file refused for what it holds leaves the title to the scene shown.
-        bool ended = false;
-        if (!loadSceneFile(path.constData(), &ended) && ended)
-            setWindowFilePath(shown);
+        // The title names the scene shown: it changes only when this one is.
+        if (loadSceneFile(path.constData())) {
+            sceneLoaded = true;
+            setWindowFilePath(name);
+        }
         // A paint, not a frame now: at start-up the window is not shown yet, and
         // its first frame is drawn when it is.
         ui->centralWidget->update();
@@ -225,7 +291,9 @@ void MainWindow::tryLoadPath(const QByteArray& path)
     box.setStandardButtons(QMessageBox::Ok);
     box.setDefaultButton(QMessageBox::Ok);
     box.exec();
-    setWindowFilePath(QStringLiteral("(Unloaded)"));
+    // The scene shown before, if any, stays, and so does its name.
+    if (!sceneLoaded)
+        setWindowFilePath(QStringLiteral("(Unloaded)"));
 }
 
 bool MainWindow::loadSceneFile(const char* path, bool* endedOut)
@@ -251,6 +319,9 @@ bool MainWindow::loadSceneFile(const char* path, bool* endedOut)
     };
     std::string reason;
     bool ended = false;
+    // The messages are those of this load; a load that fails keeps the earlier
+    // scene, and with it its messages.
+    std::vector<std::string> earlier = takeMessages();
     const bool read = readSceneFile(path, &reason, keepShownScene ? BadScene::KeepShown : BadScene::EndProgram, &ended);
     importWait = nullptr;
     progress.hide();
@@ -261,6 +332,7 @@ bool MainWindow::loadSceneFile(const char* path, bool* endedOut)
         return false;
     }
     if (!read) {
+        restoreMessages(std::move(earlier));
         std::string text = std::string("Loading the ") + fileFormatName(path) + " file \"" + path + "\"";
         std::string detail = ended ? "The file cannot be shown." : "File might be nonexistent or unreadable.";
         if (!reason.empty())
@@ -275,8 +347,12 @@ bool MainWindow::loadSceneFile(const char* path, bool* endedOut)
     // from its construction on, so it is made current here for every load.
     ui->centralWidget->makeCurrent();
     resetViewAfterLoad();
+    ui->panel->showParts();
     showDisplayState();
-    ui->statusBar->clearMessage();  // the last reading was of the scene before
+    ui->statusBar->clearMessage();
+    ui->statusReading->clear();  // the last reading was of the scene before
+    ui->statusReading->setToolTip(QString());
+    ui->panel->showReading();
     return true;
 }
 
@@ -313,6 +389,9 @@ void MainWindow::showDisplayState()
     for (int b = 0; b < BandChoiceCount; ++b)
         ui->actionBandCount[b]->setChecked(bandChoice == b);
     ui->viewStateLabel->setText(QString::fromStdString(viewStateText()));
+    for (int b = 0; b < BackgroundStyleCount; ++b)
+        ui->actionBackground[b]->setChecked(backgroundStyle == b);
+    showPanelState();
 }
 
 void MainWindow::showLoadError(const char* text, const char* detail)

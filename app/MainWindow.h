@@ -31,6 +31,13 @@ private:
     // orientation; false when the scene shown before stays, with `ended` true
     // when the file would have ended the program.
     bool loadSceneFile(const char* path, bool* ended = nullptr);
+    // The working surface: View > Panel and its settings, the legend's reset,
+    // the background, the status bar's fields.
+    void connectWorkingSurface();
+    // The panel's pages and the status bar's fields from the current state.
+    void showPanelState();
+    // The window's settings (QSettings): whether the panel is shown.
+    static constexpr const char* PanelShownKey = "panel/shown";
     static void showLoadError(const char* text, const char* detail);
     // The interrogation entries' connections.
     void connectInterrogation();
@@ -42,4 +49,5 @@ private:
     // (an unknown patch kind ...) is refused with a box instead, and the scene
     // shown stays.
     bool keepShownScene = false;
+    bool sceneLoaded = false;  // a load has succeeded: the title names the scene shown
 };

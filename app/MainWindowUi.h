@@ -10,6 +10,7 @@
 #include <QStatusBar>
 
 #include "app/OXGLWidget.h"
+#include "app/SidePanel.h"
 
 // The widgets and actions of the main window. The pointers do not own: the
 // window's parent-child ownership frees everything.
@@ -48,6 +49,18 @@ public:
     QAction* actionFinerDetail;
     QAction* actionCoarserDetail;
     QAction* actionFlipNormals;
+    // Navigation: framing and the standard views.
+    QAction* actionFitAll;
+    QMenu* menuStandardViews;
+    QAction* actionView[7];  // Front, Back, Top, Bottom, Left, Right, Isometric (StandardView)
+    // The working surface around the view.
+    QAction* actionResetLegend;
+    QMenu* menuBackground;
+    QAction* actionBackground[3];  // White, Black, Gradient (BackgroundStyle)
+    QAction* actionPanel;          // the side panel shown
+    SidePanel* panel;
+    QLabel* statusReading;   // the short point reading, kept while menus are open
+    QLabel* statusMessages;  // how many messages the last load and the analyses gave
     OXGLWidget* centralWidget;
     QMenuBar* menuBar;
     QMenu* menuMesh;
@@ -119,6 +132,7 @@ public:
         menuTest->addSeparator();
         menuTest->addAction(actionChange_Color);
         setupInterrogationUi(window);
+        setupNavigationUi(window);
 
         retranslateUi();
     }
@@ -174,6 +188,19 @@ public:
         actionCoarserDetail->setText(tr("Coarser"));
         actionCoarserDetail->setShortcut(QKeySequence(Qt::Key_Minus));
         actionFlipNormals->setText(tr("Flip Normals"));
+        actionFitAll->setText(tr("Fit All") + "\t" + QKeySequence(Qt::Key_Home).toString(QKeySequence::NativeText));
+        menuStandardViews->setTitle(tr("Standard Views"));
+        const char* views[7] = {"Front", "Back", "Top", "Bottom", "Left", "Right", "Isometric"};
+        for (int v = 0; v < 7; ++v) {
+            actionView[v]->setText(tr(views[v]) + "\t" + QString::number(v + 1));
+        }
+        actionResetLegend->setText(tr("Reset Legend"));
+        menuBackground->setTitle(tr("Background"));
+        const char* backgrounds[3] = {"White", "Black", "Gradient"};
+        for (int b = 0; b < 3; ++b)
+            actionBackground[b]->setText(tr(backgrounds[b]));
+        actionPanel->setText(tr("Panel"));
+        panel->setWindowTitle(tr("Panel"));
     }
 
 private:
@@ -225,6 +252,47 @@ private:
         menuTest->addSeparator();
         menuTest->addAction(menuDetail->menuAction());
         menuTest->addAction(actionFlipNormals);
+    }
+
+    // Framing and the standard views, after the interrogation entries.
+    void setupNavigationUi(QMainWindow* window)
+    {
+        actionFitAll = makeAction(window, "actionFitAll");
+        menuStandardViews = new QMenu(menuTest);
+        menuStandardViews->setObjectName(QStringLiteral("menuStandardViews"));
+        const char* names[7] = {"actionViewFront", "actionViewBack", "actionViewTop", "actionViewBottom",
+                                "actionViewLeft", "actionViewRight", "actionViewIsometric"};
+        for (int v = 0; v < 7; ++v) {
+            actionView[v] = makeAction(window, names[v]);
+            menuStandardViews->addAction(actionView[v]);
+        }
+        menuTest->addSeparator();
+        menuTest->addAction(actionFitAll);
+        menuTest->addAction(menuStandardViews->menuAction());
+        // Home and the digits are the view's own keys (OXGLWidget::keyPressEvent),
+        // not window shortcuts: in a list, a slider or a dialog's field they keep
+        // their meaning. The menu shows them after a tab.
+        centralWidget->setFocusPolicy(Qt::StrongFocus);
+
+        actionResetLegend = makeAction(window, "actionResetLegend");
+        const char* backgroundNames[3] = {"actionBackgroundWhite", "actionBackgroundBlack",
+                                          "actionBackgroundGradient"};
+        menuBackground = makeChoices(window, "menuBackground", backgroundNames, 3, actionBackground);
+        actionPanel = makeAction(window, "actionPanel", true);
+        menuTest->addAction(actionResetLegend);
+        menuTest->addAction(menuBackground->menuAction());
+        menuTest->addAction(actionPanel);
+
+        // Hidden until View > Panel (or the settings) show it: the view keeps its size.
+        panel = new SidePanel(window, centralWidget);
+        window->addDockWidget(Qt::RightDockWidgetArea, panel);
+        panel->hide();
+        statusReading = new QLabel(window);
+        statusReading->setObjectName(QStringLiteral("statusReading"));
+        statusMessages = new QLabel(window);
+        statusMessages->setObjectName(QStringLiteral("statusMessages"));
+        statusBar->addPermanentWidget(statusReading, 1);
+        statusBar->addPermanentWidget(statusMessages);
     }
 
     // A submenu of checkable actions, one checked at a time, the first at the start.

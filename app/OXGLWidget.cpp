@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QGLFramebufferObject>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QWindow>
 #include <cmath>
 
@@ -122,7 +124,7 @@ void OXGLWidget::minimumRadiusDialog()
     runAndRepaint(MinimumRadiusCommand);
 }
 
-void OXGLWidget::readPointAt(int x, int y)
+void OXGLWidget::readPointAt(int x, int y, bool second)
 {
     makeCurrent();
     double orientation[16];
@@ -130,10 +132,58 @@ void OXGLWidget::readPointAt(int x, int y)
     Vec4 from, to;
     pickSegment(x, y, orientation, &from, &to);
     PointReading reading;
-    pointReading = readPointOnSegment(from, to, &reading) ? reading : PointReading{};
+    const bool hit = readPointOnSegment(from, to, &reading);
+    if (second && pointReading.shown) {
+        // A miss leaves the first point and clears the second.
+        secondReading = hit ? reading : PointReading{};
+    } else {
+        pointReading = hit ? reading : PointReading{};
+        secondReading = PointReading{};
+    }
     if (statusMessage)
-        statusMessage(
-            QString::fromLocal8Bit((describePointReading(pointReading) + describeAnalysisAt(pointReading)).c_str()));
+        statusMessage(QString::fromLocal8Bit(shortPointReading(pointReading, secondReading).c_str()));
+}
+
+void OXGLWidget::centreOnBoundary(int index)
+{
+    Vec4 midpoint;
+    const bool chosen = highlightBoundary(index, &midpoint);
+    if (chosen) {
+        makeCurrent();
+        double m[16];
+        glMatrixMode(GL_MODELVIEW);
+        glGetDoublev(GL_MODELVIEW_MATRIX, m);
+        // The eye point of the midpoint: the window's centre moves onto it.
+        const double p[3] = {midpoint.x - sceneCentre[0], midpoint.y - sceneCentre[1], midpoint.z - sceneCentre[2]};
+        panX = float(zoomFactor * (m[0] * p[0] + m[4] * p[1] + m[8] * p[2]));
+        panY = float(zoomFactor * (m[1] * p[0] + m[5] * p[1] + m[9] * p[2]));
+        deepenForZoom();
+        setProjection();
+    }
+    updateGL();
+}
+
+void OXGLWidget::fitAll()
+{
+    makeCurrent();
+    double orientation[16];
+    glMatrixMode(GL_MODELVIEW);
+    glGetDoublev(GL_MODELVIEW_MATRIX, orientation);
+    fitView(orientation);
+    updateGL();
+}
+
+void OXGLWidget::showStandardView(int view)
+{
+    makeCurrent();
+    double orientation[16];
+    standardOrientation(view, orientation);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixd(orientation);
+    // A trackball step still pending would turn the new view at once.
+    rotationAngle = 0;
+    fitView(orientation);
+    updateGL();
 }
 
 void OXGLWidget::toggleHighlight() { runAndRepaint(209); }
@@ -179,11 +229,11 @@ void OXGLWidget::paintEvent(QPaintEvent* event)
 
 void OXGLWidget::mousePressEvent(QMouseEvent* event)
 {
-    // A plain click of the right button reads the surface; the right button
-    // does nothing else, here or in navigation.
+    // A plain click of the right button reads the surface, with Shift the
+    // second point of a measure; the right button does nothing else.
     if (event->button() == Qt::RightButton && event->buttons() == Qt::RightButton &&
-        event->modifiers() == Qt::NoModifier)
-        readPointAt(event->x(), event->y());
+        (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::ShiftModifier))
+        readPointAt(event->x(), event->y(), event->modifiers() == Qt::ShiftModifier);
     mousePressed(int(event->button()), int(event->buttons()), event->x(), event->y(), int(event->modifiers()));
     update();
 }
@@ -204,5 +254,28 @@ void OXGLWidget::mouseMoveEvent(QMouseEvent* event)
     updateGL();
 }
 
-// Keys are neither handled nor passed on; the window's shortcuts still work.
-void OXGLWidget::keyPressEvent(QKeyEvent*) {}
+void OXGLWidget::wheelEvent(QWheelEvent* event)
+{
+    const int notches = event->angleDelta().y();
+    if (notches == 0) {
+        event->ignore();
+        return;
+    }
+    makeCurrent();
+    const QPoint at = event->position().toPoint();
+    wheelZoom(at.x(), at.y(), notches);
+    event->accept();
+    updateGL();
+}
+
+// Home frames the scene (View > Fit All) and 1 .. 7 show the standard views;
+// other keys are neither handled nor passed on (the window's shortcuts work).
+void OXGLWidget::keyPressEvent(QKeyEvent* event)
+{
+    if (event->modifiers() & ~Qt::KeypadModifier)
+        return;
+    if (event->key() == Qt::Key_Home)
+        fitAll();
+    else if (event->key() >= Qt::Key_1 && event->key() < Qt::Key_1 + StandardViewCount)
+        showStandardView(event->key() - Qt::Key_1);
+}

@@ -36,8 +36,21 @@ public:
     // Reads the surface under widget pixel (x, y) (the right button's click):
     // shows the values beside a marker and through statusMessage, or clears
     // both on the background.
-    void readPointAt(int x, int y);
-    std::function<void(const QString&)> statusMessage;  // set by the window; "" clears
+    // With `second` (Shift and the right button) the point is the second of a
+    // measure from the first reading: the distance and the angle between the
+    // normals; without a first reading it is the first.
+    void readPointAt(int x, int y, bool second = false);
+    // Given the short reading after every reading ("" when cleared); set by the window.
+    std::function<void(const QString&)> statusMessage;
+    // Highlights the shared boundary `index` of the continuity pass and moves
+    // the view so that its midpoint is at the centre (zoom and turn kept).
+    void centreOnBoundary(int index);
+
+    // View > Fit All: the drawn scene framed to fill 90 % of the view, in the
+    // orientation it has.
+    void fitAll();
+    // View > Standard Views: that orientation (StandardView), then framed.
+    void showStandardView(int view);
 
 public slots:
     void toggleHighlight();
@@ -60,6 +73,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void runAndRepaint(int code);

@@ -13,6 +13,7 @@
 #include <map>
 #include <utility>
 
+#include "base/Report.h"
 #include "import/FaceSurface.h"
 #include "import/FaceTrim.h"
 
@@ -84,7 +85,7 @@ bool convertFace(const TopoDS_Face& face, int groupIndex, ImportedScene& scene, 
     if (!anyKept) {
         // A boundary that leaves nothing of its own face is not one: show the
         // face untrimmed rather than lose it.
-        std::printf("Warning: the boundary of face %d leaves nothing of it; the face is shown untrimmed \n",
+        report("Warning: the boundary of face %d leaves nothing of it; the face is shown untrimmed \n",
                     faceIndex + 1);
         for (auto& piece : pieces)
             piece.second = TrimCover::Inside;

@@ -36,6 +36,7 @@
 #include <sstream>
 #include <type_traits>
 
+#include "base/Report.h"
 #include "import/CadConversion.h"
 #include "import/FaceSurface.h"
 #include "import/ReaderGuard.h"
@@ -289,7 +290,7 @@ bool convertCadParts(const std::vector<NamedShape>& parts, CadFormat format, Imp
         return false;
     }
     if (skipped > 0)
-        std::printf("Warning: %d of %d faces could not be converted, the first: %s \n", skipped, faces, why.c_str());
+        report("Warning: %d of %d faces could not be converted, the first: %s \n", skipped, faces, why.c_str());
     int approximated = 0;
     double normalError = 0, curvatureError = 0;
     for (const ImportedFace& f : converted.faces)
@@ -309,7 +310,7 @@ bool convertCadParts(const std::vector<NamedShape>& parts, CadFormat format, Imp
         normalError = upward(normalError);
         curvatureError = upward(curvatureError);
         converted.approximationTolerance = SurfaceApproximationTolerance;
-        std::printf("Note: %d of %d faces have surfaces without an exact Bezier form (offset or other); "
+        report("Note: %d of %d faces have surfaces without an exact Bezier form (offset or other); "
                     "they are approximated to within %g of their size, their normals to %.2g rad and their "
                     "curvatures to %.2g of their scale \n",
                     approximated, faces, SurfaceApproximationTolerance, normalError, curvatureError);

@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "base/RegularFile.h"
+#include "base/Report.h"
 #include "geometry/Geometry.h"
 #include "import/PlyReader.h"
 #include "import/StlReader.h"
@@ -333,7 +334,7 @@ public:
         struct stat info;
         std::string why;
         if (stat(file, &info) == 0 && !isRegularFile(file, &why)) {
-            std::printf("Warning: \"%s\" is left out: %s \n", file, why.c_str());
+            report("Warning: \"%s\" is left out: %s \n", file, why.c_str());
             return nullptr;
         }
         return DefaultIOSystem::Open(file, mode);

@@ -11,6 +11,7 @@
 
 #include "base/Allocation.h"
 #include "base/RegularFile.h"
+#include "base/Report.h"
 #include "import/CadReader.h"
 #include "import/MeshReader.h"
 #include "import/ReaderGuard.h"
@@ -131,9 +132,10 @@ bool readImportedMemory(const char* data, size_t size, ImportFormat format, Impo
 
 namespace {
 
-QuadBezier* patchObject(const ImportedPatch& p)
+QuadBezier* patchObject(const ImportedPatch& p, int patchNumber)
 {
     auto* q = new QuadBezier;
+    q->patchNumber = patchNumber;
     q->degreeU = p.degreeU;
     q->degreeV = p.degreeV;
     q->pointCount = int(p.net.size());
@@ -145,6 +147,8 @@ QuadBezier* patchObject(const ImportedPatch& p)
     }
     q->trimRegion = p.trim;
     q->trimWindow = p.window;
+    // As a scene file's patch: one the view cannot hold is left out, with its warning.
+    q->hideIfUnviewable();
     return q;
 }
 
@@ -273,7 +277,7 @@ void handOver(Scene& scene, long long startMilliseconds)
             continue;
         const int g = storeGroup(group.name);
         for (const ImportedPatch& p : group.patches)
-            add(p.rational ? 8 : 5, patchObject(p), g);
+            add(p.rational ? 8 : 5, patchObject(p, i), g);
         for (auto& m : group.meshes) {
             PolygonMesh* mesh = meshObject(m, i);
             released(m);

@@ -133,8 +133,8 @@ void drawCurvatureLegend(const float* textColour)
     }
     glEnd();
 
-    // Quarter points of the bound, top to bottom; they do not follow the marks.
-    // Their places and steps depend on the size of the view in pixels.
+    // The stops' values, top to bottom, beside their marks. Their places and
+    // steps depend on the size of the view in pixels.
     int viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
     const LegendLabels labels = layoutLegendLabels(viewport[2], viewport[3], boundLow, boundHigh, scaleValueAt);

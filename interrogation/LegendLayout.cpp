@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "base/NumberText.h"
+#include "interrogation/ColourScale.h"
 #include "interrogation/Legend.h"
 
 LegendLabels layoutLegendLabels(int width, int height, double low, double high, double (*valueAt)(double))
@@ -28,7 +29,9 @@ LegendLabels layoutLegendLabels(int width, int height, double low, double high, 
     out.count = 0;
     double values[LegendLabelCount];
     for (int j = 0; j < LegendLabelCount; j += step == 0 ? LegendLabelCount : step) {
-        const double h = j * 0.25;
+        // Each label sits at its stop and reads the value there: the quarter
+        // points until a stop is dragged.
+        const double h = 1 - rampStops[RampStopCount - 1 - j];
         LegendLabel& label = out.labels[out.count];
         label.y = -(1 - h) * legendTop - h * legendBottom;
         label.value = valueAt ? valueAt(1 - h) : (1 - h) * high + h * low;
@@ -46,7 +49,8 @@ LegendLabels layoutLegendLabels(int width, int height, double low, double high, 
 
     // 0.06 above the top number, or a line and two pixels where that is less.
     const double line = (LegendLinePixels + 2) * 2.0 / height;
-    out.nameY = -legendTop + (line > 0.06 ? line : 0.06);
+    const double top = out.count > 0 && out.labels[0].y > -legendTop ? out.labels[0].y : -legendTop;
+    out.nameY = top + (line > 0.06 ? line : 0.06);
 
     const double right = legendX + 2 * legendWidth;
     if (right + longest * out.advance <= 1) {

@@ -5,7 +5,7 @@
 
 constexpr int LegendCharPixels = 7;     // narrowest character step: glyphs are at most 6 pixels wide
 constexpr int LegendLinePixels = 13;    // narrowest line step: the glyphs' height
-constexpr int LegendLabelCount = 5;     // the bound's quarter points, top to bottom
+constexpr int LegendLabelCount = 5;     // one a ramp stop, top to bottom
 
 struct LegendLabel {
     double x, y;    // device position of the first character (raster position)
@@ -20,7 +20,9 @@ struct LegendLabels {
     double nameY;    // device height of the kind's name above the bar, clear of the top number
 };
 
-// The quarter-point labels of the bound [low, high]. From about 700 x 300 pixels
+// The labels of the ramp stops (rampStops) over the bound [low, high]: at
+// each stop's height, the value that stop's colour stands for; the quarter
+// points while the stops are where they start. From about 700 x 300 pixels
 // up they stand right of the bar, 0.02 apart, all five; a narrower view gives
 // wider steps and puts them left of the bar when they would leave the view, a
 // lower one leaves out every other label, then all but the ends, then all but

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/Allocation.h"
+#include "base/Report.h"
 #include "objects/LevelOfDetail.h"
 #include "objects/NumberInput.h"
 #include "objects/TriBezier.h"
@@ -33,7 +34,7 @@ bool Object::bodyFits(std::FILE* stream, long double count) const
 {
     if (canHoldNumbers(stream, count))
         return true;
-    std::printf("Warning: patch %d declares %.0Lf numbers, more than the %lld bytes left in the file can hold; "
+    report("Warning: patch %d declares %.0Lf numbers, more than the %lld bytes left in the file can hold; "
                 "reading stops \n",
                 patchNumber, count, bytesLeft(stream));
     return false;
@@ -42,7 +43,7 @@ bool Object::bodyFits(std::FILE* stream, long double count) const
 void Object::reportUnviewablePoints(const char* what, const char* effect) const
 {
     if (unviewablePoints > 0)
-        std::printf("Warning: patch %d: %d %s not finite or beyond %g; %s \n", patchNumber, unviewablePoints, what,
+        report("Warning: patch %d: %d %s not finite or beyond %g; %s \n", patchNumber, unviewablePoints, what,
                     MaxViewCoordinate, effect);
 }
 

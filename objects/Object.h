@@ -87,6 +87,9 @@ protected:
     // The surface's own net goes into the box; a point of either net that the
     // view cannot hold is counted in unviewablePoints.
     Vec4* readNet(std::FILE* stream, int count, bool rational, bool inBox);
-    // After the nets: a patch with such points is hidden, with its warning.
+
+public:
+    // After the nets (read, or handed over by the importer): a patch with such
+    // points is hidden, with its warning.
     void hideIfUnviewable();
 };

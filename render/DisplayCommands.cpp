@@ -8,7 +8,9 @@
 #include "base/NumberText.h"
 #include "analysis/CurvatureBounds.h"
 #include "analysis/Isophotes.h"
+#include "analysis/PointReading.h"
 #include "analysis/SurfaceAnalysis.h"
+#include "base/Report.h"
 #include "interrogation/ColourBands.h"
 #include "interrogation/ColourScale.h"
 #include "objects/Object.h"
@@ -133,6 +135,8 @@ void scaleLineSpacing(double factor)
     char text[32];
     std::printf("Line spacing: %s%s \n", formatSignificant(lineSpacing, ShownDigits, text, sizeof text),
                 finer && lineSpacing != spacing ? " (the finest at this zoom)" : "");
+    if (lineSpacing != spacing)
+        report("Note: the line spacing is at its %s, %s; it stays \n", finer ? "finest" : "coarsest", text);
     sceneDirty = 1;
 }
 
@@ -166,4 +170,63 @@ std::string viewStateText()
     else if (lowest >= 0)
         std::snprintf(level, sizeof level, "Levels %d-%d  ", lowest, highest);
     return level + std::string("Stripes ") + formatSignificant(lineSpacing, ShownDigits, spacing, sizeof spacing);
+}
+
+static bool validGroup(int group) { return group >= 0 && group <= groupCount && group < groupCapacity; }
+
+// The reading stays only where it can still be read.
+static void forgetHiddenReading()
+{
+    if (pointReading.shown && !patchShown(pointReading.patch))
+        pointReading = PointReading{};
+    // A measure needs its first point.
+    if (!pointReading.shown || (secondReading.shown && !patchShown(secondReading.patch)))
+        secondReading = PointReading{};
+}
+
+void setGroupHiddenState(int group, bool hidden)
+{
+    if (!validGroup(group))
+        return;
+    groupHidden[group] = hidden ? 1 : 0;
+    forgetHiddenReading();
+    applyCurvatureBounds();
+}
+
+void isolateGroup(int group)
+{
+    if (!validGroup(group))
+        return;
+    for (int g = 0; g <= groupCount && g < groupCapacity; ++g)
+        groupHidden[g] = g == group ? 0 : 1;
+    forgetHiddenReading();
+    applyCurvatureBounds();
+}
+
+void setOneGroupColour(int group, float red, float green, float blue)
+{
+    if (!validGroup(group))
+        return;
+    groupColour[group][0] = red;
+    groupColour[group][1] = green;
+    groupColour[group][2] = blue;
+    sceneDirty = 1;
+}
+
+void flipGroupNormals(int group)
+{
+    if (!validGroup(group))
+        return;
+    for (int i = 1; i <= patchCount; ++i)
+        if (patches[i].group == group && patches[i].object)
+            patches[i].object->flipNormal();
+    groupFlipped[group] = !groupFlipped[group];
+    applyCurvatureBounds();
+}
+
+void resetLegendStops()
+{
+    for (int k = 0; k < RampStopCount; ++k)
+        rampStops[k] = double(k) / (RampStopCount - 1);
+    applyCurvatureBounds();
 }

@@ -41,3 +41,17 @@ void setGroupColour(float red, float green, float blue);
 void flipAllNormals();
 // The status bar's summary of the view's settings: "Level 3  Stripes 0.25".
 std::string viewStateText();
+
+// The Parts list's commands on one group g (0 .. groupCount; others are ignored).
+// Showing or hiding reapplies the curvature bound, which hidden groups take no
+// part in; a reading of a group that becomes hidden is cleared.
+void setGroupHiddenState(int group, bool hidden);
+// Shows group g alone.
+void isolateGroup(int group);
+// The shaded colour of group g alone, each component in 0 .. 1.
+void setOneGroupColour(int group, float red, float green, float blue);
+// Reverses the normals of group g's patches and reapplies the bound.
+void flipGroupNormals(int group);
+// View > Reset Legend: the ramp's stops back at the quarter points, and the
+// bound reapplied (printed).
+void resetLegendStops();

@@ -30,6 +30,7 @@
 
 unsigned sceneList = 0;
 int backgroundColour = 0;
+int backgroundStyle = WhiteBackground;
 float needleScale = 1.0f;
 double lineSpacing = 1.0;
 double stripeScale = 1.0;
@@ -219,6 +220,37 @@ bool stillPictureStale()
     return !dragging() && (dragCoarsening > 0 || stridesChanged());
 }
 
+void setBackground(int style)
+{
+    backgroundStyle = style >= 0 && style < BackgroundStyleCount ? style : WhiteBackground;
+    // White and black are entries 0 and 1 of the table; the gradient's greys take
+    // the dark texts of a light background.
+    backgroundColour = backgroundStyle == BlackBackground ? 1 : 0;
+}
+
+// The gradient over the whole view, behind everything: no depth is written.
+static void drawBackgroundGradient()
+{
+    glPushAttrib(GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT | GL_CURRENT_BIT);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_1D);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    beginDeviceDrawing();
+    glBegin(GL_QUADS);
+    glColor3f(GradientBottom, GradientBottom, GradientBottom);
+    glVertex2d(-1, -1);
+    glVertex2d(1, -1);
+    glColor3f(GradientTop, GradientTop, GradientTop);
+    glVertex2d(1, 1);
+    glVertex2d(-1, 1);
+    glEnd();
+    endDeviceDrawing();
+    glPopAttrib();
+}
+
 void drawFrame()
 {
     ++frameCount;
@@ -226,6 +258,8 @@ void drawFrame()
     const float* bg = backgroundColours[backgroundColour].rgb;
     glClearColor(bg[0], bg[1], bg[2], 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (backgroundStyle == GradientBackground)
+        drawBackgroundGradient();
     if (rotating && rotationAngle != 0) {
         turnView(float(1.5 * rotationAngle), float(rotationAxis[0]), float(rotationAxis[1]), float(rotationAxis[2]));
         // A step belongs to the move that made it: frames drawn for anything else
@@ -534,7 +568,7 @@ void drawScene()
             recordings.resize(size_t(patchCount) + 1);
             chooseStridesAtOnce();
             for (int i = 1; i <= patchCount; ++i)
-                if (!patches[i].object->hidden && recordable(patches[i]))
+                if (patchShown(i) && recordable(patches[i]))
                     recordPatch(i);
             if (sceneList != 0)
                 glDeleteLists(sceneList, 1);
@@ -542,7 +576,7 @@ void drawScene()
             glNewList(sceneList, GL_COMPILE_AND_EXECUTE);
         }
         for (int i = 1; i <= patchCount; ++i) {
-            if (patches[i].object->hidden)
+            if (!patchShown(i))
                 continue;
             if (useDisplayList && recordable(patches[i]))
                 replayPatch(i);
@@ -561,7 +595,7 @@ void drawScene()
     // Reflection lines follow the eye: a replayed list would keep those of the
     // frame that built it, so they are computed under this frame's matrix.
     for (int i = 1; i <= patchCount; ++i)
-        if (!patches[i].object->hidden)
+        if (patchShown(i))
             drawViewPart(patches[i]);
     // Sections move without a rebuild: drawn every frame, over the surfaces.
     drawSections();
@@ -581,6 +615,7 @@ void drawScene()
     }
     // A reading changes no recorded drawing.
     drawPointMarker(pointReading, legendTextColour());
+    drawPointMarker(secondReading, legendTextColour());
     glPopMatrix();
     frameTriangles = (replay ? listTriangles : 0) + gridTrianglesDrawn;
 }
@@ -605,6 +640,7 @@ void resetDisplayState()
     clearSurfaceAnalysis();
     isophoteStep = DefaultIsophoteStep;
     pointReading = PointReading{};
+    secondReading = PointReading{};
     stripeTextureReady = 0;
     sceneDirty = 1;
     // Texture name 0 is a success too, and a rejected file also gives 0: only a

@@ -3,6 +3,15 @@
 // Frame rendering: lights, projection, the scene's one display list.
 extern unsigned sceneList;   // display-list name, 0 when none
 extern int backgroundColour; // index into backgroundColours
+// View > Background: white (the start), black, or a vertical grey gradient
+// (light at the top); setBackground keeps backgroundColour, which chooses the
+// colour of texts over the view, in step.
+enum BackgroundStyle { WhiteBackground, BlackBackground, GradientBackground };
+constexpr int BackgroundStyleCount = 3;
+extern int backgroundStyle;
+void setBackground(int style);
+// The gradient's grey at the top and at the bottom of the view.
+constexpr float GradientTop = 0.9f, GradientBottom = 0.5f;
 extern float needleScale;
 extern double lineSpacing;  // stripe period of highlight and reflection lines, in scene units
 // The scene's scale for its stripes: the power of two nearest to its size (1

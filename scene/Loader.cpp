@@ -8,6 +8,7 @@
 #include "base/Fatal.h"
 #include "base/RangeThreads.h"
 #include "base/RegularFile.h"
+#include "base/Report.h"
 #include "geometry/Curvature.h"
 #include "objects/Polygon/PolygonMesh.h"
 #include "objects/QuadBezier.h"
@@ -84,7 +85,7 @@ int readRecordHeader(std::FILE* stream, int& kind)
         if (!readWord(stream, name))
             return 0;
         if (name.size() > size_t(MaxGroupNameLength)) {
-            std::printf("Warning: group name longer than %d characters, reading stops \n", MaxGroupNameLength);
+            report("Warning: group name longer than %d characters, reading stops \n", MaxGroupNameLength);
             return 0;
         }
         int g = findOrAddGroup(name);
@@ -151,7 +152,7 @@ static void chooseLevels()
         else if (level < 1)
             level = defaultLevel(patchCount);
         if (level > MaxSubdivisionLevel) {
-            std::printf("Warning: subdivision level %d reduced to %d \n", level, MaxSubdivisionLevel);
+            report("Warning: subdivision level %d reduced to %d \n", level, MaxSubdivisionLevel);
             level = MaxSubdivisionLevel;
         }
         groupLevel[g] = level;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "base/Report.h"
 #include "geometry/Curvature.h"
 #include "objects/QuadBezier.h"
 #include "objects/TriBezier.h"
@@ -143,7 +144,7 @@ void fitLevelsToMemory(int threads)
     while (cap > 0 && sceneBytes(cap, threads, patchCount) > available)
         --cap;
     if (cap < highest)
-        std::printf("Warning: subdivision level %d needs %zu MB, %zu MB are available; level %d is used \n", highest,
+        report("Warning: subdivision level %d needs %zu MB, %zu MB are available; level %d is used \n", highest,
                     needed >> 20, available >> 20, cap);
     for (int g = 0; g <= groupCount; ++g)
         if (groupLevel[g] > cap)
@@ -163,7 +164,7 @@ void keepPatchesThatFit(int threads, size_t available)
         else
             over = middle;
     }
-    std::printf("Warning: the %d patches need %zu MB even at level 0, %zu MB are available; the first %d patches "
+    report("Warning: the %d patches need %zu MB even at level 0, %zu MB are available; the first %d patches "
                 "are loaded \n",
                 patchCount, sceneBytes(0, threads, patchCount) >> 20, available >> 20, fit);
     for (int p = fit + 1; p <= patchCount; ++p) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/Fatal.h"
+#include "base/Messages.h"
 #include "base/Report.h"
 #include "geometry/Curvature.h"
 #include "objects/Object.h"
@@ -123,6 +124,7 @@ void evaluatePatches(int threads)
                 resultReady.wait(lock, [&] { return result.done; });
             }
             std::fputs(result.output.c_str(), stdout);
+            noteMessages(result.output.c_str());
             std::string().swap(result.output);
             if (result.fatalStatus >= 0) {
                 // The workers finish the patches they have begun (or stop in

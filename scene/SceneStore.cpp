@@ -54,6 +54,8 @@ int* groupMaterial = grownTable<int>(nullptr, 0, InitialTableSize);
 int* groupMeshColour = grownTable<int>(nullptr, 0, InitialTableSize);
 int* groupLineWidth = grownTable<int>(nullptr, 0, InitialTableSize);
 int* groupLevel = grownTable<int>(nullptr, 0, InitialTableSize);
+int* groupHidden = grownTable<int>(nullptr, 0, InitialTableSize);
+int* groupFlipped = grownTable<int>(nullptr, 0, InitialTableSize);
 int groupCapacity = InitialTableSize;
 int groupCount = 0;
 
@@ -78,6 +80,8 @@ void reserveGroups(int last)
     groupMeshColour = grownTable(groupMeshColour, groupCapacity, capacity);
     groupLineWidth = grownTable(groupLineWidth, groupCapacity, capacity);
     groupLevel = grownTable(groupLevel, groupCapacity, capacity);
+    groupHidden = grownTable(groupHidden, groupCapacity, capacity);
+    groupFlipped = grownTable(groupFlipped, groupCapacity, capacity);
     groupCapacity = capacity;
 }
 
@@ -149,24 +153,26 @@ void extendSceneBox(const PatchEntry& entry, bool first)
     if (o->zMax > sceneBox.zMax) sceneBox.zMax = float(o->zMax);
 }
 
-void boxDrawnSurface()
+// The box of the drawn surfaces of every patch, or of the shown ones only;
+// false when there is none.
+static bool drawnBox(bool shownOnly, SceneBox* box)
 {
     bool any = false;
     auto add = [&](double x, double y, double z) {
         if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
             return;
         if (!any) {
-            sceneBox = {float(x), float(x), float(y), float(y), float(z), float(z)};
+            *box = {float(x), float(x), float(y), float(y), float(z), float(z)};
             any = true;
             return;
         }
-        sceneBox.xMin = std::min(sceneBox.xMin, float(x)), sceneBox.xMax = std::max(sceneBox.xMax, float(x));
-        sceneBox.yMin = std::min(sceneBox.yMin, float(y)), sceneBox.yMax = std::max(sceneBox.yMax, float(y));
-        sceneBox.zMin = std::min(sceneBox.zMin, float(z)), sceneBox.zMax = std::max(sceneBox.zMax, float(z));
+        box->xMin = std::min(box->xMin, float(x)), box->xMax = std::max(box->xMax, float(x));
+        box->yMin = std::min(box->yMin, float(y)), box->yMax = std::max(box->yMax, float(y));
+        box->zMin = std::min(box->zMin, float(z)), box->zMax = std::max(box->zMax, float(z));
     };
     for (int p = 1; p <= patchCount; ++p) {
         const Object* o = patches[p].object;
-        if (!o || o->boxEmpty || o->hidden)
+        if (!o || o->boxEmpty || o->hidden || (shownOnly && !patchShown(p)))
             continue;
         const auto* quad = dynamic_cast<const QuadBezier*>(o);
         const auto* tri = dynamic_cast<const TriBezier*>(o);
@@ -191,8 +197,31 @@ void boxDrawnSurface()
         for (size_t i = 0; i < count; ++i)
             add(bezier->samplePoints[i].x, bezier->samplePoints[i].y, bezier->samplePoints[i].z);
     }
-    if (!any)
+    return any;
+}
+
+void boxDrawnSurface()
+{
+    if (!drawnBox(false, &sceneBox))
         sceneBox = {0, 0, 0, 0, 0, 0};
+}
+
+bool shownDrawnBox(SceneBox* box) { return drawnBox(true, box); }
+
+bool patchShown(int entry)
+{
+    if (entry < 1 || entry > patchCount || !patches[entry].object || patches[entry].object->hidden)
+        return false;
+    const int g = patches[entry].group;
+    return g < 0 || g >= groupCapacity || !groupHidden[g];
+}
+
+bool groupsDiffer()
+{
+    for (int g = 0; g <= groupCount && g < groupCapacity; ++g)
+        if (groupHidden[g] || groupFlipped[g])
+            return true;
+    return false;
 }
 
 void resetGroupDisplayState()
@@ -202,6 +231,8 @@ void resetGroupDisplayState()
         groupMaterial[g] = sceneImported ? 0 : g;
         groupMeshColour[g] = 1;
         groupLineWidth[g] = 3;
+        groupHidden[g] = 0;
+        groupFlipped[g] = 0;
     }
     selectedGroup = 0;
     sceneDirty = 1;
@@ -232,6 +263,8 @@ void resetSceneStore()
     std::memset(groupMeshColour, 0, groups * sizeof *groupMeshColour);
     std::memset(groupLineWidth, 0, groups * sizeof *groupLineWidth);
     std::memset(groupLevel, 0, groups * sizeof *groupLevel);
+    std::memset(groupHidden, 0, groups * sizeof *groupHidden);
+    std::memset(groupFlipped, 0, groups * sizeof *groupFlipped);
     patchCount = 0;
     groupCount = 0;
     selectedGroup = 0;

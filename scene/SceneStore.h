@@ -45,6 +45,11 @@ extern int* groupMaterial;        // 10 random, 11 transparent, else groupColour
 extern int* groupMeshColour;      // index into lineColours
 extern int* groupLineWidth;       // net and edge width in pixels
 extern int* groupLevel;           // subdivision level for evaluate
+// Set from the window's Parts list and cleared by every load: a hidden group is
+// neither drawn nor read, and takes no part in the colour range; a flipped
+// group has had its normals turned by flipGroupNormals.
+extern int* groupHidden;
+extern int* groupFlipped;
 extern int groupCapacity;
 extern int groupCount;            // named groups 1 .. groupCount
 
@@ -80,6 +85,13 @@ void extendSceneBox(const PatchEntry& entry, bool first);
 // patches (of a trimmed one, the vertices of its triangles) and the meshes'
 // vertices, so that a view frames the surface, not its control nets.
 void boxDrawnSurface();
+// The same box of the shown patches alone (patchShown); false when none is.
+bool shownDrawnBox(SceneBox* box);
+// The patch is drawn and read: it can be shown and its group is not hidden.
+bool patchShown(int entry);
+// Some group is hidden or flipped on its own: the colour range is then taken
+// from the samples the view shows rather than from the range tracked at the load.
+bool groupsDiffer();
 
 // The group-table part of the post-load reset: flags, materials, mesh colour
 // and width for all groups, selectedGroup 0, sceneDirty 1.

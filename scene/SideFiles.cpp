@@ -7,6 +7,7 @@
 
 #include "base/Allocation.h"
 #include "base/RegularFile.h"
+#include "base/Report.h"
 #include "geometry/Curvature.h"
 #include "interrogation/ColourScale.h"
 #include "interrogation/Needles.h"
@@ -40,7 +41,7 @@ void readViewSizeFrom(std::FILE* f)
             return;
         }
         // A NaN or infinite size would show nothing at all.
-        std::printf("Warning: the size in ViewSize.in is not a finite number; the size of the scene is used \n");
+        report("Warning: the size in ViewSize.in is not a finite number; the size of the scene is used \n");
     }
     float dx = sceneBox.xMax - sceneBox.xMin;
     float dy = sceneBox.yMax - sceneBox.yMin;
@@ -69,7 +70,7 @@ static bool readBound(std::FILE* f, const char* keyword, double& bound, int& giv
         return false;
     }
     if (!std::isfinite(value)) {
-        std::printf("Warning: IN.crvBounds: %s %g is not a finite number, ignored \n", keyword, value);
+        report("Warning: IN.crvBounds: %s %g is not a finite number, ignored \n", keyword, value);
         return true;
     }
     bound = value;
@@ -99,7 +100,7 @@ void readCurvatureBoundsFrom(std::FILE* f)
                 ratioMean = mean;
                 setCurvatureWeights(ratioGauss, ratioMean);
             } else {
-                std::printf("Warning: IN.crvBounds: ratio: %g %g are not finite numbers, ignored \n", gauss, mean);
+                report("Warning: IN.crvBounds: ratio: %g %g are not finite numbers, ignored \n", gauss, mean);
             }
             bad = read != 2;
         }

@@ -129,6 +129,7 @@ int renderPicture(const SnapshotOptions& o, const std::string& scene, const std:
         addSection(plane);
     sectionCombsShown = o.combs;
     zoomFactor = o.zoom;
+    setBackground(o.background);
     for (const SnapshotTurn& t : o.turns)
         turnView(t.degrees, t.axis[0], t.axis[1], t.axis[2]);
     // Two frames, as the window shows at least two: the first builds the display

@@ -209,6 +209,14 @@ bool parseSnapshotOptions(int argc, char** argv, SnapshotOptions* options, std::
                     o.kind = k.kind;
                     ok = true;
                 }
+        } else if (arg == "--background") {
+            const char* styles[] = {"white", "black", "gradient"};
+            ok = false;
+            for (int b = 0; b < 3; ++b)
+                if (value == styles[b]) {
+                    o.background = b;
+                    ok = true;
+                }
         } else if (arg == "--bounds") {
             ok = parseBounds(value, &o.boundMin, &o.boundMax);
             o.boundsGiven = true;
@@ -291,6 +299,8 @@ std::string snapshotUsage(const char* program)
            "  --turn AXIS:DEG    turn the view about an eye-space axis, x, y, z or a,b,c, by DEG\n"
            "                     degrees; repeatable, applied in order\n"
            "  --zoom F           zoom factor (default: 1)\n"
+           "  --background white|black|gradient  behind the scene (default: white; gradient:\n"
+           "                     vertical grey, light at the top)\n"
            "  --bounds MIN:MAX   curvature scale bound (default: IN.crvBounds, else automatic)\n"
            "  --pull X|Y|Z|x,y,z pull direction of --mode draft (default: Z)\n"
            "  --threshold DEG    draft threshold in degrees (default: 1)\n"

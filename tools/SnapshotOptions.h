@@ -22,6 +22,7 @@ struct SnapshotOptions {
     float zoom = 1.0f;
     int scale = -1;                 // ScaleMode of --scale; -1: the load's default
     int kind = -1;                  // curvature kind of --kind; -1: Gaussian
+    int background = 0;             // BackgroundStyle: white, black, gradient
     bool boundsGiven = false;
     double boundMin = 0, boundMax = 0;
     bool pullGiven = false;         // --pull: the draft's pull direction, unit

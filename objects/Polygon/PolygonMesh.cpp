@@ -13,6 +13,7 @@
 #include "base/Allocation.h"
 #include "base/Fatal.h"
 #include "base/RangeThreads.h"
+#include "base/Report.h"
 #include "objects/Polygon/MeshCurvature.h"
 #include "objects/NumberBlock.h"
 #include "objects/NumberInput.h"
@@ -44,7 +45,7 @@ struct FaceReader {
         }
         if (n < 0) {
             if (!quiet)
-                std::printf("Warning: mesh in patch %d: face %d has a negative corner count (%d), face rejected \n",
+                report("Warning: mesh in patch %d: face %d has a negative corner count (%d), face rejected \n",
                             patchNumber, faceIndex, n);
             return;
         }
@@ -58,7 +59,7 @@ struct FaceReader {
         }
         if (!inside) {
             if (!quiet)
-                std::printf("Warning: mesh in patch %d: face %d has a corner outside 0 .. %d, face rejected \n",
+                report("Warning: mesh in patch %d: face %d has a corner outside 0 .. %d, face rejected \n",
                             patchNumber, faceIndex, vertexCount - 1);
             return;
         }
@@ -413,14 +414,14 @@ int PolygonMesh::read(std::FILE* stream)
     // A negative count rejects its own table only; the other is still read, so
     // that the stream stays in step with the records after this one.
     if (declaredVertices < 0 && declaredFaces < 0)
-        std::printf("Warning: mesh in patch %d: negative vertex and face counts (%d, %d), mesh tables rejected \n",
+        report("Warning: mesh in patch %d: negative vertex and face counts (%d, %d), mesh tables rejected \n",
                     patchNumber, declaredVertices, declaredFaces);
     else if (declaredVertices < 0)
-        std::printf("Warning: mesh in patch %d: negative vertex count (%d), vertex table rejected; its %d faces are "
+        report("Warning: mesh in patch %d: negative vertex count (%d), vertex table rejected; its %d faces are "
                     "read and rejected \n",
                     patchNumber, declaredVertices, declaredFaces);
     else if (declaredFaces < 0)
-        std::printf("Warning: mesh in patch %d: negative face count (%d), face table rejected \n", patchNumber,
+        report("Warning: mesh in patch %d: negative face count (%d), face table rejected \n", patchNumber,
                     declaredFaces);
     const int vertexTable = std::max(declaredVertices, 0);
     const int faceTable = std::max(declaredFaces, 0);
@@ -661,7 +662,7 @@ void PolygonMesh::buildTopology(int threads)
                       vertices[i].position.x, vertices[i].position.y, vertices[i].position.z);
         at += point;
     }
-    std::printf("Warning: non-manifold mesh at %d %s, the first at %s%s \n", brokenCount,
+    report("Warning: non-manifold mesh at %d %s, the first at %s%s \n", brokenCount,
                 brokenCount == 1 ? "vertex" : "vertices", at.c_str(), brokenCount > int(first.size()) ? ", ..." : "");
 }
 

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QStatusBar>
@@ -41,7 +42,11 @@ void rightClick(WindowFixture& w, QPoint p)
     w.wait(20);
 }
 
-std::string statusText(WindowFixture& w) { return w.window()->statusBar()->currentMessage().toStdString(); }
+// The whole reading: the tooltip of the status bar's reading field.
+std::string statusText(WindowFixture& w)
+{
+    return w.window()->findChild<QLabel*>("statusReading")->toolTip().toStdString();
+}
 
 double distanceTo(const Vec4& p, Point3 c) { return std::sqrt((p.x - c.x) * (p.x - c.x) + (p.y - c.y) * (p.y - c.y) + (p.z - c.z) * (p.z - c.z)); }
 

@@ -128,13 +128,14 @@ TEST(MainWindowLoad, MissingFileKeepsThePreviousScene)
     ASSERT_EQ(w.modals.seen.size(), 1u);
     EXPECT_EQ(w.modals.seen[0].text, w.dir + "/gone.ox");
     EXPECT_EQ(w.modals.seen[0].informative, "File Not Found");
-    EXPECT_EQ(w.serverTitle(), std::string("(Unloaded)") + emDashApp);
+    // The title names the scene still shown.
+    EXPECT_EQ(w.serverTitle(), std::string("square.ox") + emDashApp);
     EXPECT_EQ(patchCount, 1);
     EXPECT_TRUE(showsSquare(w));
 }
 
-// A name that exists but cannot be opened: the box names it, the title already
-// does, and the previous scene stays on screen.
+// A name that exists but cannot be opened: the box names it, and the previous
+// scene stays on screen with its name in the title.
 TEST(MainWindowLoad, UnreadableFileKeepsThePreviousScene)
 {
     struct Case {
@@ -194,7 +195,7 @@ TEST(MainWindowLoad, UnreadableFileKeepsThePreviousScene)
         EXPECT_EQ(w.modals.seen[0].text, "Loading the " + format + " file \"" + path + "\"");
         EXPECT_EQ(w.modals.seen[0].informative, std::string("File might be nonexistent or unreadable.\n") + c.why);
         EXPECT_EQ(w.modals.seen[0].icon, QMessageBox::Critical);
-        EXPECT_EQ(w.serverTitle(), path.substr(path.rfind('/') + 1) + emDashApp);
+        EXPECT_EQ(w.serverTitle(), std::string("square.ox") + emDashApp);
         EXPECT_EQ(patchCount, 1);
         EXPECT_TRUE(showsSquare(w));
     }
@@ -330,6 +331,12 @@ TEST(MainWindowMenus, EntriesTextsAndProperties)
                                      {"menuDetail", "Detail", ""},
                                      {"actionFlipNormals", "Flip Normals", ""},
                                      {"", "", ""},
+                                     {"actionFitAll", "Fit All\tHome", ""},
+                                     {"menuStandardViews", "Standard Views", ""},
+                                     {"actionResetLegend", "Reset Legend", ""},
+                                     {"menuBackground", "Background", ""},
+                                     {"actionPanel", "Panel", ""},
+                                     {"", "", ""},
                                      {"actionSections", "Sections...", ""},
                                      {"actionSectionAtCursor", "Section at Cursor", "S"},
                                      {"actionLargerCombs", "Larger Combs", "."},
@@ -364,7 +371,7 @@ TEST(MainWindowMenus, EntriesTextsAndProperties)
                                     object == "actionCurvaNeedle" || object == "actionContinuity" ||
                                     object == "actionDraftAngle" || object == "actionIsophotes" ||
                                     object == "actionCurvatureBands" || object == "actionMinimumRadius" ||
-                                    object == "actionFlipNormals";
+                                    object == "actionFlipNormals" || object == "actionPanel";
             EXPECT_EQ(a->isCheckable(), displayBit);
         }
     }

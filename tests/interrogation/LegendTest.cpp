@@ -430,3 +430,60 @@ TEST(LegendFont, NumbersNeedNoDisplay)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(drawLegendWithoutFontDisplay(), testing::ExitedWithCode(0), "dark 1 changed 0 quiet 1");
 }
+
+// After a drag each stop's number stands beside its mark and reads the value
+// whose colour is that stop's; View > Reset Legend puts the stops back.
+TEST(LegendDrag, EachStopReadsTheValueItsColourStandsFor)
+{
+    LegendWindow l;
+    const int W = l.W, H = l.H, hw = W / 2, hh = H / 2;
+    Mouse mouse(l.w);
+    // Stop 2 from 0.5 to 0.625, then stop 3 from 0.75 to 0.875.
+    const struct {
+        int stop;
+        double from, to;
+    } drags[] = {{2, 0.5, 0.625}, {3, 0.75, 0.875}};
+    for (const auto& d : drags) {
+        const QPoint on(int(hw + 0.71 * hw), int(std::lround(hh - barHeight(d.from) * hh)));
+        const QPoint target(on.x(), int(std::lround(hh - barHeight(d.to) * hh)));
+        mouse.press(on);
+        mouse.move(target);
+        mouse.release(target);
+        ASSERT_NEAR(rampStops[d.stop], d.to, 0.01);
+    }
+    l.grab();
+    const LegendLabels labels = layoutLegendLabels(W, H, boundLow, boundHigh);
+    ASSERT_EQ(labels.count, RampStopCount);
+    for (int j = 0; j < labels.count; ++j) {
+        const int stop = RampStopCount - 1 - j;  // top to bottom
+        SCOPED_TRACE(stop);
+        EXPECT_NEAR(labels.labels[j].y, barHeight(rampStops[stop]), 1e-12);
+        const float* colour = curvatureColour(labels.labels[j].value);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(colour[c], rampColours[stop][c], 1e-6);
+        // The number is drawn beside its mark.
+        const int row = l.py(labels.labels[j].y);
+        EXPECT_GT(l.darkIn(l.px(labels.labels[j].x), W, row - 13, row + 2), 10);
+    }
+    // Stop 2 near 0.625 of [-2, 2], stop 3 near 0.875, as the text says in 4 digits.
+    for (int j : {1, 2}) {
+        const double value = -2 + 4 * rampStops[RampStopCount - 1 - j];
+        EXPECT_NEAR(labels.labels[j].value, value, 1e-12);
+        EXPECT_NEAR(std::atof(labels.labels[j].text), value, 5e-4 * std::fabs(value));
+    }
+    EXPECT_NEAR(labels.labels[2].value, 0.5, 0.05);
+    EXPECT_NEAR(labels.labels[1].value, 1.5, 0.05);
+    // Where the quarter point 0.75 (1) was, no number is left.
+    const int oldRow = l.py(barHeight(0.75));
+    EXPECT_EQ(l.darkIn(l.px(legendX + 2 * legendWidth), W, oldRow - 11, oldRow - 1), 0);
+
+    testing::internal::CaptureStdout();
+    l.w.action("actionResetLegend")->trigger();
+    const std::string out = capturedStdout();
+    EXPECT_EQ(out, "Curvature bound: [-2.0000000000 .. 2.0000000000] \n");
+    for (int k = 0; k < RampStopCount; ++k)
+        EXPECT_EQ(rampStops[k], 0.25 * k);
+    const LegendLabels reset = layoutLegendLabels(W, H, boundLow, boundHigh);
+    EXPECT_STREQ(reset.labels[1].text, "1");
+    EXPECT_STREQ(reset.labels[2].text, "0");
+}

@@ -21,6 +21,7 @@ protected:
         lastPoint[0] = lastPoint[1] = lastPoint[2] = 0;
         lastMouseX = lastMouseY = 0;
         zoomStarted = panStarted = false;
+        middlePanning = false;
         draggedStop = -1;
         zoomFactor = 1.0f;
         panX = panY = 0;
@@ -316,3 +317,58 @@ TEST_F(Navigation, LegendDragMovesTheStopAndAppliesTheBoundOnRelease)
 }
 
 }  // namespace
+
+// The wheel keeps the eye point under the mouse where it is: its offset from
+// the window's centre grows by the zoom's ratio and the pan takes it up. At
+// the limits of the float zoom nothing changes.
+TEST_F(Navigation, WheelZoomKeepsThePointUnderTheMouse)
+{
+    struct Case {
+        int x, y;
+        double notches;
+    } cases[] = {{350, 350, 120}, {100, 600, 120}, {700, 0, -240}, {20, 20, 360}};
+    for (const Case& c : cases) {
+        SetUp();
+        panX = 0.3f;
+        panY = -0.2f;
+        zoomFactor = 2;
+        // The eye point at the pixel's centre, over the zoom: the scene point there.
+        auto scenePoint = [&](double* sx, double* sy) {
+            *sx = (panX + (2 * (c.x + 0.5) / windowWidth - 1) * viewSize) / zoomFactor;
+            *sy = (panY + (1 - 2 * (c.y + 0.5) / windowHeight) * viewSize) / zoomFactor;
+        };
+        double before[2], after[2];
+        scenePoint(&before[0], &before[1]);
+        wheelZoom(c.x, c.y, c.notches);
+        EXPECT_NEAR(zoomFactor, 2 * std::pow(1.2, c.notches / 120), 1e-5) << c.x << " " << c.y;
+        scenePoint(&after[0], &after[1]);
+        EXPECT_NEAR(after[0], before[0], 1e-6) << c.x << " " << c.y;
+        EXPECT_NEAR(after[1], before[1], 1e-6) << c.x << " " << c.y;
+    }
+    SetUp();
+    zoomFactor = 3e38f;
+    wheelZoom(100, 100, 1200);
+    EXPECT_EQ(zoomFactor, 3e38f);
+    EXPECT_EQ(panX, 0.0f);
+    zoomFactor = 1e-44f;
+    wheelZoom(100, 100, -12000);
+    EXPECT_GT(zoomFactor, 0.0f);
+}
+
+// The middle button pans from its first move, the scene point under the
+// mouse staying under it; its release ends that pan only.
+TEST_F(Navigation, MiddleButtonDragFollowsTheMouse)
+{
+    mousePressed(Middle, Middle, 300, 300, 0);
+    EXPECT_TRUE(middlePanning);
+    EXPECT_FALSE(rotating);
+    mouseMoved(335, 265, 0);
+    // 700 pixels are 2 viewSize = 4 units: 35 pixels are 0.2.
+    EXPECT_NEAR(panX, -0.2, 1e-6);
+    EXPECT_NEAR(panY, -0.2, 1e-6);
+    mouseReleased(Middle, 335, 265, 0);
+    EXPECT_FALSE(middlePanning);
+    EXPECT_FALSE(panStarted);
+    mouseMoved(400, 400, 0);
+    EXPECT_NEAR(panX, -0.2, 1e-6);
+}

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QSettings>
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
@@ -98,6 +99,10 @@ WindowFixture::WindowFixture()
     dir = makeTempDir();
     if (chdir(dir.c_str()) != 0)
         ADD_FAILURE() << "cannot enter " << dir;
+    // The window's settings (the panel shown or not) of this test alone, apart
+    // from the files the test writes and counts.
+    settingsDir = makeTempDir();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(settingsDir));
 }
 
 WindowFixture::~WindowFixture()

@@ -53,7 +53,9 @@ private:
 //
 // Usage: WindowFixture w; w.openScene("1 3 1 ...");  or  w.openWithArgs({});
 // The working directory is switched to w.dir, a fresh temporary directory (side
-// files written there before opening are read as the program would). The scene
+// files written there before opening are read as the program would), and the
+// settings of the window and of Qt's dialogs (QSettings) are kept in
+// w.settingsDir, another fresh directory. The scene
 // store and view state are the program's globals: one window per test, and each
 // test in its own process, as ctest runs them.
 class WindowFixture {
@@ -100,6 +102,7 @@ public:
     int paints() const { return paintCount; }
 
     std::string dir;  // the temporary working directory
+    std::string settingsDir;  // QSettings' user folder of this test
     ModalCloser modals;
     // Called between the window's construction (the start-up load) and its show.
     std::function<void()> beforeShow;

@@ -221,7 +221,11 @@ INSTANTIATE_TEST_SUITE_P(
         WindowCase{"Isophotes", "cad_filleted_block.step", {"actionIsophotes"}, {"--mode", "isophotes"}, -40,
                    {1, 0.5, 0}, 1, "", "", ""},
         WindowCase{"CurvatureBands", "quad_paraboloid.ox", {"actionCurvatureBands"}, {"--mode", "bands"}, -30,
-                   {1, 0, 0}, 0.6, "", "", ""}),
+                   {1, 0, 0}, 0.6, "", "", ""},
+        WindowCase{"CurvatureOnBlack", "quad_hull_flaw.ox", {"actionBackgroundBlack", "actionCurva"},
+                   {"--background", "black", "--mode", "curvature"}, -50, {1, 0.2, 0}, 1, "", "", ""},
+        WindowCase{"ShadedOnTheGradient", "quad_paraboloid.ox", {"actionBackgroundGradient"},
+                   {"--background", "gradient"}, -40, {1, 0, 0}, 1, "", "", ""}),
     [](const testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
 
 // The analyses without the window: the draft for a pull between y and z with
@@ -272,6 +276,34 @@ TEST(SnapshotAnalyses, DraftAndMinimumRadiusFromTheCommandLine)
         EXPECT_EQ(run.status, 2) << bad[1];
         EXPECT_NE(run.err.find("usage: ondrix-snapshot"), std::string::npos);
     }
+}
+
+// The three backgrounds: white, black, and the vertical grey gradient from 0.9
+// at the top to 0.5 at the bottom, behind the scene.
+TEST(SnapshotBackground, WhiteBlackAndTheGradient)
+{
+    const std::string dir = makeTempDir();
+    const std::string scene = std::string(ONDRIX_EXAMPLES_DIR) + "/quad_paraboloid.ox";
+    const struct {
+        const char* name;
+        int top, bottom;  // grey of the top and bottom rows, 0 .. 255
+    } cases[] = {{"white", 255, 255}, {"black", 0, 0}, {"gradient", 229, 128}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = std::string(c.name) + ".png";
+        const ProgramRun run = runSnapshot({"--background", c.name, "--size", "100x100", scene, out}, dir);
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        const QImage picture(QString::fromStdString(dir + "/" + out));
+        ASSERT_EQ(picture.size(), QSize(100, 100));
+        for (int x : {0, 99}) {
+            EXPECT_NEAR(qRed(picture.pixel(x, 0)), c.top, 2);
+            EXPECT_NEAR(qBlue(picture.pixel(x, 0)), c.top, 2);
+            EXPECT_NEAR(qGreen(picture.pixel(x, 99)), c.bottom, 2);
+        }
+    }
+    const ProgramRun bad = runSnapshot({"--background", "blue", scene, "bad.png"}, dir);
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("bad value \"blue\" for --background"), std::string::npos) << bad.err;
 }
 
 // Exit statuses and messages: 0 done, 1 a scene or picture that fails, 2 a bad
