@@ -328,8 +328,9 @@ bool SectionsDialog::eventFilter(QObject* watched, QEvent* event)
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
         return QDialog::eventFilter(watched, event);
     auto* mouse = static_cast<QMouseEvent*>(event);
-    if (type == QEvent::MouseButtonPress && mouse->button() == Qt::MiddleButton && selectedSection >= 0 &&
-        size_t(selectedSection) < sections.size()) {
+    // Only while the dialog is open: a middle drag pans the view otherwise.
+    if (type == QEvent::MouseButtonPress && mouse->button() == Qt::MiddleButton && isVisible() &&
+        selectedSection >= 0 && size_t(selectedSection) < sections.size()) {
         // The normal's image on screen: the orientation's rotation of it,
         // scaled as the orthographic view scales (zoom, half height viewSize).
         view->makeCurrent();

@@ -21,6 +21,7 @@
 #include "app/OXGLWidget.h"
 #include "render/Renderer.h"
 #include "scene/SceneStore.h"
+#include "scene/ViewState.h"
 #include "tests/support/BezierReference.h"
 #include "tests/support/WindowFixture.h"
 
@@ -180,6 +181,19 @@ TEST(SectionsTool, AddMoveHideAndRemoveAPlane)
         EXPECT_GT(redIn(w.grab(), row - 2, row + 2), 200);
         EXPECT_EQ(redIn(w.lastImage(), row0 - 2, row0 + 2), 0);
         typeNumber(child<QDoubleSpinBox>(dialog, "sectionPosition"), "0");
+        // With the dialog closed, the same drag pans the view and leaves the plane.
+        dialog->hide();
+        w.wait();
+        const float panBefore = panY;
+        mouse.press(from, Qt::NoModifier, Qt::MiddleButton);
+        mouse.move(from + QPoint(0, -40));
+        mouse.release(from + QPoint(0, -40), Qt::NoModifier, Qt::MiddleButton);
+        w.wait();
+        EXPECT_NEAR(sections[0].plane.offset, 0, 1e-9);
+        EXPECT_NE(panY, panBefore);
+        panY = panBefore;
+        dialog->show();
+        w.wait();
     }
 
     // Removed.
