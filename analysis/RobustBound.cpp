@@ -210,7 +210,7 @@ double largestBandShare(const std::vector<AreaValue>& sorted, double low, double
             ++k;
         band[k] += s.area;
     }
-    return total > 0 ? *std::max_element(band, band + RampStopCount - 1) / total : 0;
+    return total > 0 ? *std::max_element(band, band + (RampStopCount - 1)) / total : 0;
 }
 
 bool robustCurvatureBound(int kind, double tail, double* low, double* high)

@@ -97,7 +97,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new MainWindow
     keepShownScene = true;
 }
 
-MainWindow::~MainWindow() { delete ui; }
+MainWindow::~MainWindow()
+{
+    // The panel, destroyed after this body with the other children, reports
+    // its hiding then: to a window that is no longer a MainWindow.
+    ui->panel->disconnect(this);
+    delete ui;
+}
 
 void MainWindow::connectInterrogation()
 {

@@ -220,7 +220,11 @@ TEST(ImportProcess, CrashOutOfMemoryHangAndCancelAreReasons)
             &cancelled);
         const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_FALSE(ok);
-        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+        // AddressSanitizer takes a segmentation fault itself and ends the child with status 1.
+        const bool sanitizerEnds = underAddressSanitizer && std::string(c.label) == "fault";
+        EXPECT_NE(reason.find(sanitizerEnds ? "The reader ended without a result (status 1)." : c.reason),
+                  std::string::npos)
+            << reason;
         EXPECT_EQ(cancelled, c.cancel);
         EXPECT_EQ(scene.groups.size(), 2u);
         EXPECT_LT(took, 10.0);
