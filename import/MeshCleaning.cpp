@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "base/RangeThreads.h"
 #include "geometry/Geometry.h"
@@ -332,4 +333,18 @@ ImportedMesh cleanMesh(const ImportedMesh& raw, int threads)
     faces.corners = raw.corners.data();
     faces.cornerCount = raw.corners.size();
     return cleanMeshFrom(vertices, faces, threads);
+}
+
+void addMeshGroup(ImportedScene& scene, std::map<std::string, int>& names, std::string name, ImportedMesh&& mesh)
+{
+    if (name.empty())
+        name = "mesh " + std::to_string(scene.groups.size() + 1);
+    std::string unique = name;
+    for (int n = 2; names.count(unique); ++n)
+        unique = name + " " + std::to_string(n);
+    names[unique] = 1;
+    ImportedGroup group;
+    group.name = unique;
+    group.meshes.push_back(std::move(mesh));
+    scene.groups.push_back(std::move(group));
 }

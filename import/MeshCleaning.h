@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "import/ImportedScene.h"
@@ -53,3 +55,7 @@ struct FaceSource {
 // threads: 0 for evaluationThreads().
 ImportedMesh cleanMeshFrom(const VertexSource& vertices, const FaceSource& faces, int threads = 0);
 ImportedMesh cleanMesh(const ImportedMesh& raw, int threads = 0);
+
+// Hands a cleaned mesh to `scene` as a group of its own, named `name` (or
+// "mesh N" when empty), made unique among the names in `taken` ("name 2" ...).
+void addMeshGroup(ImportedScene& scene, std::map<std::string, int>& taken, std::string name, ImportedMesh&& mesh);

@@ -287,17 +287,7 @@ void collectMeshes(const aiScene* scene, const aiNode* node, const aiMatrix4x4& 
         ImportedMesh mesh = cleanMesh(raw);
         if (mesh.faceCount() == 0)
             continue;
-        std::string name = meshName(m, node);
-        if (name.empty())
-            name = "mesh " + std::to_string(out.groups.size() + 1);
-        std::string unique = name;
-        for (int n = 2; names.count(unique); ++n)
-            unique = name + " " + std::to_string(n);
-        names[unique] = 1;
-        ImportedGroup group;
-        group.name = unique;
-        group.meshes.push_back(std::move(mesh));
-        out.groups.push_back(std::move(group));
+        addMeshGroup(out, names, meshName(m, node), std::move(mesh));
     }
     for (unsigned c = 0; c < node->mNumChildren; ++c)
         collectMeshes(scene, node->mChildren[c], place, out, names, depth + 1);

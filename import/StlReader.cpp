@@ -70,21 +70,6 @@ double number(std::string_view w)
     return v;
 }
 
-// The group's name: the solid's, else "mesh N"; made unique among the groups.
-void addGroup(ImportedScene& scene, std::map<std::string, int>& names, std::string name, ImportedMesh&& mesh)
-{
-    if (name.empty())
-        name = "mesh " + std::to_string(scene.groups.size() + 1);
-    std::string unique = name;
-    for (int n = 2; names.count(unique); ++n)
-        unique = name + " " + std::to_string(n);
-    names[unique] = 1;
-    ImportedGroup group;
-    group.name = unique;
-    group.meshes.push_back(std::move(mesh));
-    scene.groups.push_back(std::move(group));
-}
-
 bool readAsciiStl(const char* data, size_t size, int threads, ImportedScene& scene, std::string& reason)
 {
     Words words{data, data + size};
@@ -129,7 +114,7 @@ bool readAsciiStl(const char* data, size_t size, int threads, ImportedScene& sce
         faces.cornerCount = positions.size() / 3;
         ImportedMesh mesh = cleanMeshFrom(vertices, faces, threads);
         if (mesh.faceCount() > 0)
-            addGroup(read, names, name, std::move(mesh));
+            addMeshGroup(read, names, name, std::move(mesh));
     }
     if (read.meshCount() == 0) {
         reason = "The mesh file holds no faces.";
@@ -163,7 +148,7 @@ bool readStlMesh(const char* data, size_t size, int threads, ImportedScene& scen
     }
     ImportedScene read;
     std::map<std::string, int> names;
-    addGroup(read, names, "", std::move(mesh));
+    addMeshGroup(read, names, "", std::move(mesh));
     scene = std::move(read);
     return true;
 }
