@@ -165,6 +165,15 @@ bool readHeader(const char* data, size_t size, Header& h, std::string& reason)
     return true;
 }
 
+// The value of type T stored in the bytes at b, in this machine's order.
+template <class T>
+double storedValue(const unsigned char* b)
+{
+    T v;
+    std::memcpy(&v, b, sizeof v);
+    return double(v);
+}
+
 // A binary value as a double, in the file's byte order.
 double binaryValue(const unsigned char* p, PlyType t, bool bigEndian)
 {
@@ -174,39 +183,21 @@ double binaryValue(const unsigned char* p, PlyType t, bool bigEndian)
         b[k] = bigEndian ? p[n - 1 - k] : p[k];  // little-endian order, as this machine's
     switch (t) {
     case PlyType::Int8:
-        return double(int8_t(b[0]));
+        return storedValue<int8_t>(b);
     case PlyType::UInt8:
-        return double(b[0]);
-    case PlyType::Int16: {
-        int16_t v;
-        std::memcpy(&v, b, 2);
-        return v;
-    }
-    case PlyType::UInt16: {
-        uint16_t v;
-        std::memcpy(&v, b, 2);
-        return v;
-    }
-    case PlyType::Int32: {
-        int32_t v;
-        std::memcpy(&v, b, 4);
-        return v;
-    }
-    case PlyType::UInt32: {
-        uint32_t v;
-        std::memcpy(&v, b, 4);
-        return v;
-    }
-    case PlyType::Float32: {
-        float v;
-        std::memcpy(&v, b, 4);
-        return double(v);
-    }
-    case PlyType::Float64: {
-        double v;
-        std::memcpy(&v, b, 8);
-        return v;
-    }
+        return storedValue<uint8_t>(b);
+    case PlyType::Int16:
+        return storedValue<int16_t>(b);
+    case PlyType::UInt16:
+        return storedValue<uint16_t>(b);
+    case PlyType::Int32:
+        return storedValue<int32_t>(b);
+    case PlyType::UInt32:
+        return storedValue<uint32_t>(b);
+    case PlyType::Float32:
+        return storedValue<float>(b);
+    case PlyType::Float64:
+        return storedValue<double>(b);
     case PlyType::Unknown:
         break;
     }
