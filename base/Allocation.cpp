@@ -45,11 +45,34 @@ static bool beyondMachine(size_t bytes)
 
 // Large arrays are left out of a fork's copy of the process (an import's
 // reading child never touches the scene): a fork copies the page tables of
-// every mapping, and the parent then faults on each page it writes.
+// every mapping, and the parent then faults on each page it writes. Only a
+// block the allocator mapped on its own: its pages go with it when freed. A
+// block within the heap would leave its pages out of every later fork's copy,
+// and the allocator puts other blocks there once it is freed.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ONDRIX_ALLOCATOR_REPLACED
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ONDRIX_ALLOCATOR_REPLACED
+#endif
+
+static bool mappedOnItsOwn(const void* p)
+{
+#if defined(__GLIBC__) && !defined(ONDRIX_ALLOCATOR_REPLACED)
+    // glibc marks such a block in the size word before it (IS_MMAPPED).
+    return (static_cast<const size_t*>(p)[-1] & 2) != 0;
+#else
+    (void)p;
+    return false;
+#endif
+}
+
 static void keepFromForks(void* p, size_t bytes)
 {
     constexpr size_t Large = size_t(1) << 20;
-    if (!p || bytes < Large)
+    if (!p || bytes < Large || !mappedOnItsOwn(p))
         return;
     const size_t page = size_t(sysconf(_SC_PAGESIZE));
     const uintptr_t first = (uintptr_t(p) + page - 1) / page * page;

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdlib>
+#include <vector>
 
 #include "base/Allocation.h"
 #include "geometry/Geometry.h"
@@ -41,6 +46,39 @@ TEST(Allocation, ImpossibleSizesEndWithTheMemoryMessage)
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "not enough memory\n") << c.what;
         EXPECT_EQ(status, 1) << c.what;
     }
+}
+
+// A large block freed, then small ones in its place: a fork's child (the
+// import's reader) still has them. The first large block is mapped on its own;
+// freeing it makes the allocator take the next one from the heap.
+TEST(Allocation, AForkKeepsWhatIsLaterAllocatedWhereLargeBlocksWere)
+{
+    for (size_t bytes : {size_t(4) << 20, size_t(2) << 20, size_t(3) << 20}) {
+        void* large = allocBytes(bytes, 1);
+        freeArray(large);
+    }
+    std::vector<char*> small;
+    for (int i = 0; i < 50000; ++i) {
+        small.push_back(static_cast<char*>(std::malloc(64)));
+        small.back()[0] = 1;
+    }
+    char* kept = static_cast<char*>(allocBytes(size_t(8) << 20, 1));
+    kept[0] = 1;
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int sum = 0;
+        for (char* p : small)
+            sum += p[0];
+        std::free(std::malloc(1 << 16));
+        _exit(sum == 50000 ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    for (char* p : small)
+        std::free(p);
+    freeArray(kept);
 }
 
 }  // namespace
