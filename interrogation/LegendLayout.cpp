@@ -7,6 +7,45 @@
 #include "interrogation/ColourScale.h"
 #include "interrogation/Legend.h"
 
+namespace {
+
+// Moves the labels' heights (top to bottom, y falling) apart until each is at
+// least `gap` below the one above, as little as that takes in the least-squares
+// sense: stops dragged close together keep their numbers legible, in order,
+// each as near its mark as the others allow. With w[k] = y[k] + k gap the rule
+// is that w does not rise; pooling the neighbours that break it into their mean
+// gives the nearest such w.
+void separateLabels(LegendLabels& out, double gap)
+{
+    const int n = out.count;
+    double mean[LegendLabelCount];
+    int size[LegendLabelCount];
+    int blocks = 0;
+    for (int k = 0; k < n; ++k) {
+        mean[blocks] = out.labels[k].y + k * gap;
+        size[blocks] = 1;
+        ++blocks;
+        while (blocks > 1 && mean[blocks - 2] < mean[blocks - 1]) {
+            const int a = size[blocks - 2], b = size[blocks - 1];
+            mean[blocks - 2] = (mean[blocks - 2] * a + mean[blocks - 1] * b) / (a + b);
+            size[blocks - 2] = a + b;
+            --blocks;
+        }
+    }
+    int k = 0;
+    for (int b = 0; b < blocks; ++b)
+        for (int i = 0; i < size[b]; ++i, ++k)
+            out.labels[k].y = mean[b] - k * gap;
+    // The lowest baseline stays in the view: the others move up with it.
+    if (n > 0 && out.labels[n - 1].y < -1) {
+        const double up = -1 - out.labels[n - 1].y;
+        for (int j = 0; j < n; ++j)
+            out.labels[j].y += up;
+    }
+}
+
+}  // namespace
+
 LegendLabels layoutLegendLabels(int width, int height, double low, double high, double (*valueAt)(double))
 {
     if (width < 1)
@@ -46,6 +85,8 @@ LegendLabels layoutLegendLabels(int width, int height, double low, double high, 
         const int length = int(std::strlen(texts[k]));
         longest = length > longest ? length : longest;
     }
+
+    separateLabels(out, LegendLinePixels * 2.0 / height);
 
     // 0.06 above the top number, or a line and two pixels where that is less.
     const double line = (LegendLinePixels + 2) * 2.0 / height;

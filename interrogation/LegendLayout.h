@@ -26,7 +26,8 @@ struct LegendLabels {
 // up they stand right of the bar, 0.02 apart, all five; a narrower view gives
 // wider steps and puts them left of the bar when they would leave the view, a
 // lower one leaves out every other label, then all but the ends, then all but
-// the top, so that no two overlap.
+// the top, so that no two overlap. Stops dragged closer than a line apart
+// move their numbers apart just as far as that takes, in order.
 // `valueAt`, where given, reads the value at each normalised position instead
 // of the straight line from low (0) to high (1): the Histogram scale's steps.
 LegendLabels layoutLegendLabels(int width, int height, double low, double high,

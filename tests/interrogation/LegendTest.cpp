@@ -433,6 +433,44 @@ TEST(LegendFont, NumbersNeedNoDisplay)
 
 // After a drag each stop's number stands beside its mark and reads the value
 // whose colour is that stop's; View > Reset Legend puts the stops back.
+// Stops dragged close together: every number keeps a line of its own, in the
+// stops' order, and a number whose stop is clear of the others stays at it.
+TEST(LegendLayout, NumbersOfStopsDraggedTogetherKeepALineEach)
+{
+    const struct {
+        double stops[RampStopCount];
+        int height;
+    } cases[] = {
+        {{0, 0.25, 0.5, 0.51, 1}, 600},      // two stops a pixel apart
+        {{0, 0.49, 0.5, 0.51, 1}, 600},      // three in a row
+        {{0, 0.01, 0.02, 0.03, 1}, 600},     // four at the bottom end
+        {{0, 0.97, 0.98, 0.99, 1}, 600},     // four at the top end
+        {{0, 0.01, 0.02, 0.03, 0.04}, 400},  // all five at the bottom of a low view
+    };
+    const double saved[RampStopCount] = {rampStops[0], rampStops[1], rampStops[2], rampStops[3], rampStops[4]};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stops[1]);
+        std::copy(std::begin(c.stops), std::end(c.stops), rampStops);
+        const LegendLabels labels = layoutLegendLabels(800, c.height, -2, 2);
+        ASSERT_EQ(labels.count, RampStopCount);
+        const double line = LegendLinePixels * 2.0 / c.height;
+        for (int j = 0; j < labels.count; ++j) {
+            const int stop = RampStopCount - 1 - j;
+            EXPECT_NEAR(labels.labels[j].value, -2 + 4 * rampStops[stop], 1e-12);
+            EXPECT_GE(labels.labels[j].y, -1.0);
+            if (j > 0)
+                EXPECT_GE(labels.labels[j - 1].y - labels.labels[j].y, line - 1e-12) << j;
+            const double mark = -rampStops[stop] * legendTop - (1 - rampStops[stop]) * legendBottom;
+            const bool clear = (stop == 0 || rampStops[stop] - rampStops[stop - 1] > 0.2) &&
+                               (stop == RampStopCount - 1 || rampStops[stop + 1] - rampStops[stop] > 0.2);
+            if (clear)
+                EXPECT_NEAR(labels.labels[j].y, mark, 1e-12) << j;
+        }
+        EXPECT_GT(labels.nameY, labels.labels[0].y);
+    }
+    std::copy(std::begin(saved), std::end(saved), rampStops);
+}
+
 TEST(LegendDrag, EachStopReadsTheValueItsColourStandsFor)
 {
     LegendWindow l;
