@@ -354,6 +354,7 @@ std::vector<TextLine> textLines(const LegendWindow& l)
 TEST(LegendPicture, NumbersStayLegibleAtAnySize)
 {
     LegendWindow l;
+    const QSize start = l.w.window()->size();
     const int menuAndStatus = l.w.window()->height() - l.w.view()->height();
     const std::vector<std::string> five = {"Gaussian, Automatic", "2", "1", "0", "-1", "-2"};
     const std::vector<std::string> three = {"Gaussian, Automatic", "2", "0", "-2"};
@@ -385,6 +386,9 @@ TEST(LegendPicture, NumbersStayLegibleAtAnySize)
             EXPECT_LT(lines[k].right, l.W - 1);
         }
     }
+    // The window is shared with the tests that follow.
+    l.w.window()->resize(start);
+    l.w.wait();
 }
 
 namespace {
