@@ -1,5 +1,6 @@
 #include "base/Messages.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -44,6 +45,24 @@ void noteMessages(const char* text)
         line += length;
         if (*line == '\n')
             ++line;
+    }
+}
+
+void keepMessages(const std::vector<std::string>& lines, size_t droppedElsewhere)
+{
+    std::lock_guard<std::mutex> lock(guard);
+    for (const std::string& line : lines) {
+        if (!isMessage(line.data(), line.size()) || line.find('\n') != std::string::npos)
+            continue;
+        if (kept.size() < MaxMessages)
+            kept.push_back(line);
+        else
+            ++dropped;
+        ++version;
+    }
+    if (droppedElsewhere > 0) {
+        dropped += std::min(droppedElsewhere, size_t(-1) - dropped);
+        ++version;
     }
 }
 

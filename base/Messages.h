@@ -10,6 +10,10 @@
 
 // Adds every such line of `text` (one or more lines, as printed).
 void noteMessages(const char* text);
+// Adds the lines another process kept and printed already (an import's
+// reader child), and the count of those it could not keep; lines that are not
+// messages, or hold a line end, are not taken.
+void keepMessages(const std::vector<std::string>& lines, size_t droppedElsewhere);
 // The kept lines, oldest first, without their line ends.
 const std::vector<std::string>& messages();
 // Empties the list and gives what it held (a load starts afresh; a failed one

@@ -25,6 +25,7 @@
 #include <new>
 #include <thread>
 
+#include "base/Messages.h"
 #include "scene/MemoryEstimate.h"
 
 #if defined(__has_feature)
@@ -424,6 +425,12 @@ void* childRead(void* argument)
     out.value(StartTag);
     out.value(uint8_t(ok));
     out.text(ok ? std::string() : reason);
+    // The warnings and notices the reader printed (in this process: the
+    // parent lists them, it does not print them again).
+    out.value(uint64_t(messages().size()));
+    for (const std::string& line : messages())
+        out.text(line);
+    out.value(uint64_t(droppedMessages()));
     if (ok)
         writeScene(out, scene);
     out.value(EndTag);
@@ -447,6 +454,8 @@ void* childRead(void* argument)
         setrlimit(RLIMIT_AS, &space);
     }
 #endif
+    // The list holds the parent's lines until here: the child sends its own only.
+    takeMessages();
     ChildWork work{&read, fd, limits.addressSpace};
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
@@ -470,7 +479,21 @@ struct Received {
     bool ok = false;
     std::string reason;
     ImportedScene scene;
+    std::vector<std::string> messages;
+    uint64_t droppedMessages = 0;
 };
+
+bool readMessages(StreamReader& in, std::vector<std::string>& lines, uint64_t& dropped)
+{
+    uint64_t count = 0;
+    if (!in.value(count) || count > MaxMessages)
+        return false;
+    lines.resize(size_t(count));
+    for (std::string& line : lines)
+        if (!in.text(line))
+            return false;
+    return in.value(dropped);
+}
 
 void receive(int fd, Received& r)
 {
@@ -479,9 +502,12 @@ void receive(int fd, Received& r)
     uint8_t ok = 0;
     std::string reason;
     ImportedScene scene;
+    std::vector<std::string> lines;
+    uint64_t dropped = 0;
     bool complete = false;
     try {
-        complete = in.value(tag) && tag == StartTag && in.value(ok) && in.text(reason);
+        complete = in.value(tag) && tag == StartTag && in.value(ok) && in.text(reason) &&
+                   readMessages(in, lines, dropped);
         if (complete && ok)
             complete = readScene(in, scene);
         complete = complete && in.value(endTag) && endTag == EndTag;
@@ -492,8 +518,11 @@ void receive(int fd, Received& r)
     r.complete = complete;
     r.ok = complete && ok;
     r.reason = reason;
-    if (r.ok)
+    if (r.ok) {
         r.scene = std::move(scene);
+        r.messages = std::move(lines);
+        r.droppedMessages = dropped;
+    }
     r.done = true;
     r.changed.notify_all();
 }
@@ -573,6 +602,7 @@ bool readInChild(const ImportRead& read, ImportedScene& scene, std::string& reas
             return false;
         }
         scene = std::move(received.scene);
+        keepMessages(received.messages, size_t(received.droppedMessages));
         return true;
     }
     if (cancelled && *cancelled)

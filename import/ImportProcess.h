@@ -33,7 +33,9 @@ using ImportWait = std::function<bool(double seconds)>;
 // Runs `read` (a reader of a file into plain data, false with a reason) in a
 // child and gives what it read. False with the reason in a line when it
 // fails, crashes, runs out of memory or time, or is cancelled (`cancelled`
-// then set, when given); `scene` then stays as it was.
+// then set, when given); `scene` then stays as it was. The warnings and
+// notices the read printed in the child join base/Messages' list when it
+// succeeds, not printed a second time.
 using ImportRead = std::function<bool(ImportedScene& scene, std::string& reason)>;
 bool readInChild(const ImportRead& read, ImportedScene& scene, std::string& reason, const ImportLimits& limits,
                  const ImportWait& wait = {}, bool* cancelled = nullptr);

@@ -261,7 +261,7 @@ void handOver(Scene& scene, long long startMilliseconds)
     sceneImported = 1;
     groupCount = 0;
     for (const std::string& note : scene.notes)
-        std::printf("%s \n", note.c_str());
+        report("%s \n", note.c_str());
     int i = 1;
     reservePatches(scene.patchCount() + scene.meshCount());
     auto add = [&](int kind, Object* object, int group) {
@@ -282,7 +282,7 @@ void handOver(Scene& scene, long long startMilliseconds)
             PolygonMesh* mesh = meshObject(m, i);
             released(m);
             if (turnOutwards(*mesh))
-                std::printf("Note: mesh %d (group \"%s\") is closed and its faces point inwards; they are "
+                report("Note: mesh %d (group \"%s\") is closed and its faces point inwards; they are "
                             "turned to point outwards \n", i, groupNames[g]);
             mesh->buildTopology();
             mesh->computeNormals();

@@ -314,14 +314,19 @@ TEST(SidePanelMessages, ApproximatedFaceAndFarPointOfACadFile)
     std::vector<std::string> rows;
     for (int r = 0; r < list->count(); ++r)
         rows.push_back(list->item(r)->text().toStdString());
-    // The far point's warning comes from the hand-over in this process; the
-    // reader's notice is printed by the import's child process, whose lines the
-    // list does not hold yet.
-    ASSERT_GE(rows.size(), 1u) << out;
-    EXPECT_EQ(rows.back(), "Warning: patch " + std::to_string(patchCount) +
-                               ": 1 control points are not finite or beyond 1e+30; the patch is left out of the view");
-    for (const std::string& row : rows)
-        EXPECT_NE(out.find(row + " \n"), std::string::npos) << "not printed as before: " << row;
+    // The reader's notice comes from the import's child process, the far
+    // point's warning from the hand-over in this one; each is printed once.
+    ASSERT_EQ(rows.size(), 2u) << out;
+    EXPECT_EQ(rows[0].rfind("Note: 1 of 2 faces have surfaces without an exact Bezier form", 0), 0u) << rows[0];
+    // The far face's one patch comes last, after the approximated face's pieces.
+    EXPECT_EQ(rows[1], "Warning: patch " + std::to_string(patchCount) +
+                           ": 1 control points are not finite or beyond 1e+30; the patch is left out of the view");
+    for (const std::string& row : rows) {
+        const size_t at = out.find(row + " \n");
+        EXPECT_NE(at, std::string::npos) << "not printed as before: " << row;
+        EXPECT_EQ(out.find(row, at + 1), std::string::npos) << "printed twice: " << row;
+    }
+    EXPECT_EQ(child<QLabel>(w, "statusMessages")->text().toStdString(), "2 messages");
 }
 
 // The table holds one row per shared boundary with the values of the printed

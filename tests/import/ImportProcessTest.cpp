@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "app/OXGLWidget.h"
+#include "base/Messages.h"
+#include "base/Report.h"
 #include "examples/generators/CadModels.h"
 #include "examples/generators/MeshFiles.h"
 #include "import/ImportProcess.h"
@@ -166,6 +168,36 @@ TEST(ImportProcess, HandsBackWhatTheReaderRead)
                 if (g.patches[p].face == g.patches[p - 1].face && g.patches[p].trim)
                     EXPECT_EQ(g.patches[p].trim, g.patches[p - 1].trim);
     }
+}
+
+// The warnings and notices the reader printed in the child join this
+// process's list after the ones it held, printed once (by the child); lines
+// that are not messages are only printed; a failed read adds none.
+TEST(ImportProcess, ReaderMessagesJoinTheListPrintedOnce)
+{
+    takeMessages();
+    testing::internal::CaptureStdout();
+    report("Warning: of this process \n");
+    auto read = [](bool ok) {
+        return [ok](ImportedScene& s, std::string& why) {
+            report("reading.. \n");
+            report("Note: %d of %d faces approximated \nWarning: one left out \n", 1, 2);
+            s.groups.resize(1);
+            why = "Not readable.";
+            return ok;
+        };
+    };
+    ImportedScene scene;
+    std::string reason;
+    EXPECT_TRUE(readInChild(read(true), scene, reason, importLimits())) << reason;
+    EXPECT_FALSE(readInChild(read(false), scene, reason, importLimits()));
+    const std::string out = capturedStdout();
+    const std::vector<std::string> expected = {"Warning: of this process", "Note: 1 of 2 faces approximated",
+                                               "Warning: one left out"};
+    EXPECT_EQ(messages(), expected);
+    const std::string once = "reading.. \nNote: 1 of 2 faces approximated \nWarning: one left out \n";
+    EXPECT_EQ(out, "Warning: of this process \n" + once + once);
+    takeMessages();
 }
 
 // Every way a child can fail comes back as a reason, and this process goes on.
