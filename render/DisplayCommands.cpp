@@ -169,7 +169,11 @@ std::string viewStateText()
         std::snprintf(level, sizeof level, "Level %d  ", lowest);
     else if (lowest >= 0)
         std::snprintf(level, sizeof level, "Levels %d-%d  ", lowest, highest);
-    return level + std::string("Stripes ") + formatSignificant(lineSpacing, ShownDigits, spacing, sizeof spacing);
+    std::string text = level + std::string("Stripes ") + formatSignificant(lineSpacing, ShownDigits, spacing, sizeof spacing);
+    // The whole model's count, as the load's line gives it: a part read in full shows it.
+    if (patchCount > 0)
+        text += "  " + std::to_string(patchCount) + (patchCount == 1 ? " patch" : " patches");
+    return text;
 }
 
 static bool validGroup(int group) { return group >= 0 && group <= groupCount && group < groupCapacity; }

@@ -39,7 +39,7 @@ double finestLineSpacing();
 void setGroupColour(float red, float green, float blue);
 // Reverses every normal of the scene and reapplies the curvature bound.
 void flipAllNormals();
-// The status bar's summary of the view's settings: "Level 3  Stripes 0.25".
+// The status bar's summary of the view's settings and the model: "Level 3  Stripes 0.25  12 patches".
 std::string viewStateText();
 
 // The Parts list's commands on one group g (0 .. groupCount; others are ignored).

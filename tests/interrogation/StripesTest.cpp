@@ -605,7 +605,7 @@ TEST(StripeWindow, DefaultSpacingFollowsTheScenesSize)
         w.openScene(domeOfSize(sizes[k]));
         EXPECT_EQ(lineSpacing, sizes[k] == 1 ? 1.0 : 1024.0);
         EXPECT_EQ(w.window()->findChild<QLabel*>("viewStateLabel")->text().toStdString(),
-                  sizes[k] == 1 ? "Stripes 1" : "Stripes 1024");
+                  sizes[k] == 1 ? "Stripes 1  1 patch" : "Stripes 1024  1 patch");
         w.action("actionHighlight")->trigger();
         lines[k] = stripeChanges(w) / 2;
         EXPECT_GE(lines[k], 20);
@@ -623,7 +623,8 @@ TEST(StripeWindow, DefaultSpacingFollowsTheScenesSize)
     EXPECT_NE(out.find(" (the finest at this zoom) \n"), std::string::npos) << out;
     char spacing[32];
     formatSignificant(lineSpacing, ShownDigits, spacing, sizeof spacing);
-    EXPECT_EQ(w.window()->findChild<QLabel*>("viewStateLabel")->text().toStdString(), std::string("Stripes ") + spacing);
+    EXPECT_EQ(w.window()->findChild<QLabel*>("viewStateLabel")->text().toStdString(),
+              std::string("Stripes ") + spacing + "  1 patch");
 }
 
 // Reflection lines depend on the eye: the frame that a turning or zooming move

@@ -45,6 +45,8 @@ TEST(DetailLevel, FinerThenCoarserReturnsTheSamePicture)
     w.openWithArgs({std::string(ONDRIX_EXAMPLES_DIR) + "/quad_panel_dent.ox"});
     ASSERT_EQ(patchCount, 12);
     EXPECT_EQ(statusOf(w).rfind("Level 5  Stripes ", 0), 0u) << statusOf(w);
+    const std::string count = "  12 patches";
+    EXPECT_EQ(statusOf(w).substr(statusOf(w).size() - count.size()), count) << statusOf(w);
     w.action("actionCurva")->trigger();
     w.view()->makeCurrent();
     turnView(-35, 1, 0, 0);
