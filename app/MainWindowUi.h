@@ -109,6 +109,8 @@ public:
         window->setStatusBar(statusBar);
         viewStateLabel = new QLabel(statusBar);
         viewStateLabel->setObjectName(QStringLiteral("viewStateLabel"));
+        // Its text may be cut in a narrow window rather than widen the window.
+        viewStateLabel->setMinimumWidth(1);
         statusBar->addPermanentWidget(viewStateLabel);
 
         menuBar->addAction(menuMesh->menuAction());
