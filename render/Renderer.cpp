@@ -125,6 +125,12 @@ static bool replayMeasured = false;   // secondsPerTriangle is that of a replay
 
 static bool dragging() { return rotating || zoomStarted || panStarted; }
 
+int recordedPatchesAtMost = 10000;
+static bool listsUsed() { return useDisplayList && patchCount <= recordedPatchesAtMost; }
+// A scene drawn directly draws the random materials of its last rebuild again
+// at every frame.
+static unsigned randomMaterialSeed = 1;
+
 // The rebuild to come changes only strides: what the patches show is as it
 // was, so their recordings of other strides stay good.
 static bool onlyStridesChanged = false;
@@ -183,8 +189,11 @@ static void chooseDetail()
     if (dragging()) {
         // A mesh of many triangles may be slower to draw than to look at: its
         // drag starts at the coarseness its still picture's frame time asks
-        // for, rather than replaying that picture once to find out.
-        if (!dragDrawn && dragCoarsening == 0 && listMeshTriangles > CoarseningWorthTriangles) {
+        // for, rather than replaying that picture once to find out. So do the
+        // patches of a scene drawn directly, whose coarser strides need no
+        // recording.
+        const size_t startCoarse = listsUsed() ? listMeshTriangles : listTriangles;
+        if (!dragDrawn && dragCoarsening == 0 && startCoarse > CoarseningWorthTriangles) {
             const int halvings = dragHalvings(double(listTriangles) * secondsPerTriangle, SlowDragFrameSeconds);
             if (halvings > 0) {
                 dragCoarsening = halvings;
@@ -267,7 +276,8 @@ void drawFrame()
         rotationAngle = 0;
     }
     chooseDetail();
-    const bool replay = !sceneDirty && useDisplayList;
+    // A frame drawn directly costs what the next one will, as a replay does.
+    const bool replay = !sceneDirty || !listsUsed();
     drawScene();
     // The frame's cost includes the rasterization, which the swap would wait for.
     glFinish();
@@ -554,19 +564,31 @@ void drawScene()
     glTranslatef(-sceneCentre[0], -sceneCentre[1], -sceneCentre[2]);
     gridTrianglesDrawn = 0;
     meshTrianglesDrawn = 0;
-    const bool replay = !sceneDirty && useDisplayList;
+    const bool lists = listsUsed();
+    const bool replay = !sceneDirty && lists;
     if (replay) {
         glCallList(sceneList);
     } else {
         legendShown = false;
-        if (!onlyStridesChanged || !useDisplayList) {
+        if (!onlyStridesChanged || !lists) {
             deletePatchRecordings();
-            stridesChosenView = -1;  // the patches may be new ones
+            if (sceneList != 0)
+                glDeleteLists(sceneList, 1);
+            sceneList = 0;
         }
+        // The patches may be new ones; those of a scene drawn directly, which
+        // is drawn anew at each frame, keep their strides for a view.
+        if (!onlyStridesChanged && (lists || sceneDirty))
+            stridesChosenView = -1;
         onlyStridesChanged = false;
-        if (useDisplayList) {
+        chooseStridesAtOnce();
+        if (!lists) {
+            if (sceneDirty)
+                randomMaterialSeed = unsigned(std::rand());
+            std::srand(randomMaterialSeed);
+        }
+        if (lists) {
             recordings.resize(size_t(patchCount) + 1);
-            chooseStridesAtOnce();
             for (int i = 1; i <= patchCount; ++i)
                 if (patchShown(i) && recordable(patches[i]))
                     recordPatch(i);
@@ -578,7 +600,7 @@ void drawScene()
         for (int i = 1; i <= patchCount; ++i) {
             if (!patchShown(i))
                 continue;
-            if (useDisplayList && recordable(patches[i]))
+            if (lists && recordable(patches[i]))
                 replayPatch(i);
             else
                 drawRecordedPart(patches[i]);
@@ -586,7 +608,7 @@ void drawScene()
         // The boundary curves lie on the surfaces, which stepped back behind them.
         if (continuityShown)
             drawContinuity();
-        if (useDisplayList)
+        if (lists)
             glEndList();
         sceneDirty = 0;
         listTriangles = gridTrianglesDrawn;

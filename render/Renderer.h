@@ -28,6 +28,12 @@ extern long frameCount;  // frames drawFrame has drawn since the program started
 // Patches' drawings recorded into lists of their own (one a patch and stride,
 // kept until what the patches show changes) since the program started.
 extern long patchRecordings;
+// Mesa's software renderer takes longer to record a patch's drawing (some tens
+// of microseconds a list, a quarter of one a triangle) than to draw it, and
+// replays it hardly faster than it draws it: a scene of more patches than this
+// is drawn directly at every frame, which brings its first frame a recording
+// sooner and lets a drag change its detail at no cost.
+extern int recordedPatchesAtMost;
 
 void initRendering();
 // Deletes the scene's and the patches' lists in the current context (before

@@ -377,4 +377,73 @@ TEST(LevelOfDetail, LargeMeshDragStartsCoarse)
     }
 }
 
+// A scene of more patches than are worth recording is drawn directly at every
+// frame: its still picture is the recorded one's, and no patch is recorded.
+// Its drag starts at the coarseness its still frame's time per triangle asks
+// for (set, not measured: eight times the aim, two halvings), as a large
+// mesh's does, with no recording; the release brings the still picture back.
+TEST(LevelOfDetail, SceneDrawnDirectlyDragsCoarseAtOnce)
+{
+    const FixedFrameTimes fixed;
+    WindowFixture w;
+    w.openWithArgs({std::string(ONDRIX_EXAMPLES_DIR) + "/quad_hull_flaw.ox", "-subst", "7"});
+    sceneDirty = 1;
+    const QImage recorded = w.grab().convertToFormat(QImage::Format_RGB32);
+    struct Limit {
+        const int before = recordedPatchesAtMost;
+        ~Limit() { recordedPatchesAtMost = before; }
+    } limit;
+    recordedPatchesAtMost = patchCount - 1;
+    const long recordings = patchRecordings;
+    sceneDirty = 1;
+    const QImage still = w.grab().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(meanDifference(still, recorded), 0.0);
+    ASSERT_GT(gridTrianglesDrawn, 100000u);
+    auto strides = [] {
+        std::vector<int> s;
+        for (int i = 1; i <= patchCount; ++i)
+            s.push_back(static_cast<Bezier*>(patches[i].object)->drawnStride);
+        return s;
+    };
+    const std::vector<int> stillStrides = strides();
+    secondsPerTriangle = 8 * SlowDragFrameSeconds / double(gridTrianglesDrawn);
+    lastReplaySeconds = 0;
+
+    Mouse mouse(w);
+    const QPoint centre = w.view()->rect().center();
+    long frames = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        w.settle();  // before the count
+        frames = frameCount;
+        mouse.press(centre);
+        if (frameCount == frames + 1)
+            break;
+        // A busy server's late exposure drew a frame of its own in between.
+        mouse.release(centre);
+        w.wait();
+    }
+    EXPECT_EQ(frameCount, frames + 1);
+    EXPECT_EQ(dragCoarsening, 2);
+    const std::vector<int> dragStrides = strides();
+    for (int i = 1; i <= patchCount; ++i)
+        EXPECT_EQ(dragStrides[size_t(i - 1)],
+                  std::min(4 * stillStrides[size_t(i - 1)], static_cast<Bezier*>(patches[i].object)->resolution))
+            << "patch " << i;
+    EXPECT_GT(meanDifference(w.grabShown().convertToFormat(QImage::Format_RGB32), still), 0.0);
+
+    mouse.move(centre + QPoint(1, 0));
+    w.settle();
+    mouse.release(centre + QPoint(1, 0));
+    w.wait();
+    EXPECT_EQ(dragCoarsening, 0);
+    const QImage released = w.grabShown().convertToFormat(QImage::Format_RGB32);
+    const std::vector<int> releasedStrides = strides();
+    EXPECT_EQ(patchRecordings, recordings);
+    // The same view recorded afresh.
+    recordedPatchesAtMost = limit.before;
+    sceneDirty = 1;
+    EXPECT_EQ(meanDifference(w.grab().convertToFormat(QImage::Format_RGB32), released), 0.0);
+    EXPECT_EQ(strides(), releasedStrides);
+}
+
 }  // namespace

@@ -251,7 +251,9 @@ TEST(RendererFrame, TransparencyStaysWithTheTransparentSurface)
     }
 }
 
-// Group 10 takes one of the materials 0 .. 9 at random, anew at every rebuild.
+// Group 10 takes one of the materials 0 .. 9 at random, anew at every rebuild,
+// and keeps it in the frames between, also in a scene drawn directly at every
+// frame (one of more patches than are recorded).
 TEST(RendererFrame, RandomGroupDrawsANewMaterialPerRebuild)
 {
     WindowFixture w;
@@ -260,18 +262,27 @@ TEST(RendererFrame, RandomGroupDrawsANewMaterialPerRebuild)
     for (int m = 0; m < 10; ++m)
         ambients.insert({to255(materialTable[m].ambient[0]), to255(materialTable[m].ambient[1]),
                          to255(materialTable[m].ambient[2])});
-    std::set<std::tuple<int, int, int>> seen;
-    for (int frame = 0; frame < 20; ++frame) {
-        sceneDirty = 1;
-        w.grab();
-        auto c = pixelAt(w, 0.3, 0.6);
-        bool known = false;
-        for (const auto& a : ambients)
-            known = known || nearColour(c, std::get<0>(a), std::get<1>(a), std::get<2>(a), 2);
-        EXPECT_TRUE(known) << c.r << " " << c.g << " " << c.b;
-        seen.insert({c.r, c.g, c.b});
+    const int limit = recordedPatchesAtMost;
+    for (int recordedAtMost : {limit, 0}) {
+        SCOPED_TRACE(recordedAtMost);
+        recordedPatchesAtMost = recordedAtMost;
+        std::set<std::tuple<int, int, int>> seen;
+        for (int frame = 0; frame < 20; ++frame) {
+            sceneDirty = 1;
+            w.grab();
+            auto c = pixelAt(w, 0.3, 0.6);
+            bool known = false;
+            for (const auto& a : ambients)
+                known = known || nearColour(c, std::get<0>(a), std::get<1>(a), std::get<2>(a), 2);
+            EXPECT_TRUE(known) << c.r << " " << c.g << " " << c.b;
+            seen.insert({c.r, c.g, c.b});
+            w.grab();
+            auto again = pixelAt(w, 0.3, 0.6);
+            EXPECT_EQ(std::make_tuple(again.r, again.g, again.b), std::make_tuple(c.r, c.g, c.b));
+        }
+        EXPECT_GE(seen.size(), 3u);
     }
-    EXPECT_GE(seen.size(), 3u);
+    recordedPatchesAtMost = limit;
 }
 
 // Zoom, pan and rotation change only matrices: the list is replayed, the mesh is
