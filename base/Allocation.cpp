@@ -120,6 +120,29 @@ int* resizeInts(int* old, size_t count)
 
 void freeArray(void* p) { std::free(p); }
 
+std::shared_ptr<void> mapUntouchedBlock(size_t bytes)
+{
+    // Aligned to a huge page, so that the whole block can be made of them.
+    constexpr size_t Huge = size_t(2) << 20;
+    if (bytes == 0 || bytes > SIZE_MAX - 2 * Huge || beyondMachine(bytes))
+        return nullptr;
+    const size_t length = (bytes + Huge - 1) / Huge * Huge, mapped = length + Huge;
+    void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+    const uintptr_t start = uintptr_t(p), first = (start + Huge - 1) / Huge * Huge;
+    if (first > start)
+        munmap(p, first - start);
+    if (first + length < start + mapped)
+        munmap(reinterpret_cast<void*>(first + length), start + mapped - (first + length));
+    void* block = reinterpret_cast<void*>(first);
+#if defined(MADV_HUGEPAGE)
+    madvise(block, length, MADV_HUGEPAGE);
+#endif
+    madvise(block, length, MADV_DONTFORK);
+    return std::shared_ptr<void>(block, [length](void* q) { munmap(q, length); });
+}
+
 #if defined(__GLIBC__)
 // One allocator arena for the whole program, set before any thread starts.
 // The evaluation's threads are new at every load, and with arenas of their own

@@ -47,11 +47,21 @@ void Object::reportUnviewablePoints(const char* what, const char* effect) const
                     MaxViewCoordinate, effect);
 }
 
+void Bezier::allocateSamples(size_t count)
+{
+    SampleArrays arrays = allocSampleArrays(count);
+    samplePoints = arrays.points;
+    sampleNormals = arrays.normals;
+    sampleCurvatures = arrays.curvatures;
+    sampleOwner = std::move(arrays.owner);
+}
+
 void Bezier::releaseSamples()
 {
-    freeArray(samplePoints);
-    freeArray(sampleNormals);
-    freeArray(sampleCurvatures);
+    SampleArrays arrays{samplePoints, sampleNormals, sampleCurvatures, std::move(sampleOwner)};
+    if (samplePoints)
+        freeSampleArrays(arrays);
+    sampleOwner.reset();
     samplePoints = nullptr;
     sampleNormals = nullptr;
     sampleCurvatures = nullptr;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
+#include <memory>
 
 #include "geometry/Curvature.h"
 #include "geometry/Geometry.h"
@@ -65,6 +67,9 @@ public:
     SamplePoint* samplePoints = nullptr;
     SampleNormal* sampleNormals = nullptr;
     CurvatureRecord* sampleCurvatures = nullptr;
+    // The block the three arrays lie in when the load's evaluation gave them
+    // one (null: they are one allocation of their own, at samplePoints).
+    std::shared_ptr<void> sampleOwner;
 
     // Level of detail: the longest cell edge at each stride 2^j (measured from
     // the samples at the first drawing), and the stride of the last drawing.
@@ -78,6 +83,8 @@ public:
     void release() override;
     // The samples of an earlier evaluation, so that evaluating again replaces them.
     void releaseSamples();
+    // Fresh arrays for `count` samples (allocSampleArrays), replacing none.
+    void allocateSamples(size_t count);
     // The stride for the current view (objects/LevelOfDetail), 1 before evaluation.
     int drawStride();
 

@@ -633,9 +633,7 @@ void QuadBezier::evaluate(int level)
     if (trimRegion)
         rangeBefore = saveCurvatureRange();
     const size_t count = sampleCount();
-    samplePoints = allocSamplePoints(count);
-    sampleNormals = allocSampleNormals(count);
-    sampleCurvatures = reinterpret_cast<CurvatureRecord*>(allocDoubles(checkedProduct(count, 4)));
+    allocateSamples(count);
 
     QuadSampling sampling = prepareQuadSampling(controlPoints, degreeU, degreeV, level);
     sampleGrid(sampling, samplePoints, sampleNormals, sampleCurvatures);

@@ -434,9 +434,7 @@ void TriBezier::evaluate(int level)
     int N = 1 << level;
     resolution = N;
     size_t count = sampleCount(N);
-    samplePoints = allocSamplePoints(count);
-    sampleNormals = allocSampleNormals(count);
-    sampleCurvatures = reinterpret_cast<CurvatureRecord*>(allocDoubles(checkedProduct(count, 4)));
+    allocateSamples(count);
 
     // r * step equals r / N exactly: N is a power of two.
     const double step = 1.0 / N;

@@ -3,16 +3,20 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/Allocation.h"
 #include "base/Fatal.h"
 #include "base/Messages.h"
 #include "base/Report.h"
 #include "geometry/Curvature.h"
+#include "geometry/Samples.h"
 #include "objects/Object.h"
 #include "objects/TriBezier.h"
 #include "scene/SceneStore.h"
@@ -36,11 +40,18 @@ std::condition_variable resultReady;
 thread_local PatchResult* currentResult = nullptr;
 thread_local WorkerState* currentState = nullptr;
 
-void evaluateEntry(int p)
+// Evaluates patch entry p into its piece of the load's block, if it has one.
+void evaluateEntry(int p, SampleStorage& storage)
 {
     // Hidden patches hold points the view cannot show: not evaluated.
-    if (patches[p].kind != 1 && !patches[p].object->hidden)
-        patches[p].object->evaluate(groupLevel[patches[p].group]);
+    if (patches[p].kind == 1 || patches[p].object->hidden)
+        return;
+    // Taken back also when a fatal end unwinds (as it does under a test's catcher).
+    struct Given {
+        explicit Given(SampleStorage& s) { provideSampleStorage(&s); }
+        ~Given() { provideSampleStorage(nullptr); }
+    } given(storage);
+    patches[p].object->evaluate(groupLevel[patches[p].group]);
 }
 
 // A worker whose patch ends the program hands the status over and stops for
@@ -58,6 +69,57 @@ void evaluateEntry(int p)
     resultReady.notify_all();
     for (;;)
         std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+// Samples of patch entry p at `level` as its evaluation allocates them; 0
+// where none can be told beforehand (a level beyond any memory).
+size_t samplesOf(int p, int level)
+{
+    if (level < 0)
+        level = 0;
+    if (level > 30)
+        return 0;
+    const size_t N = size_t(1) << level;
+    const int kind = patches[p].kind;
+    return kind == 3 || kind == 9 ? (N + 1) * (N + 2) / 2 : (N + 1) * (N + 1);
+}
+
+// One untouched block for the samples of every patch this evaluation
+// samples, a piece for each (storage[p]): a load's sample arrays cost one
+// mapping instead of an allocation each, and their pages are faulted in by
+// the workers that write them, in huge pages where the system has them. The
+// patches' earlier samples go first, so that an earlier block can go with
+// them. Small scenes, and those whose block cannot be had, allocate patch by
+// patch as before.
+std::vector<SampleStorage> sampleStorage()
+{
+    std::vector<SampleStorage> storage(size_t(patchCount) + 1);
+    std::vector<size_t> bytes(size_t(patchCount) + 1, 0);
+    size_t total = 0;
+    for (int p = 1; p <= patchCount; ++p) {
+        if (patches[p].kind == 1 || patches[p].object->hidden)
+            continue;
+        static_cast<Bezier*>(patches[p].object)->releaseSamples();
+        const size_t count = samplesOf(p, groupLevel[patches[p].group]);
+        const size_t b = count ? sampleArraysBytes(count) : 0;
+        if (b > SIZE_MAX - total)
+            return storage;
+        bytes[size_t(p)] = b;
+        total += b;
+    }
+    constexpr size_t Smallest = size_t(1) << 20;
+    if (total < Smallest)
+        return storage;
+    const std::shared_ptr<void> block = mapUntouchedBlock(total);
+    if (!block)
+        return storage;
+    char* next = static_cast<char*>(block.get());
+    for (int p = 1; p <= patchCount; ++p)
+        if (bytes[size_t(p)]) {
+            storage[size_t(p)] = SampleStorage{next, bytes[size_t(p)], block};
+            next += bytes[size_t(p)];
+        }
+    return storage;
 }
 
 // The first patch whose evaluation ends the program before sampling anything
@@ -80,6 +142,7 @@ void evaluatePatches(int threads)
     const int last = firstEndingPatch() - 1;
     if (threads > last)
         threads = last;
+    std::vector<SampleStorage> storage = sampleStorage();
     int serialFrom = 1;
     if (threads > 1) {
         std::vector<PatchResult> results(size_t(last) + 1);
@@ -105,7 +168,7 @@ void evaluatePatches(int threads)
                     currentResult = &result;
                     captureReports(&result.output);
                     recordCurvatureRangeInto(&result.range);
-                    evaluateEntry(p);
+                    evaluateEntry(p, storage[size_t(p)]);
                     captureReports(nullptr);
                     recordCurvatureRangeInto(nullptr);
                     {
@@ -153,7 +216,7 @@ void evaluatePatches(int threads)
     }
     for (int p = serialFrom; p <= patchCount; ++p) {
         loadGroup = patches[p].group;
-        evaluateEntry(p);
+        evaluateEntry(p, storage[size_t(p)]);
     }
     if (patchCount >= 1)
         loadGroup = patches[patchCount].group;

@@ -15,6 +15,7 @@
 #include "objects/TriBezier.h"
 #include "scene/Loader.h"
 #include "scene/ParallelEvaluation.h"
+#include "scene/RunOptions.h"
 #include "scene/SceneStore.h"
 #include "tests/support/TestSupport.h"
 
@@ -97,6 +98,37 @@ TEST(ParallelEvaluation, SameSamplesRangeAndLinesAsOneThread)
         EXPECT_EQ(parallel.out, serial.out);
         EXPECT_TRUE(parallel.bytes == serial.bytes) << "samples or range differ";
     }
+}
+
+// At level 5 the samples take one block of the load (past a megabyte): the
+// evaluated patches share it, give what one thread gives, and a patch
+// evaluated again on its own gets arrays of its own with the same values.
+TEST(ParallelEvaluation, ALoadsBlockHoldsTheSamePatchesSamples)
+{
+    const std::string path = writeFile(makeTempDir(), "mixed.ox", mixedScene());
+    substLevel = 5;
+    const Load serial = loadWith(path, "1");
+    const Load parallel = loadWith(path, "8");
+    EXPECT_EQ(parallel.out, serial.out);
+    EXPECT_TRUE(parallel.bytes == serial.bytes) << "samples or range differ";
+    std::vector<Bezier*> evaluated;
+    for (int p = 1; p <= patchCount; ++p)
+        if (auto* b = dynamic_cast<Bezier*>(patches[p].object); b && b->evaluated)
+            evaluated.push_back(b);
+    ASSERT_GT(evaluated.size(), 70u);
+    for (Bezier* b : evaluated) {
+        EXPECT_TRUE(b->sampleOwner);
+        EXPECT_EQ(b->sampleOwner.get(), evaluated.front()->sampleOwner.get());
+    }
+    Bezier* again = evaluated[evaluated.size() / 2];
+    const std::string before = sampleBytes();
+    testing::internal::CaptureStdout();
+    again->evaluate(5);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(again->sampleOwner);
+    EXPECT_TRUE(sampleBytes() == before);
+    substLevel = 0;
+    releaseScene();
 }
 
 // The lines before a fatal end and its status are those of one thread: the
