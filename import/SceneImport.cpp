@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
 
 #include "base/Allocation.h"
+#include "base/RangeThreads.h"
 #include "base/RegularFile.h"
 #include "base/Report.h"
 #include "import/CadReader.h"
@@ -152,30 +154,64 @@ QuadBezier* patchObject(const ImportedPatch& p, int patchNumber)
     return q;
 }
 
-// The mesh's tables; its topology and normals are built after.
-PolygonMesh* meshObject(const ImportedMesh& m, int patchNumber)
+// The mesh's tables; its topology and normals are built after. A mesh that is
+// the hand-over's own gives up its corners to the mesh and each of its other
+// tables as soon as it is copied, so that the two are never both held whole.
+PolygonMesh* meshObject(std::vector<double>& positions, std::vector<int>& faceSizes, std::vector<int>& corners,
+                        int patchNumber, bool owned)
 {
     auto* mesh = new PolygonMesh;
+    const int threads = evaluationThreads();
     mesh->patchNumber = patchNumber;
-    mesh->vertexCount = m.vertexCount();
-    mesh->faceCount = m.faceCount();
-    mesh->vertices = allocItems<MeshVertex>(size_t(mesh->vertexCount));
-    mesh->faces = allocItems<Facet>(size_t(mesh->faceCount));
-    for (int v = 0; v < mesh->vertexCount; ++v) {
-        const double* p = &m.positions[size_t(v) * 3];
-        mesh->vertices[v].position = Vec4{p[0], p[1], p[2], 1.0};
-        mesh->extendBox(p[0], p[1], p[2]);
-    }
+    mesh->vertexCount = int(positions.size() / 3);
+    mesh->faceCount = int(faceSizes.size());
+    // Left for the threads that fill them to touch first.
+    mesh->vertices = static_cast<MeshVertex*>(allocBytes(size_t(mesh->vertexCount), sizeof(MeshVertex)));
+    constexpr int Part = 1 << 16;
+    const int vertexParts = (mesh->vertexCount + Part - 1) / Part;
+    runParts(vertexParts, threads, [&](int p) {
+        const int end = std::min(mesh->vertexCount, (p + 1) * Part);
+        for (int v = p * Part; v < end; ++v) {
+            const double* q = &positions[size_t(v) * 3];
+            MeshVertex* vertex = new (mesh->vertices + v) MeshVertex();
+            vertex->position = Vec4{q[0], q[1], q[2], 1.0};
+        }
+    });
+    mesh->extendBoxInParts(mesh->vertexCount, threads);
+    if (owned)
+        std::vector<double>().swap(positions);
     // The faces' corners lie in the mesh's one corner table, face after face.
-    mesh->cornerTable = allocInts(m.corners.size());
-    std::memcpy(mesh->cornerTable, m.corners.data(), sizeof(int) * m.corners.size());
+    if (owned) {
+        mesh->cornerStore.swap(corners);
+        mesh->cornerTable = mesh->cornerStore.data();
+    } else {
+        mesh->cornerTable = allocInts(corners.size());
+        std::memcpy(mesh->cornerTable, corners.data(), sizeof(int) * corners.size());
+    }
+    mesh->faces = static_cast<Facet*>(allocBytes(size_t(mesh->faceCount), sizeof(Facet)));
     size_t next = 0;
     for (int f = 0; f < mesh->faceCount; ++f) {
-        Facet& face = mesh->faces[f];
-        face.cornerCount = m.faceSizes[size_t(f)];
-        face.corners = mesh->cornerTable + next;
-        next += size_t(face.cornerCount);
+        Facet* face = new (mesh->faces + f) Facet();
+        face->cornerCount = faceSizes[size_t(f)];
+        face->corners = mesh->cornerTable + next;
+        next += size_t(face->cornerCount);
     }
+    if (owned)
+        std::vector<int>().swap(faceSizes);
+    return mesh;
+}
+
+// Not owned: the tables are only read.
+PolygonMesh* meshObject(const ImportedMesh& m, int patchNumber)
+{
+    auto& tables = const_cast<ImportedMesh&>(m);
+    return meshObject(tables.positions, tables.faceSizes, tables.corners, patchNumber, false);
+}
+
+PolygonMesh* meshObject(ImportedMesh& m, int patchNumber)
+{
+    PolygonMesh* mesh = meshObject(m.positions, m.faceSizes, m.corners, patchNumber, true);
+    m = ImportedMesh();
     return mesh;
 }
 
@@ -214,6 +250,42 @@ double signedVolume6(const PolygonMesh& m)
     return sum;
 }
 
+// A mixed 64-bit key of a vertex, one of two kinds.
+inline uint64_t edgeKey(uint64_t v, uint64_t kind)
+{
+    uint64_t z = v * 2 + kind + 0x9e3779b97f4a7c15ull;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+}
+
+// False when some edge is surely not run once each way: where every edge (a,
+// b) has its reverse, the sum of key(a, 0) key(b, 1) over the edges equals that
+// of key(b, 0) key(a, 1) (modulo 2^64, whatever the order of the terms). An
+// open mesh is told at once, on the load's threads, without sorting its edges.
+bool mayBeClosed(const PolygonMesh& m)
+{
+    constexpr int Part = 1 << 16;
+    const int parts = (m.faceCount + Part - 1) / Part;
+    std::vector<uint64_t> sums(size_t(parts), 0);
+    runParts(parts, evaluationThreads(), [&](int p) {
+        uint64_t sum = 0;
+        for (int f = p * Part; f < std::min(m.faceCount, (p + 1) * Part); ++f) {
+            const Facet& face = m.faces[f];
+            for (int k = 0; k < face.cornerCount; ++k) {
+                const uint64_t a = unsigned(face.corners[k]);
+                const uint64_t b = unsigned(face.corners[(k + 1) % face.cornerCount]);
+                sum += edgeKey(a, 0) * edgeKey(b, 1) - edgeKey(b, 0) * edgeKey(a, 1);
+            }
+        }
+        sums[size_t(p)] = sum;
+    });
+    uint64_t total = 0;
+    for (uint64_t sum : sums)
+        total += sum;
+    return total == 0;
+}
+
 // Every edge is run once each way: the mesh is closed and its faces agree.
 bool closedAndConsistent(const PolygonMesh& m)
 {
@@ -240,17 +312,12 @@ bool closedAndConsistent(const PolygonMesh& m)
 // corners of every face reversed, before its topology and normals are built.
 bool turnOutwards(PolygonMesh& m)
 {
-    if (signedVolume6(m) >= 0 || !closedAndConsistent(m))
+    if (!mayBeClosed(m) || signedVolume6(m) >= 0 || !closedAndConsistent(m))
         return false;
     for (int f = 0; f < m.faceCount; ++f)
         std::reverse(m.faces[f].corners, m.faces[f].corners + m.faces[f].cornerCount);
     return true;
 }
-
-// A scene that is the hand-over's own has each mesh emptied as soon as the
-// store holds its copy, so that the two are not both held whole.
-void released(const ImportedMesh&) {}
-void released(ImportedMesh& mesh) { mesh = ImportedMesh(); }
 
 template <class Scene>
 void handOver(Scene& scene, long long startMilliseconds)
@@ -280,7 +347,6 @@ void handOver(Scene& scene, long long startMilliseconds)
             add(p.rational ? 8 : 5, patchObject(p, i), g);
         for (auto& m : group.meshes) {
             PolygonMesh* mesh = meshObject(m, i);
-            released(m);
             if (turnOutwards(*mesh))
                 report("Note: mesh %d (group \"%s\") is closed and its faces point inwards; they are "
                             "turned to point outwards \n", i, groupNames[g]);

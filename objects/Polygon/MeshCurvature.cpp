@@ -26,7 +26,7 @@ void addRing(const PolygonMesh& mesh, int vertex, int self, std::vector<int>& ou
 {
     const MeshVertex& v = mesh.vertices[vertex];
     for (int e = 0; e < v.incidenceCount; ++e) {
-        const Facet& face = mesh.faces[v.incidentFaces[e]];
+        const Facet& face = mesh.faces[mesh.incidentFaces(v)[e]];
         for (int k = 0; k < face.cornerCount; ++k) {
             const int c = face.corners[k];
             if (c != self && c != vertex && std::find(out.begin(), out.end(), c) == out.end())

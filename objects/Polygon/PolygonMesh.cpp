@@ -104,7 +104,7 @@ struct FaceReader {
 // before (prev) and after (next) it in the face of each entry, moving along.
 struct FanList {
     int* F;
-    int* C;
+    unsigned char* C;
     int* prev;
     int* next;
     int m;
@@ -492,7 +492,7 @@ namespace {
 
 // A vertex's incidences back in face order (corner order within a face): the
 // order in which a single pass over the faces meets them.
-void sortByFace(int* incidentFaces, int* incidentCorners, int m, std::vector<unsigned long long>& keys)
+void sortByFace(int* incidentFaces, unsigned char* incidentCorners, int m, std::vector<unsigned long long>& keys)
 {
     keys.resize(size_t(m));
     bool sorted = true;
@@ -505,7 +505,7 @@ void sortByFace(int* incidentFaces, int* incidentCorners, int m, std::vector<uns
     std::sort(keys.begin(), keys.end());
     for (int e = 0; e < m; ++e) {
         incidentFaces[e] = int(keys[size_t(e)] >> 32);
-        incidentCorners[e] = int(keys[size_t(e)] & 0xffffffffu);
+        incidentCorners[e] = static_cast<unsigned char>(keys[size_t(e)] & 0xffu);
     }
 }
 
@@ -568,7 +568,7 @@ void PolygonMesh::buildTopology(int threads)
         total += partTotal[size_t(p)];
     // Each vertex's part of the two tables, in vertex order.
     incidenceFaceTable = allocInts(total);
-    incidenceCornerTable = allocInts(total);
+    incidenceCornerTable = static_cast<unsigned char*>(allocBytes(total, 1));
     runParts(vertexParts, threads, [&](int p) {
         size_t entries = 0;
         for (int i = partBegin(p, vertexCount); i < partBegin(p + 1, vertexCount); ++i)
@@ -582,8 +582,7 @@ void PolygonMesh::buildTopology(int threads)
         size_t offset = partTotal[size_t(p)];
         for (int i = partBegin(p, vertexCount); i < partBegin(p + 1, vertexCount); ++i) {
             MeshVertex& v = vertices[i];
-            v.incidentFaces = incidenceFaceTable + offset;
-            v.incidentCorners = incidenceCornerTable + offset;
+            v.firstIncidence = int(offset);
             offset += size_t(v.incidenceCount);
             v.incidenceCount = 0;
         }
@@ -594,8 +593,8 @@ void PolygonMesh::buildTopology(int threads)
             for (int j = 0; j < face.cornerCount; ++j) {
                 MeshVertex& v = vertices[face.corners[j]];
                 const int e = __atomic_fetch_add(&v.incidenceCount, 1, __ATOMIC_RELAXED);
-                v.incidentFaces[e] = f;
-                v.incidentCorners[e] = j;
+                incidenceFaceTable[v.firstIncidence + e] = f;
+                incidenceCornerTable[v.firstIncidence + e] = static_cast<unsigned char>(j);
             }
         }
     });
@@ -614,19 +613,21 @@ void PolygonMesh::buildTopology(int threads)
         for (int i = partBegin(p, vertexCount); i < partBegin(p + 1, vertexCount); ++i) {
             MeshVertex& v = vertices[i];
             const int m = v.incidenceCount;
-            sortByFace(v.incidentFaces, v.incidentCorners, m, keys);
+            int* incidentFaces = incidenceFaceTable + v.firstIncidence;
+            unsigned char* incidentCorners = incidenceCornerTable + v.firstIncidence;
+            sortByFace(incidentFaces, incidentCorners, m, keys);
             if (prev.size() < size_t(m)) {
                 prev.resize(size_t(m));
                 next.resize(size_t(m));
             }
             for (int e = 0; e < m; ++e) {
-                const Facet& face = faces[v.incidentFaces[e]];
+                const Facet& face = faces[incidentFaces[e]];
                 const int n = face.cornerCount;
-                const int c = v.incidentCorners[e];
+                const int c = incidentCorners[e];
                 prev[size_t(e)] = face.corners[c == 0 ? n - 1 : c - 1];
                 next[size_t(e)] = face.corners[c + 1 == n ? 0 : c + 1];
             }
-            FanList list{v.incidentFaces, v.incidentCorners, prev.data(), next.data(), m};
+            FanList list{incidentFaces, incidentCorners, prev.data(), next.data(), m};
             int broken = 0;
             if (m <= ShortFan) {
                 ScanFinder scan;
@@ -666,66 +667,58 @@ void PolygonMesh::buildTopology(int threads)
                 brokenCount == 1 ? "vertex" : "vertices", at.c_str(), brokenCount > int(first.size()) ? ", ..." : "");
 }
 
+Vec4 PolygonMesh::faceCross(int f) const
+{
+    const Facet& face = faces[f];
+    const Vec4& v0 = vertices[face.corners[0]].position;
+    const Vec4& v1 = vertices[face.corners[1]].position;
+    const Vec4& v2 = vertices[face.corners[2]].position;
+    Vec4 a, b, n;
+    pointDifference(&v2, &v1, &a);
+    pointDifference(&v0, &v1, &b);
+    cross(&a, &b, &n);
+    return Vec4{n.x, n.y, n.z, 0};
+}
+
+Vec4 PolygonMesh::faceNormal(int f) const
+{
+    const double sign = normalFlipped ? -1 : 1;
+    if (faces[f].cornerCount < 3)
+        return Vec4{sign, 0, 0, 0};
+    Vec4 n = faceCross(f);
+    normalize(&n);
+    return Vec4{sign * n.x, sign * n.y, sign * n.z, 0};
+}
+
 void PolygonMesh::computeNormals(int threads)
 {
     if (threads <= 0)
         threads = evaluationThreads();
-    // Each face's cross product first (kept in its normal until the vertices
-    // have summed it), then each vertex sums those of its faces in face order,
-    // as one pass over the faces adds them: the same sums to the bit.
-    runParts(partsOf(faceCount), threads, [&](int p) {
-        for (int f = partBegin(p, faceCount); f < partBegin(p + 1, faceCount); ++f) {
-            Facet& face = faces[f];
-            if (face.cornerCount < 3) {
-                face.normal[0] = 1;
-                face.normal[1] = 0;
-                face.normal[2] = 0;
-                continue;
-            }
-            const Vec4& v0 = vertices[face.corners[0]].position;
-            const Vec4& v1 = vertices[face.corners[1]].position;
-            const Vec4& v2 = vertices[face.corners[2]].position;
-            Vec4 a, b, n;
-            pointDifference(&v2, &v1, &a);
-            pointDifference(&v0, &v1, &b);
-            cross(&a, &b, &n);
-            face.normal[0] = n.x;
-            face.normal[1] = n.y;
-            face.normal[2] = n.z;
-        }
-    });
+    // Each vertex sums the cross products of its faces in face order, as one
+    // pass over the faces adds them: the same sums to the bit. A face's cross
+    // product is made again at each of its corners rather than kept for every
+    // face.
     runParts(partsOf(vertexCount), threads, [&](int p) {
         std::vector<unsigned long long> keys;
         for (int i = partBegin(p, vertexCount); i < partBegin(p + 1, vertexCount); ++i) {
             MeshVertex& v = vertices[i];
             const int m = v.incidenceCount;
+            const int* incident = incidentFaces(v);
             keys.resize(size_t(m));
             for (int e = 0; e < m; ++e)
-                keys[size_t(e)] = static_cast<unsigned long long>(unsigned(v.incidentFaces[e]));
+                keys[size_t(e)] = static_cast<unsigned long long>(unsigned(incident[e]));
             std::sort(keys.begin(), keys.end());
             Vec4 sum{0, 0, 0, 0};
             for (unsigned long long f : keys) {
-                const Facet& face = faces[f];
-                if (face.cornerCount < 3)
+                if (faces[f].cornerCount < 3)
                     continue;
-                sum.x += face.normal[0];
-                sum.y += face.normal[1];
-                sum.z += face.normal[2];
+                const Vec4 n = faceCross(int(f));
+                sum.x += n.x;
+                sum.y += n.y;
+                sum.z += n.z;
             }
             normalize(&sum);
             v.normal = sum;
-        }
-    });
-    runParts(partsOf(faceCount), threads, [&](int p) {
-        for (int f = partBegin(p, faceCount); f < partBegin(p + 1, faceCount); ++f) {
-            Facet& face = faces[f];
-            if (face.cornerCount < 3)
-                continue;
-            Vec4 n{face.normal[0], face.normal[1], face.normal[2], 0};
-            normalize(&n);
-            face.normal[0] = n.x;
-            face.normal[1] = n.y;
-            face.normal[2] = n.z;
         }
     });
 }
@@ -778,9 +771,6 @@ void PolygonMesh::flipNormal()
         n.y = -n.y;
         n.z = -n.z;
     }
-    for (int f = 0; f < faceCount; ++f)
-        for (double& c : faces[f].normal)
-            c = -c;
     normalFlipped = !normalFlipped;
 }
 
@@ -788,7 +778,9 @@ void PolygonMesh::release()
 {
     freeArray(vertices);
     freeArray(faces);
-    freeArray(cornerTable);
+    if (cornerTable != cornerStore.data())
+        freeArray(cornerTable);
+    std::vector<int>().swap(cornerStore);
     freeArray(incidenceFaceTable);
     freeArray(incidenceCornerTable);
     freeArray(vertexCurvatures);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <vector>
 
 #include "objects/Object.h"
 #include "objects/Polygon/MeshDetail.h"
@@ -8,21 +9,20 @@
 constexpr int MaxSide = 50;  // corners per face (MAXSIDE)
 
 // Incidence lists and corner lists are parts of tables that the mesh owns, sized
-// to what the faces really have.
+// to what the faces really have. Kept small: a mesh of millions of vertices
+// holds these once each.
 struct MeshVertex {
     Vec4 position{0, 0, 0, 1};  // w = 1
     Vec4 normal{0, 0, 0, 0};    // unit vertex normal
     int incidenceCount = 0;
-    int* incidentFaces = nullptr;    // face of each incidence
-    int* incidentCorners = nullptr;  // this vertex's corner position in that face
-    int boundary = 0;  // the incident faces do not close into one fan
-    int hasFaces = 0;
+    int firstIncidence = 0;  // its incidences' place in the mesh's incidence tables
+    unsigned char boundary = 0;  // the incident faces do not close into one fan
+    unsigned char hasFaces = 0;
 };
 
 struct Facet {
-    int cornerCount = 0;     // 0 .. MaxSide
     int* corners = nullptr;  // vertex indices; their order is the face's orientation
-    double normal[3] = {1, 0, 0};
+    int cornerCount = 0;     // 0 .. MaxSide
 };
 
 // Polygon mesh (kind 1): faces of up to MaxSide corners with incidence fans and normals.
@@ -45,10 +45,19 @@ public:
     // The drawing recorded last has another detail than the current frame wants.
     bool detailChanged();
     // The tables behind the lists: every face's corners, face after face, and
-    // every vertex's incidences, vertex after vertex.
+    // every vertex's incidences, vertex after vertex (the face of each, and
+    // the vertex's corner position in that face).
     int* cornerTable = nullptr;
+    // The corner table when a reader's own table was handed over (cornerTable
+    // then points into it).
+    std::vector<int> cornerStore;
     int* incidenceFaceTable = nullptr;
-    int* incidenceCornerTable = nullptr;
+    unsigned char* incidenceCornerTable = nullptr;
+    const int* incidentFaces(const MeshVertex& v) const { return incidenceFaceTable + v.firstIncidence; }
+    const unsigned char* incidentCorners(const MeshVertex& v) const
+    {
+        return incidenceCornerTable + v.firstIncidence;
+    }
     // Estimated curvature at every vertex (objects/Polygon/MeshCurvature), for
     // the unflipped normals, and the unit direction of the larger principal
     // curvature, three floats a vertex; null until computeCurvatures.
@@ -65,6 +74,13 @@ public:
     // one; the normals are summed over the incidences that buildTopology made.
     void buildTopology(int threads = 0);
     void computeNormals(int threads = 0);
+    // The cross product of face f's edges at its second corner (towards the
+    // third and the first): its normal's direction, unflipped, for a face of
+    // 3 or more corners.
+    Vec4 faceCross(int f) const;
+    // Face f's unit normal as shown (flipped with the mesh), (1, 0, 0) for a face
+    // of fewer than 3 corners; made when asked for, not stored.
+    Vec4 faceNormal(int f) const;
     // The vertices' curvature estimates, after the normals. Not part of the
     // reading: the first use asks for them (ensureMeshCurvatures).
     void computeCurvatures(int threads = 0);

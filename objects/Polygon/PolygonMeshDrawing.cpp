@@ -169,13 +169,16 @@ void PolygonMesh::drawSurface(bool smooth)
         normals.clear();
         for (int f = 0; f < faceCount; ++f) {
             const Facet& face = faces[f];
+            if (face.cornerCount < 3)
+                continue;
             for (int k = 0; k < face.cornerCount; ++k)
                 c[k] = corner(face, k, reversed);
+            const Vec4 n = faceNormal(f);
             for (int i = 0; i + 2 < face.cornerCount; ++i)
                 for (unsigned v : {c[i + 1], c[i + 2], c[0]}) {
                     const Vec4& p = vertices[v].position;
                     put3(positions, p.x, p.y, p.z);
-                    put3(normals, face.normal[0], face.normal[1], face.normal[2]);
+                    put3(normals, n.x, n.y, n.z);
                 }
         }
         glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);

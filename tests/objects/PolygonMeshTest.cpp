@@ -80,12 +80,14 @@ std::string triangleFan(int count)
 bool isClosedFan(const PolygonMesh& m, int vi)
 {
     const MeshVertex& v = m.vertices[vi];
+    const int* faces = m.incidentFaces(v);
+    const unsigned char* corners = m.incidentCorners(v);
     for (int e = 0; e < v.incidenceCount; ++e) {
-        const Facet& f = m.faces[v.incidentFaces[e]];
-        int prev = f.corners[(v.incidentCorners[e] + f.cornerCount - 1) % f.cornerCount];
+        const Facet& f = m.faces[faces[e]];
+        int prev = f.corners[(corners[e] + f.cornerCount - 1) % f.cornerCount];
         int n = (e + 1) % v.incidenceCount;
-        const Facet& g = m.faces[v.incidentFaces[n]];
-        int next = g.corners[(v.incidentCorners[n] + 1) % g.cornerCount];
+        const Facet& g = m.faces[faces[n]];
+        int next = g.corners[(corners[n] + 1) % g.cornerCount];
         if (next != prev)
             return false;
     }
@@ -103,7 +105,7 @@ TEST(PolygonMesh, ClosedTetrahedronHasClosedFansAndOutwardNormals)
         EXPECT_TRUE(isClosedFan(m, v)) << v;
     }
     // Face 0 (0 2 1) lies in z = 0 and faces away from the solid.
-    EXPECT_DOUBLE_EQ(m.faces[0].normal[2], -1);
+    EXPECT_DOUBLE_EQ(m.faceNormal(0).z, -1);
     // Vertex 3 sits on top: its normal points up and outwards.
     EXPECT_GT(m.vertices[3].normal.z, 0);
     EXPECT_NEAR(vectorLength(&m.vertices[3].normal), 1, 1e-15);
@@ -163,14 +165,14 @@ TEST(PolygonMesh, IncidenceListsAreSizedToTheirEntries)
         EXPECT_EQ(centre.incidenceCount, fan);
         EXPECT_EQ(centre.boundary, 0);
         EXPECT_TRUE(isClosedFan(m, 0)) << fan;
-        std::set<int> faces(centre.incidentFaces, centre.incidentFaces + centre.incidenceCount);
+        std::set<int> faces(m.incidentFaces(centre), m.incidentFaces(centre) + centre.incidenceCount);
         EXPECT_EQ(int(faces.size()), fan);  // every entry kept
         // The lists lie one after another in the mesh's tables, each exactly as
         // long as its vertex has incidences.
         const int* next = m.incidenceFaceTable;
         for (int v = 0; v < m.vertexCount; ++v) {
-            EXPECT_EQ(m.vertices[v].incidentFaces, next) << fan << " vertex " << v;
-            EXPECT_EQ(m.vertices[v].incidentCorners - m.incidenceCornerTable, next - m.incidenceFaceTable);
+            EXPECT_EQ(m.incidentFaces(m.vertices[v]), next) << fan << " vertex " << v;
+            EXPECT_EQ(m.incidentCorners(m.vertices[v]) - m.incidenceCornerTable, next - m.incidenceFaceTable);
             next += m.vertices[v].incidenceCount;
         }
         EXPECT_EQ(next - m.incidenceFaceTable, 3 * fan);
@@ -271,8 +273,9 @@ TEST(PolygonMesh, FanOrderIsThatOfTheLinearSearch)
             const MeshVertex& got = r.mesh->vertices[v];
             ASSERT_EQ(got.incidenceCount, int(expected.entries.size()));
             for (int e = 0; e < got.incidenceCount; ++e) {
-                EXPECT_EQ(got.incidentFaces[e], expected.entries[size_t(e)].first) << round << " " << v << " " << e;
-                EXPECT_EQ(got.incidentCorners[e], expected.entries[size_t(e)].second) << round << " " << v;
+                EXPECT_EQ(r.mesh->incidentFaces(got)[e], expected.entries[size_t(e)].first)
+                    << round << " " << v << " " << e;
+                EXPECT_EQ(r.mesh->incidentCorners(got)[e], expected.entries[size_t(e)].second) << round << " " << v;
             }
             EXPECT_EQ(got.boundary, expected.boundary) << round << " vertex " << v;
             broken += expected.warnings > 0 ? 1 : 0;
@@ -310,9 +313,9 @@ TEST(PolygonMesh, DegenerateFacesAndUnusedVertices)
     auto r = readMesh("4 3\n0 0 0\n1 0 0\n0 1 0\n5 5 5\n1 0\n2 0 1\n0\n");
     const PolygonMesh& m = *r.mesh;
     for (int f = 0; f < 3; ++f) {
-        EXPECT_EQ(m.faces[f].normal[0], 1);
-        EXPECT_EQ(m.faces[f].normal[1], 0);
-        EXPECT_EQ(m.faces[f].normal[2], 0);
+        EXPECT_EQ(m.faceNormal(f).x, 1);
+        EXPECT_EQ(m.faceNormal(f).y, 0);
+        EXPECT_EQ(m.faceNormal(f).z, 0);
     }
     EXPECT_EQ(m.faces[2].cornerCount, 0);
     for (int v = 0; v < 4; ++v) {
@@ -461,16 +464,16 @@ TEST(PolygonMesh, FlippingTwiceRestoresEverything)
     auto r = readMesh(Tetrahedron);
     PolygonMesh& m = *r.mesh;
     Vec4 vertexNormal = m.vertices[3].normal;
-    double faceNormal = m.faces[1].normal[1];
+    double faceNormal = m.faceNormal(1).y;
     m.flipNormal();
     EXPECT_EQ(m.normalFlipped, 1);
     EXPECT_EQ(m.vertices[3].normal.z, -vertexNormal.z);
-    EXPECT_EQ(m.faces[1].normal[1], -faceNormal);
+    EXPECT_EQ(m.faceNormal(1).y, -faceNormal);
     m.flipNormal();
     EXPECT_EQ(m.normalFlipped, 0);
     EXPECT_EQ(m.vertices[3].normal.x, vertexNormal.x);
     EXPECT_EQ(m.vertices[3].normal.z, vertexNormal.z);
-    EXPECT_EQ(m.faces[1].normal[1], faceNormal);
+    EXPECT_EQ(m.faceNormal(1).y, faceNormal);
     m.release();
     EXPECT_EQ(m.vertices, nullptr);
     EXPECT_EQ(m.faces, nullptr);
@@ -561,11 +564,12 @@ std::vector<std::string> readEverything(const std::string& path, const char* thr
         add("v %a %a %a %a n %a %a %a b %d %d", v.position.x, v.position.y, v.position.z, v.position.w, v.normal.x,
             v.normal.y, v.normal.z, v.boundary, v.hasFaces);
         for (int e = 0; e < v.incidenceCount; ++e)
-            add(" %d %d", v.incidentFaces[e], v.incidentCorners[e]);
+            add(" %d %d", m.incidentFaces(v)[e], m.incidentCorners(v)[e]);
     }
     for (int f = 0; f < m.faceCount; ++f) {
         const Facet& face = m.faces[f];
-        add("f %d n %a %a %a", face.cornerCount, face.normal[0], face.normal[1], face.normal[2]);
+        const Vec4 n = m.faceNormal(f);
+        add("f %d n %a %a %a", face.cornerCount, n.x, n.y, n.z);
         for (int k = 0; k < face.cornerCount; ++k)
             add(" %d", face.corners[k]);
     }
