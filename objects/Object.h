@@ -9,6 +9,8 @@
 #include "geometry/Samples.h"
 #include "interrogation/SurfaceField.h"
 
+struct SurfaceBatch;
+
 // Abstract root of every patch. The nine virtual operations keep this slot order.
 class Object {
 public:
@@ -87,6 +89,9 @@ public:
     void allocateSamples(size_t count);
     // The stride for the current view (objects/LevelOfDetail), 1 before evaluation.
     int drawStride();
+    // Adds what drawSurface draws to a batch drawn later; false, adding
+    // nothing, when the surface is not drawn from its grid (a trimmed face).
+    virtual bool addSurface(SurfaceBatch&) { return false; }
 
 protected:
     // Reads `count` points of three reals (four when `rational`: homogeneous x y z w;

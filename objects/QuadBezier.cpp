@@ -681,6 +681,17 @@ void QuadBezier::drawSurface(bool smooth)
     glPopAttrib();
 }
 
+bool QuadBezier::addSurface(SurfaceBatch& batch)
+{
+    if (!evaluated)
+        return true;
+    if (sampleTrim)
+        return false;
+    drawnStride = drawStride();
+    addGridSurface(gridOfSamples(), drawnStride, normalFlipped, batch);
+    return true;
+}
+
 void QuadBezier::drawMesh()
 {
     if (pointCount <= 0 || degreeU < 1 || degreeV < 1)

@@ -120,6 +120,7 @@ public:
     int read(std::FILE* stream, bool square, bool rational, bool withNormalPatch);
 
     void drawSurface(bool smooth) override;
+    bool addSurface(SurfaceBatch& batch) override;
     void drawMesh() override;
     void drawCurvature(int kind) override;
     void gatherField(const SurfaceField& field, FieldMesh& out) override;

@@ -184,6 +184,32 @@ void drawGridSurface(const SampleGrid& g, int k, bool flipped)
         glNormal3fv(normals.data() + 3 * size_t(triangles.back()));
 }
 
+void addGridSurface(const SampleGrid& g, int k, bool flipped, SurfaceBatch& batch)
+{
+    const unsigned first = unsigned(batch.vertices());
+    const size_t n = vertexCount(g.triangular, g.N / k);
+    batch.positions.resize(batch.positions.size() + 3 * n);
+    batch.normals.resize(batch.normals.size() + 3 * n);
+    forEachVertex(g, k, [&](unsigned v, size_t i) {
+        put3(batch.positions, first + v, g.points[i].x, g.points[i].y, g.points[i].z);
+        put3(batch.normals, first + v, g.normals[i].x, g.normals[i].y, g.normals[i].z);
+    });
+    for (unsigned v : cachedTriangles(g.triangular, g.N / k, flipped))
+        batch.indices.push_back(first + v);
+}
+
+void drawSurfaceBatch(SurfaceBatch& batch)
+{
+    if (!batch.indices.empty()) {
+        drawTriangles({batch.positions.data(), batch.normals.data(), nullptr, nullptr, batch.indices.data(),
+                       batch.indices.size()});
+        glNormal3fv(batch.normals.data() + 3 * size_t(batch.indices.back()));
+    }
+    batch.positions.clear();
+    batch.normals.clear();
+    batch.indices.clear();
+}
+
 void gatherGridField(const SampleGrid& g, int k, bool flipped, const SurfaceField& field, FieldMesh& out)
 {
     out.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "geometry/Curvature.h"
 #include "geometry/Geometry.h"
@@ -32,6 +33,17 @@ extern size_t meshTrianglesDrawn;
 
 // Lit surface with the sample normals; corner order reversed when `flipped`.
 void drawGridSurface(const SampleGrid& grid, int stride, bool flipped);
+// The lit surfaces of many patches in one call: each grid's triangles as
+// drawGridSurface draws them, in the same order, so the picture is the same
+// with a fraction of the calls (a call costs microseconds in Mesa).
+struct SurfaceBatch {
+    std::vector<float> positions, normals;  // 3 per vertex
+    std::vector<unsigned> indices;
+    size_t vertices() const { return positions.size() / 3; }
+};
+void addGridSurface(const SampleGrid& grid, int stride, bool flipped, SurfaceBatch& batch);
+// Draws the batch's triangles (counted in gridTrianglesDrawn) and empties it.
+void drawSurfaceBatch(SurfaceBatch& batch);
 // Unlit, one colour per sample from its value of `kind` (negated when asked).
 void drawGridCurvature(const SampleGrid& grid, int stride, int kind, bool negate);
 // One line per sample along its normal (Needles.h gives the rule).

@@ -490,6 +490,15 @@ void TriBezier::drawSurface(bool smooth)
     glPopAttrib();
 }
 
+bool TriBezier::addSurface(SurfaceBatch& batch)
+{
+    if (evaluated) {
+        drawnStride = drawStride();
+        addGridSurface(gridOfSamples(), drawnStride, normalFlipped, batch);
+    }
+    return true;
+}
+
 void TriBezier::drawMesh()
 {
     if (pointCount <= 0)

@@ -68,6 +68,7 @@ public:
     bool degreeTooHigh() const { return degree > MaxTriDegree || (hasNormalPatch && normalDegree > MaxTriDegree); }
 
     void drawSurface(bool smooth) override;
+    bool addSurface(SurfaceBatch& batch) override;
     void drawMesh() override;
     void drawCurvature(int kind) override;
     void gatherField(const SurfaceField& field, FieldMesh& out) override;

@@ -438,6 +438,59 @@ void drawRecordedPart(const PatchEntry& entry)
         drawStripes(entry, 0);
 }
 
+// A patch that shows its shaded surface alone, in its group's colour: drawn
+// directly, it joins the batch of the patches of its group before it.
+bool batchable(const PatchEntry& entry)
+{
+    if (entry.kind == 1)
+        return false;
+    const PatchShows s = patchShows(entry);
+    const int m = groupMaterial[entry.group];
+    return s.surface && !s.curva && !s.needles && !s.highlight && !s.refline && !s.net && !s.analysis &&
+           m != TransparentMaterial && m != RandomMaterial;
+}
+
+// Large enough that the calls cost little beside the triangles, small enough to
+// stay in the caches.
+constexpr size_t BatchVertices = 1 << 16;
+SurfaceBatch surfaceBatch;
+int batchGroup = -1;  // the group of the patches in it
+
+// Draws the batch as drawRecordedPart draws each of its patches.
+void drawBatch()
+{
+    if (surfaceBatch.indices.empty())
+        return;
+    const int g = batchGroup;
+    startPatchState();
+    applyColourMaterial(groupColour[g][0], groupColour[g][1], groupColour[g][2]);
+    glPushAttrib(GL_LIGHTING_BIT);
+    if (!testGroupFlag(g, SmoothShading))
+        glShadeModel(GL_FLAT);
+    drawSurfaceBatch(surfaceBatch);
+    glPopAttrib();
+    startPatchState();
+}
+
+// Draws patch i, a part of the scene drawn directly.
+void drawDirectly(int i)
+{
+    const PatchEntry& entry = patches[size_t(i)];
+    if (batchable(entry)) {
+        if (entry.group != batchGroup) {
+            drawBatch();
+            batchGroup = entry.group;
+        }
+        if (static_cast<Bezier*>(entry.object)->addSurface(surfaceBatch)) {
+            if (surfaceBatch.vertices() >= BatchVertices)
+                drawBatch();
+            return;
+        }
+    }
+    drawBatch();
+    drawRecordedPart(entry);
+}
+
 // The part that depends on the eye, drawn anew every frame: the reflection lines.
 void drawViewPart(const PatchEntry& entry)
 {
@@ -602,9 +655,12 @@ void drawScene()
                 continue;
             if (lists && recordable(patches[i]))
                 replayPatch(i);
-            else
+            else if (lists)
                 drawRecordedPart(patches[i]);
+            else
+                drawDirectly(i);
         }
+        drawBatch();
         // The boundary curves lie on the surfaces, which stepped back behind them.
         if (continuityShown)
             drawContinuity();

@@ -251,6 +251,70 @@ TEST(RendererFrame, TransparencyStaysWithTheTransparentSurface)
     }
 }
 
+// A scene drawn directly (one of more patches than are recorded) shows the
+// picture of the same scene recorded, whatever its groups show: the patches of
+// two groups interleaved, of both kinds, in two layers one over the other, shaded
+// smooth or flat, with a net, curvature colours or transparency in one group.
+TEST(RendererFrame, SceneDrawnDirectlyAsRecorded)
+{
+    std::string scene;
+    for (int layer = 0; layer < 2; ++layer)
+        for (int i = 0; i < 6; ++i)
+            for (int j = 0; j < 6; ++j) {
+                scene += (i + j + layer) % 2 ? "group 0 one #3\n" : "group 0 two #4\n";
+                auto point = [&](double u, double v) {
+                    const double x = layer ? v : u, y = layer ? u : v;
+                    const double z = layer ? 0.3 * std::sin(2 * x) : 0.2 * std::cos(3 * y) * x;
+                    return std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z) + "\n";
+                };
+                if ((i + 2 * j) % 5 == 0) {  // a triangular patch of degree 2
+                    scene += "3 2\n" + point(i, j) + point(i + 0.5, j) + point(i + 1, j) + point(i, j + 0.5) +
+                             point(i + 0.5, j + 0.5) + point(i, j + 1);
+                } else {
+                    scene += "5 2 2\n";
+                    for (int a = 0; a <= 2; ++a)
+                        for (int b = 0; b <= 2; ++b)
+                            scene += point(i + 0.5 * a, j + 0.5 * b);
+                }
+            }
+    WindowFixture w;
+    w.openScene(scene);
+    ASSERT_EQ(patchCount, 72);
+    ASSERT_EQ(groupCount, 2);
+    const int limit = recordedPatchesAtMost;
+    const struct {
+        const char* shows;
+        int flag;  // toggled in group 2
+        int material;
+    } table[] = {
+        {"surfaces", 0, -1},
+        {"flat shading", SmoothShading, -1},
+        {"a net", ShowMesh, -1},
+        {"curvature colours", ShowCurva, -1},
+        {"transparency", 0, TransparentMaterial},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.shows);
+        const int material = groupMaterial[2];
+        if (row.flag)
+            toggleGroupFlag(2, row.flag);
+        if (row.material >= 0)
+            groupMaterial[2] = row.material;
+        turnView(30, 1, 1, 0);
+        recordedPatchesAtMost = limit;
+        sceneDirty = 1;
+        const QImage recorded = w.grab().convertToFormat(QImage::Format_RGB32);
+        recordedPatchesAtMost = 0;
+        sceneDirty = 1;
+        const QImage direct = w.grab().convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(direct == recorded);
+        recordedPatchesAtMost = limit;
+        if (row.flag)
+            toggleGroupFlag(2, row.flag);
+        groupMaterial[2] = material;
+    }
+}
+
 // Group 10 takes one of the materials 0 .. 9 at random, anew at every rebuild,
 // and keeps it in the frames between, also in a scene drawn directly at every
 // frame (one of more patches than are recorded).
