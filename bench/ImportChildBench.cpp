@@ -20,6 +20,7 @@
 
 #include "examples/generators/CadModels.h"
 #include "examples/generators/MeshFiles.h"
+#include "base/Allocation.h"
 #include "import/SceneImport.h"
 #include "scene/SceneStore.h"
 
@@ -41,8 +42,9 @@ struct Run {
     double read = 0, open = 0;
 };
 
-// One open: the read (in the child or here), then the hand-over; standard
-// output (the load's lines) to /dev/null meanwhile.
+// One open as the program opens a file (app/SceneOpen): the read (in the
+// child or here), the hand-over, then the read's data freed and given back to
+// the system; standard output (the load's lines) to /dev/null meanwhile.
 Run openOnce(const std::string& path, ImportFormat format, bool inChild)
 {
     std::fflush(stdout);
@@ -58,6 +60,8 @@ Run openOnce(const std::string& path, ImportFormat format, bool inChild)
     const double t1 = now();
     if (ok)
         handOverScene(scene, 0);
+    scene = ImportedScene();
+    returnFreedMemory();
     run.read = t1 - t0;
     run.open = now() - t0;
     std::fflush(stdout);

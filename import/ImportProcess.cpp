@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +27,8 @@
 #include <thread>
 
 #include "base/Messages.h"
+#include "base/RangeThreads.h"
+#include "objects/Polygon/PolygonMesh.h"
 #include "scene/MemoryEstimate.h"
 
 #if defined(__has_feature)
@@ -80,6 +83,21 @@ public:
         value(uint64_t(v.size()));
         bytes(v.data(), v.size() * sizeof(T));
     }
+    // An array that stays as it is until the child ends: a large one's pages
+    // go into the pipe as they are (no copy here), and the parent reads them
+    // from there, so nothing may change or free them after this.
+    template <class T>
+    void lasting(const std::vector<T>& v)
+    {
+        value(uint64_t(v.size()));
+        const size_t n = v.size() * sizeof(T);
+        if (n < sizeof buffer / 2) {
+            bytes(v.data(), n);
+            return;
+        }
+        flush();
+        give(v.data(), n);
+    }
     void bytes(const void* data, size_t n)
     {
         if (n >= sizeof buffer / 2) {
@@ -100,6 +118,23 @@ public:
     bool ok = true;
 
 private:
+    void give(const void* data, size_t n)
+    {
+        char* p = static_cast<char*>(const_cast<void*>(data));
+        while (ok && n > 0 && splicing) {
+            struct iovec part {p, n};
+            const ssize_t w = ::vmsplice(fd, &part, 1, 0);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                splicing = false;  // not a pipe, or not on this system: written instead
+                break;
+            }
+            p += w;
+            n -= size_t(w);
+        }
+        put(p, n);
+    }
     void put(const void* data, size_t n)
     {
         const char* p = static_cast<const char*>(data);
@@ -116,9 +151,29 @@ private:
         }
     }
     int fd;
+    bool splicing = true;
     char buffer[1 << 16];
     size_t used = 0;
 };
+
+// Writes to every page of a block of memory on a few threads, so that the
+// system maps them at once rather than one fault at a time on one thread.
+void touchPages(char* block, size_t bytes)
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    constexpr size_t PartBytes = size_t(4) << 20;
+    if (bytes < 2 * PartBytes) {
+        for (size_t k = 0; k < bytes; k += page)
+            block[k] = 0;
+        return;
+    }
+    const int parts = int((bytes + PartBytes - 1) / PartBytes);
+    runParts(parts, std::min(8, evaluationThreads()), [&](int p) {
+        const size_t end = std::min(bytes, (size_t(p) + 1) * PartBytes);
+        for (size_t k = size_t(p) * PartBytes; k < end; k += page)
+            block[k] = 0;
+    });
+}
 
 // Reads it in the parent: buffered, arrays straight into their vectors, which
 // grow with the bytes that arrive rather than with the count announced.
@@ -141,20 +196,35 @@ public:
     template <class T>
     bool array(std::vector<T>& v)
     {
+        return array(v, [](const T*, size_t) { return true; });
+    }
+    // The same, with each part checked as it arrives (while it is in the cache).
+    template <class T, class Check>
+    bool array(std::vector<T>& v, const Check& check)
+    {
         uint64_t n = 0;
         if (!value(n) || n > SIZE_MAX / sizeof(T))
             return false;
-        // The room is reserved at once (address space only, until the bytes
-        // arrive), filled in steps as they come.
+        // The room is reserved at once (address space only), its pages taken
+        // a step ahead of the bytes that arrive (on threads: the faults are
+        // most of the cost), and filled in small parts, each zeroed and then
+        // overwritten while it is in the cache.
         constexpr size_t Step = (size_t(64) << 20) / sizeof(T);
+        constexpr size_t Part = (size_t(256) << 10) / sizeof(T);
         if (n > (uint64_t(16) << 30) / sizeof(T))
             return false;
         v.clear();
         v.reserve(size_t(n));
+        size_t touched = 0;
         while (v.size() < n) {
-            const size_t at = v.size(), count = std::min<size_t>(size_t(n) - at, Step);
+            const size_t at = v.size(), count = std::min<size_t>(size_t(n) - at, Part);
+            if (at + count > touched) {
+                const size_t upTo = std::min<size_t>(size_t(n), touched + Step);
+                touchPages(reinterpret_cast<char*>(v.data() + touched), (upTo - touched) * sizeof(T));
+                touched = upTo;
+            }
             v.resize(at + count);
-            if (!bytes(v.data() + at, count * sizeof(T)))
+            if (!bytes(v.data() + at, count * sizeof(T)) || !check(v.data() + at, count))
                 return false;
         }
         return true;
@@ -246,6 +316,29 @@ bool readRuns(StreamReader& in, std::vector<int>& values)
     return true;
 }
 
+// What the hand-over takes for granted of a mesh: faces of 3 .. MaxSide
+// corners that use all of the corners, each a vertex of the mesh.
+bool readMesh(StreamReader& in, ImportedMesh& m)
+{
+    if (!in.array(m.positions) || m.positions.size() % 3 || m.positions.size() / 3 > size_t(INT32_MAX) ||
+        !readRuns(in, m.faceSizes))
+        return false;
+    size_t total = 0;
+    for (const int size : m.faceSizes) {
+        if (size < 3 || size > MaxSide)
+            return false;
+        total += size_t(size);
+    }
+    const unsigned vertices = unsigned(m.positions.size() / 3);
+    auto inside = [vertices](const int* corners, size_t count) {
+        unsigned outside = 0;  // no branch a corner
+        for (size_t k = 0; k < count; ++k)
+            outside |= unsigned(unsigned(corners[k]) >= vertices);
+        return outside == 0;
+    };
+    return in.array(m.corners, inside) && m.corners.size() == total;
+}
+
 void writeScene(StreamWriter& out, const ImportedScene& scene)
 {
     out.value(scene.approximationTolerance);
@@ -261,7 +354,7 @@ void writeScene(StreamWriter& out, const ImportedScene& scene)
             out.value(uint8_t(p.rational));
             out.value(int32_t(p.face));
             out.value(p.window);
-            out.array(p.net);
+            out.lasting(p.net);
             const TrimRegion* trim = p.trim.get();
             if (!trim) {
                 out.value(uint8_t(0));
@@ -279,13 +372,13 @@ void writeScene(StreamWriter& out, const ImportedScene& scene)
             out.value(trim->tolerance);
             out.value(uint64_t(trim->curves.size()));
             for (const auto& curve : trim->curves)
-                out.array(curve);
+                out.lasting(curve);
         }
         out.value(uint64_t(g.meshes.size()));
         for (const ImportedMesh& m : g.meshes) {
-            out.array(m.positions);
+            out.lasting(m.positions);
             writeRuns(out, m.faceSizes);
-            out.array(m.corners);
+            out.lasting(m.corners);
         }
     }
     out.value(uint64_t(scene.faces.size()));
@@ -349,8 +442,7 @@ bool readScene(StreamReader& in, ImportedScene& scene)
             return false;
         for (uint64_t mi = 0; mi < meshes; ++mi) {
             ImportedMesh m;
-            if (!in.array(m.positions) || !readRuns(in, m.faceSizes) || !in.array(m.corners) ||
-                m.positions.size() % 3)
+            if (!readMesh(in, m))
                 return false;
             g.meshes.push_back(std::move(m));
         }
@@ -406,7 +498,9 @@ struct ChildWork {
 void* childRead(void* argument)
 {
     const ChildWork& work = *static_cast<ChildWork*>(argument);
-    ImportedScene scene;
+    // Never freed: its arrays' pages are read from the pipe after the child
+    // has sent them (StreamWriter::lasting), and the child ends then.
+    ImportedScene& scene = *new ImportedScene;
     std::string reason;
     bool ok = false;
     try {
@@ -534,6 +628,20 @@ std::string secondsText(double s)
     return text;
 }
 
+// Children that handed their scene back whole and were still ending (the
+// system freeing their memory) when the read returned: reaped at the next.
+std::vector<pid_t> ending;
+
+void reapEnded()
+{
+    for (const pid_t pid : ending) {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    ending.clear();
+}
+
 }  // namespace
 
 bool readInChild(const ImportRead& read, ImportedScene& scene, std::string& reason, const ImportLimits& limits,
@@ -541,6 +649,7 @@ bool readInChild(const ImportRead& read, ImportedScene& scene, std::string& reas
 {
     if (cancelled)
         *cancelled = false;
+    reapEnded();
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         reason = std::string("No pipe for the reader: ") + std::strerror(errno) + ".";
@@ -594,7 +703,14 @@ bool readInChild(const ImportRead& read, ImportedScene& scene, std::string& reas
     receiver.join();
     ::close(fds[0]);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    if (received.complete) {
+        // All it had to say has arrived: it is not waited for while it ends.
+        kill(pid, SIGKILL);
+        if (waitpid(pid, &status, WNOHANG) != pid)
+            ending.push_back(pid);
+    } else {
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
     }
     if (received.complete) {
         if (!received.ok) {

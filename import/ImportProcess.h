@@ -11,7 +11,9 @@
 // loop for minutes or take all memory on a few hostile bytes; none of that
 // may reach the program, whose heap and scene must stay sound. The child
 // (a fork) reads and converts the file, then hands the plain ImportedScene
-// back through a pipe, as bytes of its vectors; it runs with an address-space
+// back through a pipe, as bytes of its vectors (the large ones as the child's
+// own pages, spliced into the pipe; the parent checks every count and index
+// against what arrives); it runs with an address-space
 // limit, a large stack and a wall-time budget, and is killed when the budget
 // runs out or the caller cancels.
 

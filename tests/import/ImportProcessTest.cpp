@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -167,6 +168,56 @@ TEST(ImportProcess, HandsBackWhatTheReaderRead)
             for (size_t p = 1; p < g.patches.size(); ++p)
                 if (g.patches[p].face == g.patches[p - 1].face && g.patches[p].trim)
                     EXPECT_EQ(g.patches[p].trim, g.patches[p - 1].trim);
+    }
+}
+
+// Arrays large enough to go through the pipe as the child's own pages, in
+// the heap (freed blocks there are reused at once) and mapped on their own:
+// a mesh of triangles and quadrilaterals mixed (face sizes sent as many runs)
+// and a long trim curve come back bit for bit.
+TEST(ImportProcess, HandsBackLargeArraysWhole)
+{
+    for (const int n : {60, 700}) {
+        SCOPED_TRACE(n);
+        ImportedScene sent;
+        sent.groups.resize(1);
+        ImportedMesh& mesh = sent.groups[0].meshes.emplace_back();
+        for (int j = 0; j <= n; ++j)
+            for (int i = 0; i <= n; ++i)
+                mesh.positions.insert(mesh.positions.end(), {i * 0.1, j * 0.1, std::sin(i * 0.37 + j * 0.11)});
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                const int v = j * (n + 1) + i;
+                if ((i + j) % 3) {
+                    mesh.faceSizes.push_back(4);
+                    mesh.corners.insert(mesh.corners.end(), {v, v + 1, v + n + 2, v + n + 1});
+                } else {
+                    mesh.faceSizes.insert(mesh.faceSizes.end(), {3, 3});
+                    mesh.corners.insert(mesh.corners.end(), {v, v + 1, v + n + 2, v, v + n + 2, v + n + 1});
+                }
+            }
+        ImportedPatch& patch = sent.groups[0].patches.emplace_back();
+        patch.degreeU = patch.degreeV = 1;
+        patch.net = {{0, 0, 0, 1}, {0, 1, 0, 1}, {1, 0, 0, 1}, {1, 1, 0, 1}};
+        auto trim = std::make_shared<TrimRegion>();
+        trim->curves.resize(1);
+        for (int k = 0; k <= 100 * n; ++k)
+            trim->curves[0].push_back({0.5 + 0.4 * std::cos(k * 0.01), 0.5 + 0.4 * std::sin(k * 0.01)});
+        patch.trim = trim;
+        ImportedScene back;
+        std::string reason;
+        ASSERT_TRUE(readInChild(
+            [&](ImportedScene& s, std::string&) {
+                s = sent;
+                return true;
+            },
+            back, reason, importLimits()))
+            << reason;
+        EXPECT_TRUE(sameScene(back, sent));
+        ASSERT_EQ(back.groups.size(), 1u);
+        ASSERT_EQ(back.groups[0].patches.size(), 1u);
+        ASSERT_TRUE(back.groups[0].patches[0].trim);
+        EXPECT_EQ(back.groups[0].patches[0].trim->curves[0].size(), trim->curves[0].size());
     }
 }
 
