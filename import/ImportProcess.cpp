@@ -631,9 +631,11 @@ std::string secondsText(double s)
 // Children that handed their scene back whole and were still ending (the
 // system freeing their memory) when the read returned: reaped at the next.
 std::vector<pid_t> ending;
+std::mutex endingLock;
 
 void reapEnded()
 {
+    std::lock_guard<std::mutex> hold(endingLock);
     for (const pid_t pid : ending) {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -706,8 +708,10 @@ bool readInChild(const ImportRead& read, ImportedScene& scene, std::string& reas
     if (received.complete) {
         // All it had to say has arrived: it is not waited for while it ends.
         kill(pid, SIGKILL);
-        if (waitpid(pid, &status, WNOHANG) != pid)
+        if (waitpid(pid, &status, WNOHANG) != pid) {
+            std::lock_guard<std::mutex> hold(endingLock);
             ending.push_back(pid);
+        }
     } else {
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
