@@ -185,6 +185,16 @@ static inline double squareRoot(double x) { return std::sqrt(x); }
 using Pair = CurvatureLanes;  // one sample per lane
 
 static inline Pair squareRoot(Pair x) { return Pair(_mm_sqrt_pd(__m128d(x))); }
+
+using Lanes4 = CurvatureLanes4;
+#pragma GCC diagnostic ignored "-Wpsabi"  // Lanes4 passes by value within this file only
+
+// Two halves: correctly rounded either way, and built without AVX too.
+__attribute__((always_inline)) static inline Lanes4 squareRoot(Lanes4 x)
+{
+    const Pair low = squareRoot(Pair{x[0], x[1]}), high = squareRoot(Pair{x[2], x[3]});
+    return Lanes4{low[0], low[1], high[0], high[1]};
+}
 #endif
 
 template <class T>
@@ -356,6 +366,21 @@ void evaluateCurvatureLanes(const DerivativeLanes& lanes, CurvatureRecord* const
     // max(D, 0) takes 0 for a NaN D, as the comparison does for one sample.
     const Pair root = squareRoot(Pair(_mm_max_pd(__m128d(r.D), _mm_setzero_pd()))) / r.S;
     for (int j = 0; j < 2; ++j)
+        finishSample(r.K[j], r.H[j], root[j], *out[j]);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void evaluateCurvatureLanes4(const DerivativeLanes4& lanes, CurvatureRecord* const out[4])
+{
+    GaussMean<Lanes4> r = gaussMean(&lanes.P.x, &lanes.Pu.x, &lanes.Pv.x, &lanes.Puu.x, &lanes.Puv.x, &lanes.Pvv.x);
+    // D > 0 ? D : 0 lane by lane, a NaN D giving 0 as for one sample.
+    Lanes4 positive;
+    for (int j = 0; j < 4; ++j)
+        positive[j] = r.D[j] > 0 ? r.D[j] : 0.0;
+    const Lanes4 root = squareRoot(positive) / r.S;
+    for (int j = 0; j < 4; ++j)
         finishSample(r.K[j], r.H[j], root[j], *out[j]);
 }
 

@@ -69,6 +69,16 @@ struct DerivativeLanes {
     Vec4Lanes P, Pu, Pv, Puu, Puv, Pvv;
 };
 void evaluateCurvatureLanes(const DerivativeLanes& lanes, CurvatureRecord* const out[2]);
+// Four samples side by side, for the sampling kernels that take four at a
+// time; the same values as four calls of evaluateCurvature, in lane order.
+using CurvatureLanes4 = double __attribute__((vector_size(32)));
+struct Vec4Lanes4 {
+    CurvatureLanes4 x, y, z, w;
+};
+struct DerivativeLanes4 {
+    Vec4Lanes4 P, Pu, Pv, Puu, Puv, Pvv;
+};
+void evaluateCurvatureLanes4(const DerivativeLanes4& lanes, CurvatureRecord* const out[4]);
 #endif
 double det3(double a11, double a12, double a13, double a21, double a22, double a23, double a31, double a32,
             double a33);

@@ -294,6 +294,14 @@ QuadSampling prepareQuadSampling(const Vec4* controlPoints, int d1, int d2, int 
             if (q.basisV[a])
                 bernsteinValues(d2 - a, t, q.basisV[a] + s * size_t(d2 - a + 1));
         }
+        q.basisAcross[a] = nullptr;
+        if (q.basisU[a]) {
+            const size_t terms = size_t(d1 - a + 1);
+            q.basisAcross[a] = allocDoubles(checkedProduct(side, terms));
+            for (size_t s = 0; s < side; ++s)
+                for (size_t i = 0; i < terms; ++i)
+                    q.basisAcross[a][i * side + s] = q.basisU[a][s * terms + i];
+        }
     }
     return q;
 }
@@ -306,7 +314,8 @@ void releaseQuadSampling(QuadSampling& q)
                 freeArray(q.differences[a][b]);
         freeArray(q.basisU[a]);
         freeArray(q.basisV[a]);
-        q.basisU[a] = q.basisV[a] = nullptr;
+        freeArray(q.basisAcross[a]);
+        q.basisU[a] = q.basisV[a] = q.basisAcross[a] = nullptr;
     }
     freeArray(q.net);
     q.net = nullptr;
@@ -540,11 +549,100 @@ void quadSampleFrame(const QuadSampling& q, int s, int t, Vec4* point, Vec4* nor
     finishFrame(q, regular, jet, double(s) / q.N, double(t) / q.N, RangeUse::Track, point, normal, record);
 }
 
+#if defined(__SSE2__)
+namespace {
+
+using Lanes4 = CurvatureLanes4;
+
+inline Lanes4 squareRoot(Lanes4 x)
+{
+    const __m128d low = _mm_sqrt_pd(__m128d{x[0], x[1]}), high = _mm_sqrt_pd(__m128d{x[2], x[3]});
+    return Lanes4{low[0], low[1], high[0], high[1]};
+}
+
+// Samples s ... s + 3 of row t, lane k holding sample s + k: each lane takes
+// the very operations of jetAt, frameOf and evaluateCurvature in their order
+// (the sums across the lanes component by component), so the samples are
+// those of quadSampleFrame bit for bit. False, with nothing written, where a
+// sample has weight 0 or needs the limit path.
+__attribute__((always_inline)) inline bool sampleFour(const QuadSampling& q, const QuadRow& row, int s, int t,
+                                                      SamplePoint* samplePoints, SampleNormal* sampleNormals,
+                                                      CurvatureRecord* sampleCurvatures)
+{
+    const int d1 = q.d1, d2 = q.d2;
+    const size_t side = size_t(q.N) + 1;
+    // The sum of B(d1 - a, i) c[i] over i = 0 ... e, from 0 in this order, per component.
+    auto sum = [&](int a, const Vec4* c, int e, Lanes4* out) {
+        const double* values = q.basisAcross[a] + size_t(s);
+        Lanes4 x{}, y{}, z{}, w{};
+        for (int i = 0; i <= e; ++i, values += side) {
+            Lanes4 b;
+            std::memcpy(&b, values, sizeof b);
+            x += b * c[i].x;
+            y += b * c[i].y;
+            z += b * c[i].z;
+            w += b * c[i].w;
+        }
+        out[0] = x, out[1] = y, out[2] = z, out[3] = w;
+    };
+    // A sum of no net is 0, as jetAt leaves it. (Set lane by lane: an
+    // initialiser of the arrays becomes a slow string store.)
+    auto sumOrZero = [&](int a, int b, int e, Lanes4* out) {
+        if (q.differences[a][b]) {
+            sum(a, row.columns[a][b], e, out);
+            return;
+        }
+        for (int c = 0; c < 4; ++c)
+            out[c] = Lanes4{0.0, 0.0, 0.0, 0.0};
+    };
+    Lanes4 P[4], Pu[4], Pv[4], Puu[4], Puv[4], Pvv[4];
+    sum(0, row.columns[0][0], d1, P);
+    sumOrZero(0, 1, d1, Pv);
+    sumOrZero(0, 2, d1, Pvv);
+    sumOrZero(1, 0, d1 - 1, Pu);
+    sumOrZero(1, 1, d1 - 1, Puv);
+    sumOrZero(2, 0, d1 - 2, Puu);
+    const double fu = d1, fv = d2, fuu = double(d1) * double(d1 - 1), fuv = double(d1) * double(d2),
+                 fvv = double(d2) * double(d2 - 1);
+    for (int c = 0; c < 4; ++c) {
+        Pu[c] = fu * Pu[c];
+        Pv[c] = fv * Pv[c];
+        Puu[c] = fuu * Puu[c];
+        Puv[c] = fuv * Puv[c];
+        Pvv[c] = fvv * Pvv[c];
+    }
+    const Lanes4 w = P[3];
+    Lanes4 n[3];
+    const Lanes4 margin = normalOf(P, Pu, Pv, double(d1), double(d2), q.planeFactor, n);
+    for (int k = 0; k < 4; ++k)
+        if (w[k] == 0.0 || !(margin[k] > 0))
+            return false;
+    const Lanes4 l = squareRoot(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    const Lanes4 nx = n[0] / l, ny = n[1] / l, nz = n[2] / l;
+    const Vec4& o = q.origin.centre;
+    const Lanes4 px = P[0] / w + o.x, py = P[1] / w + o.y, pz = P[2] / w + o.z;
+    auto lanes = [](const Lanes4* v) { return Vec4Lanes4{v[0], v[1], v[2], v[3]}; };
+    const DerivativeLanes4 D{lanes(P), lanes(Pu), lanes(Pv), lanes(Puu), lanes(Puv), lanes(Pvv)};
+    CurvatureRecord* out[4];
+    for (int k = 0; k < 4; ++k)
+        out[k] = sampleCurvatures + size_t(s + k) * side + size_t(t);
+    evaluateCurvatureLanes4(D, out);
+    for (int k = 0; k < 4; ++k) {
+        const size_t i = size_t(s + k) * side + size_t(t);
+        samplePoints[i] = SamplePoint{px[k], py[k], pz[k]};
+        sampleNormals[i] = SampleNormal{nx[k], ny[k], nz[k]};
+    }
+    return true;
+}
+
+}  // namespace
+#endif
+
 // Points, normals and curvatures of all samples, row t (fixed v) by row: the
 // derivative nets reduced along v once a row, then each sample's sums along
-// u. Curvatures two samples at a time where the processor has two-double
-// vectors, an odd last one alone; the same values either way. Built twice
-// (no fused operations in either: the same bits).
+// u, four samples at a time where the processor has vectors of doubles (the
+// rest, and a four that needs the limit path, one by one; the same values
+// either way). Built twice (no fused operations in either: the same bits).
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 __attribute__((target_clones("avx2", "default")))
 #endif
@@ -559,59 +657,26 @@ static void sampleGrid(const QuadSampling& q, SamplePoint* samplePoints, SampleN
     for (int t = 0; t <= N; ++t) {
         basesAt(q, 0, t, basisU, basisV);
         rowAt(q, basisV, &row);
-        auto store = [&](int s, const Vec4& point, const Vec4& normal) {
-            const size_t i = size_t(s) * side + size_t(t);
-            samplePoints[i] = samplePointOf(point);
-            sampleNormals[i] = sampleNormalOf(normal);
-        };
-        auto single = [&](int s, bool regular, const QuadJet& jet) {
-            Vec4 point, normal;
-            finishFrame(q, regular, jet, double(s) / N, double(t) / N, RangeUse::Track, &point, &normal,
-                        sampleCurvatures + size_t(s) * side + size_t(t));
-            store(s, point, normal);
-        };
-        int s = 0;
-#if defined(__SSE2__)
-        for (; s + 1 <= N; s += 2) {
-            QuadJet jets[2];
-            bool regular[2];
-            for (int k = 0; k < 2; ++k) {
-                basesAt(q, s + k, t, basisU, basisV);
-                regular[k] = jetAt(q, row, basisU, jets + k);
-            }
-            auto lanes = [](const Vec4& a, const Vec4& b) {
-                return Vec4Lanes{CurvatureLanes{a.x, b.x}, CurvatureLanes{a.y, b.y}, CurvatureLanes{a.z, b.z},
-                                 CurvatureLanes{a.w, b.w}};
-            };
-            QuadJet &a = jets[0], &b = jets[1];
-            const DerivativeLanes D{lanes(a.P, b.P),     lanes(a.Pu, b.Pu),   lanes(a.Pv, b.Pv),
-                                    lanes(a.Puu, b.Puu), lanes(a.Puv, b.Puv), lanes(a.Pvv, b.Pvv)};
-            // The normals of both, lane by lane as frameOf takes them one by one.
-            CurvatureLanes n[3];
-            const CurvatureLanes margin = normalOf(&D.P.x, &D.Pu.x, &D.Pv.x, q.d1, q.d2, q.planeFactor, n);
-            if (!regular[0] || !regular[1] || !(margin[0] > 0) || !(margin[1] > 0)) {
-                for (int k = 0; k < 2; ++k)
-                    single(s + k, regular[k] && frameOf(q, jets + k), jets[k]);
-                continue;
-            }
-            const CurvatureLanes l =
-                CurvatureLanes(_mm_sqrt_pd(__m128d(n[0] * n[0] + n[1] * n[1] + n[2] * n[2])));
-            const CurvatureLanes nx = n[0] / l, ny = n[1] / l, nz = n[2] / l;
-            a.normal = Vec4{nx[0], ny[0], nz[0], 0.0};
-            b.normal = Vec4{nx[1], ny[1], nz[1], 0.0};
-            CurvatureRecord* const out[2] = {sampleCurvatures + size_t(s) * side + size_t(t),
-                                             sampleCurvatures + size_t(s + 1) * side + size_t(t)};
-            evaluateCurvatureLanes(D, out);
-            store(s, a.point, a.normal);
-            store(s + 1, b.point, b.normal);
-        }
-#endif
-        for (; s <= N; ++s) {
+        auto single = [&](int s) {
             QuadJet jet;
             basesAt(q, s, t, basisU, basisV);
             const bool regular = jetAt(q, row, basisU, &jet) && frameOf(q, &jet);
-            single(s, regular, jet);
-        }
+            Vec4 point, normal;
+            const size_t i = size_t(s) * side + size_t(t);
+            finishFrame(q, regular, jet, double(s) / N, double(t) / N, RangeUse::Track, &point, &normal,
+                        sampleCurvatures + i);
+            samplePoints[i] = samplePointOf(point);
+            sampleNormals[i] = sampleNormalOf(normal);
+        };
+        int s = 0;
+#if defined(__SSE2__)
+        for (; s + 3 <= N; s += 4)
+            if (!sampleFour(q, row, s, t, samplePoints, sampleNormals, sampleCurvatures))
+                for (int k = 0; k < 4; ++k)
+                    single(s + k);
+#endif
+        for (; s <= N; ++s)
+            single(s);
     }
 }
 

@@ -39,6 +39,9 @@ struct QuadSampling {
     // (null for d1 - a < 0); basisV[b] likewise along v.
     double* basisU[3];
     double* basisV[3];
+    // basisU[a] the other way round: B(d1 - a, i; s / N) at i (N + 1) + s, the
+    // values of neighbouring samples side by side (for four at a time).
+    double* basisAcross[3];
 };
 // Ends the program as out of memory when the tables cannot exist.
 QuadSampling prepareQuadSampling(const Vec4* controlPoints, int d1, int d2, int level);

@@ -208,151 +208,155 @@ void triSampleFrame(const TriSampling& q, double t1, double t2, double t3, Vec4*
 #if defined(__SSE2__) && defined(__GNUC__)
 namespace {
 
-// Two samples at once. At low degrees a sample's time went into loop and
-// index overhead, the copy of the net, the divisions of the frame and the
-// scalar curvature, not into the de Casteljau's arithmetic. Here a point is
-// one vector of four doubles (one AVX instruction per operation, two SSE2 ones
-// otherwise), the two samples' nets are interleaved so that one loop runs
-// both, the first level reads the control net in place of a copy, and the
-// curvature takes both samples in vector lanes. Every operation is the one of
-// triSampleFrame, element by element and in its order: the same bits.
-using Quad = double __attribute__((vector_size(32)));
+// Four samples at once, lane k of every vector holding sample k: the de
+// Casteljau levels, the frame and the curvature run component by component
+// across the four (one AVX instruction per operation, two SSE2 ones
+// otherwise), with no regrouping between them; the first level reads the
+// control net in place of a copy. At low degrees a sample's time went into
+// the frame and the curvature, at high ones into the levels. Every operation
+// is the one of triSampleFrame, lane by lane and in its order: the same bits.
+using Lanes4 = CurvatureLanes4;
 
-// Quads pass between functions of this file only, never across its boundary,
+// Lanes4 pass between functions of this file only, never across its boundary,
 // so that their calling convention differs with and without AVX is harmless.
 // (The compiler reports it at the end of the file: the setting stays.)
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-inline Quad loadQuad(const Vec4* p)
+using FourPoint = Lanes4[4];  // x, y, z, w of the four samples' entry of the working net
+
+inline Lanes4 squareRoot(Lanes4 x)
 {
-    Quad q;
-    std::memcpy(&q, p, sizeof q);
-    return q;
+    const __m128d low = _mm_sqrt_pd(__m128d{x[0], x[1]}), high = _mm_sqrt_pd(__m128d{x[2], x[3]});
+    return Lanes4{low[0], low[1], high[0], high[1]};
 }
 
-inline Quad splat(double x) { return Quad{x, x, x, x}; }
+template <class Mask>
+inline bool anyLane(const Mask& mask)
+{
+    return mask[0] || mask[1] || mask[2] || mask[3];
+}
 
-using PairNet = Quad[2];  // entry p of both samples' working nets
-
-// triStep for both samples, reading through `at(position, sample)` and
-// writing W. The first level may read the control net itself.
+// triStep for the four samples, reading component c of entry p through
+// `at(p, c)` and writing W. The first level may read the control net itself.
 template <class Source>
-__attribute__((always_inline)) inline void pairStep(PairNet* W, int L, const Quad t1[2], const Quad t2[2],
-                                                    const Quad t3[2], Source at)
+__attribute__((always_inline)) inline void fourStep(FourPoint* W, int L, Lanes4 t1, Lanes4 t2, Lanes4 t3,
+                                                    Source at)
 {
     // Row k starts at `out` in degree L and at `row` in degree L + 1; row k + 1
     // of degree L + 1 at `next`.
     for (int k = 0, out = 0, row = 0, next = L + 2; k <= L; out += L + 1 - k, row = next, next += L + 1 - k, ++k)
         for (int j = 0; j <= L - k; ++j)
-            for (int s = 0; s < 2; ++s)
-                W[out + j][s] = t1[s] * at(row + j, s) + t2[s] * at(row + j + 1, s) + t3[s] * at(next + j, s);
+            for (int c = 0; c < 4; ++c)
+                W[out + j][c] = t1 * at(row + j, c) + t2 * at(row + j + 1, c) + t3 * at(next + j, c);
 }
 
-using Lanes = CurvatureLanes;
-
-inline Lanes lanesOf(const Quad* q, int component) { return Lanes{q[0][component], q[1][component]}; }
-
-inline Vec4Lanes lanesOf(const Quad q[2])
+// t1 a + t2 b + t3 c per component, as blend.
+__attribute__((always_inline)) inline void blendFour(Lanes4 t1, const FourPoint& a, Lanes4 t2, const FourPoint& b,
+                                                     Lanes4 t3, const FourPoint& c, FourPoint& out)
 {
-    return Vec4Lanes{lanesOf(q, 0), lanesOf(q, 1), lanesOf(q, 2), lanesOf(q, 3)};
+    for (int k = 0; k < 4; ++k)
+        out[k] = t1 * a[k] + t2 * b[k] + t3 * c[k];
 }
 
-// Samples at weights[0] and weights[1]: what triSampleFrame gives them. False
-// (nothing written) where either needs the limit path.
-__attribute__((always_inline)) inline bool samplePair(const TriSampling& q, const double weights[2][3], PairNet* W,
-                                                      Vec4* const points[2], Vec4* const normals[2],
-                                                      CurvatureRecord* const records[2])
+// Samples at weights[0 ... 3]: what triSampleFrame gives them. False (nothing
+// written) where any needs the limit path.
+__attribute__((always_inline)) inline bool sampleFour(const TriSampling& q, const double weights[4][3],
+                                                      FourPoint* W, SamplePoint* points, SampleNormal* normals,
+                                                      CurvatureRecord* records)
 {
     const int n = q.n;
-    const Quad t1[2] = {splat(weights[0][0]), splat(weights[1][0])};
-    const Quad t2[2] = {splat(weights[0][1]), splat(weights[1][1])};
-    const Quad t3[2] = {splat(weights[0][2]), splat(weights[1][2])};
+    const Lanes4 t1{weights[0][0], weights[1][0], weights[2][0], weights[3][0]};
+    const Lanes4 t2{weights[0][1], weights[1][1], weights[2][1], weights[3][1]};
+    const Lanes4 t3{weights[0][2], weights[1][2], weights[2][2], weights[3][2]};
     const Vec4* net = q.net;
-    auto fromNet = [net](int p, int) { return loadQuad(net + p); };
-    auto fromW = [W](int p, int s) { return W[p][s]; };
-    // The last two levels' points of both samples in W (below degree 3 the net itself).
+    auto fromNet = [net](int p, int c) { return (&net[p].x)[c]; };
+    auto fromW = [W](int p, int c) { return W[p][c]; };
+    // The last two levels' points in W (below degree 3 the net itself).
     if (n >= 3) {
-        pairStep(W, n - 1, t1, t2, t3, fromNet);
+        fourStep(W, n - 1, t1, t2, t3, fromNet);
         for (int L = n - 2; L >= 2; --L)
-            pairStep(W, L, t1, t2, t3, fromW);
+            fourStep(W, L, t1, t2, t3, fromW);
     } else {
         for (int p = 0; p < triPointCount(n); ++p)
-            W[p][0] = W[p][1] = loadQuad(net + p);
+            for (int c = 0; c < 4; ++c)
+                W[p][c] = Lanes4{fromNet(p, c), fromNet(p, c), fromNet(p, c), fromNet(p, c)};
     }
-    auto top = [W](int p, int s) { return W[p][s]; };
-    Quad b1[3][2], R[2];
-    for (int s = 0; s < 2; ++s) {
-        if (n == 1) {
-            b1[0][s] = top(0, s), b1[1][s] = top(1, s), b1[2][s] = top(2, s);
-        } else {
-            b1[0][s] = t1[s] * top(0, s) + t2[s] * top(1, s) + t3[s] * top(3, s);
-            b1[1][s] = t1[s] * top(1, s) + t2[s] * top(2, s) + t3[s] * top(4, s);
-            b1[2][s] = t1[s] * top(3, s) + t2[s] * top(4, s) + t3[s] * top(5, s);
-        }
-        R[s] = t1[s] * b1[0][s] + t2[s] * b1[1][s] + t3[s] * b1[2][s];
+    const FourPoint* top = W;
+    FourPoint b1[3], R;
+    if (n == 1) {
+        for (int k = 0; k < 4; ++k)
+            b1[0][k] = top[0][k], b1[1][k] = top[1][k], b1[2][k] = top[2][k];
+    } else {
+        blendFour(t1, top[0], t2, top[1], t3, top[3], b1[0]);
+        blendFour(t1, top[1], t2, top[2], t3, top[4], b1[1]);
+        blendFour(t1, top[3], t2, top[4], t3, top[5], b1[2]);
     }
+    blendFour(t1, b1[0], t2, b1[1], t3, b1[2], R);
 
-    // The frame: Euclidean edges per sample (x / 1 is x: polynomial nets skip
-    // the divisions), then their cross products lane by lane.
-    const Lanes rw = lanesOf(R, 3), aw = lanesOf(b1[0], 3), bw = lanesOf(b1[1], 3), cw = lanesOf(b1[2], 3);
-    const Lanes zero{0.0, 0.0}, one{1.0, 1.0};
-    if (_mm_movemask_pd(__m128d((rw == zero) | (aw == zero) | (bw == zero) | (cw == zero))))
+    // The frame: Euclidean edges (x / 1 is x: polynomial nets skip the divisions).
+    const Lanes4 zero{}, one = zero + 1.0;
+    if (anyLane((R[3] == zero) | (b1[0][3] == zero) | (b1[1][3] == zero) | (b1[2][3] == zero)))
         return false;
-    const bool unit = _mm_movemask_pd(__m128d((rw == one) & (aw == one) & (bw == one) & (cw == one))) == 3;
-    auto euclidean = [unit](const Quad& p) { return unit ? p : p / splat(p[3]); };
-    Quad E1[2], E2[2];
+    const Lanes4 units = (R[3] == one) & (b1[0][3] == one) & (b1[1][3] == one) & (b1[2][3] == one);
+    const bool unit = units[0] && units[1] && units[2] && units[3];
+    auto euclidean = [unit](const FourPoint& p, int k) { return unit ? p[k] : p[k] / p[3]; };
+    Lanes4 e1[3], e2[3];
+    for (int k = 0; k < 3; ++k) {
+        const Lanes4 c = euclidean(b1[2], k);
+        e1[k] = euclidean(b1[0], k) - c;
+        e2[k] = euclidean(b1[1], k) - c;
+    }
+    const Lanes4 nx = e1[1] * e2[2] - e1[2] * e2[1], ny = e1[2] * e2[0] - e1[0] * e2[2],
+                 nz = e1[0] * e2[1] - e1[1] * e2[0];
+    const Lanes4 n2 = nx * nx + ny * ny + nz * nz;
+    const Lanes4 s1 = e1[0] * e1[0] + e1[1] * e1[1] + e1[2] * e1[2];
+    const Lanes4 s2 = e2[0] * e2[0] + e2[1] * e2[1] + e2[2] * e2[2];
+    if (anyLane(n2 <= q.planeFactor * (s1 + s2)))
+        return false;
+    const Lanes4 l = squareRoot(n2);
+    const Lanes4 ux = nx / l, uy = ny / l, uz = nz / l;
     const Vec4& o = q.origin.centre;
-    const Quad origin{o.x, o.y, o.z, 0.0};
-    Quad point[2];
-    for (int s = 0; s < 2; ++s) {
-        const Quad c = euclidean(b1[2][s]);
-        E1[s] = euclidean(b1[0][s]) - c;
-        E2[s] = euclidean(b1[1][s]) - c;
-        point[s] = euclidean(R[s]) + origin;
-    }
-    const Lanes e1[3] = {lanesOf(E1, 0), lanesOf(E1, 1), lanesOf(E1, 2)};
-    const Lanes e2[3] = {lanesOf(E2, 0), lanesOf(E2, 1), lanesOf(E2, 2)};
-    Lanes u[3];
-    if (!laneNormals(e1, e2, q.planeFactor, u))
-        return false;
-    for (int s = 0; s < 2; ++s) {
-        *normals[s] = Vec4{u[0][s], u[1][s], u[2][s], 0.0};
-        std::memcpy(points[s], &point[s], sizeof(Vec4));
-    }
+    const Lanes4 px = euclidean(R, 0) + o.x, py = euclidean(R, 1) + o.y, pz = euclidean(R, 2) + o.z;
 
-    Quad Pu[2], Pv[2], Puu[2], Puv[2], Pvv[2];
-    const Quad d1 = splat(n), d2 = splat(double(n) * double(n - 1)), none = splat(0.0);
-    for (int s = 0; s < 2; ++s) {
-        Pu[s] = d1 * (b1[0][s] - b1[2][s]);
-        Pv[s] = d1 * (b1[1][s] - b1[2][s]);
+    FourPoint Pu, Pv, Puu, Puv, Pvv;
+    const double d1 = n, d2 = double(n) * double(n - 1);
+    for (int k = 0; k < 4; ++k) {
+        Pu[k] = d1 * (b1[0][k] - b1[2][k]);
+        Pv[k] = d1 * (b1[1][k] - b1[2][k]);
         if (n >= 2) {
-            Puu[s] = d2 * (top(0, s) - 2.0 * top(3, s) + top(5, s));
-            Pvv[s] = d2 * (top(2, s) - 2.0 * top(4, s) + top(5, s));
-            Puv[s] = d2 * (top(1, s) - top(3, s) - top(4, s) + top(5, s));
+            Puu[k] = d2 * (top[0][k] - 2.0 * top[3][k] + top[5][k]);
+            Pvv[k] = d2 * (top[2][k] - 2.0 * top[4][k] + top[5][k]);
+            Puv[k] = d2 * (top[1][k] - top[3][k] - top[4][k] + top[5][k]);
         } else {
-            Puu[s] = Pvv[s] = Puv[s] = none;
+            Puu[k] = Pvv[k] = Puv[k] = Lanes4{0.0, 0.0, 0.0, 0.0};
         }
     }
-    const DerivativeLanes lanes{lanesOf(R), lanesOf(Pu), lanesOf(Pv), lanesOf(Puu), lanesOf(Puv), lanesOf(Pvv)};
-    evaluateCurvatureLanes(lanes, records);
+    auto lanes = [](const FourPoint& p) { return Vec4Lanes4{p[0], p[1], p[2], p[3]}; };
+    const DerivativeLanes4 D{lanes(R), lanes(Pu), lanes(Pv), lanes(Puu), lanes(Puv), lanes(Pvv)};
+    CurvatureRecord* const out[4] = {records, records + 1, records + 2, records + 3};
+    evaluateCurvatureLanes4(D, out);
+    for (int k = 0; k < 4; ++k) {
+        points[k] = SamplePoint{px[k], py[k], pz[k]};
+        normals[k] = SampleNormal{ux[k], uy[k], uz[k]};
+    }
     return true;
 }
 
 }  // namespace
 
-// Every sample in order, two at a time, an odd last one (and a pair that
-// needs the limit path) one by one. Built twice, the AVX variant chosen at run
+// Every sample in order, four at a time, the last few (and a four that needs
+// the limit path) one by one. Built twice, the AVX2 variant chosen at run
 // time where the processor has it (no fused multiply-add in either: the same
 // bits).
 #if defined(__x86_64__) && !defined(__clang__)
-__attribute__((target_clones("avx", "default")))
+__attribute__((target_clones("avx2", "default")))
 #endif
 static void sampleTriangle(const TriSampling& q, int N, SamplePoint* samplePoints, SampleNormal* sampleNormals,
                            CurvatureRecord* sampleCurvatures)
 {
     const double step = 1.0 / N;
     const size_t count = TriBezier::sampleCount(N);
-    PairNet W[TriWorkingNetSize];
+    FourPoint W[TriWorkingNetSize];
     int r = 0, c = 0;
     auto weightsOf = [step](int r, int c, double* t) {
         t[0] = r * step, t[1] = c * step, t[2] = 1.0 - t[0] - t[1];
@@ -361,35 +365,25 @@ static void sampleTriangle(const TriSampling& q, int N, SamplePoint* samplePoint
         if (++c > N - r)
             c = 0, ++r;
     };
-    for (size_t s = 0; s < count;) {
-        double weights[2][3];
-        weightsOf(r, c, weights[0]);
-        if (s + 1 < count) {
-            int r1 = r, c1 = c;
-            advance(r1, c1);
-            weightsOf(r1, c1, weights[1]);
-            Vec4 point[2], normal[2];
-            Vec4* const points[2] = {point, point + 1};
-            Vec4* const normals[2] = {normal, normal + 1};
-            CurvatureRecord* const records[2] = {sampleCurvatures + s, sampleCurvatures + s + 1};
-            if (!samplePair(q, weights, W, points, normals, records))
-                for (int k = 0; k < 2; ++k)
-                    triSampleFrame(q, weights[k][0], weights[k][1], weights[k][2], points[k], normals[k],
-                                   records[k]);
-            for (int k = 0; k < 2; ++k) {
-                samplePoints[s + k] = samplePointOf(point[k]);
-                sampleNormals[s + k] = sampleNormalOf(normal[k]);
-            }
-            s += 2;
-            r = r1, c = c1;
-            advance(r, c);
-        } else {
-            Vec4 point, normal;
-            triSampleFrame(q, weights[0][0], weights[0][1], weights[0][2], &point, &normal, sampleCurvatures + s);
-            samplePoints[s] = samplePointOf(point);
-            sampleNormals[s] = sampleNormalOf(normal);
-            s += 1;
-        }
+    auto single = [&](size_t s, const double* t) {
+        Vec4 point, normal;
+        triSampleFrame(q, t[0], t[1], t[2], &point, &normal, sampleCurvatures + s);
+        samplePoints[s] = samplePointOf(point);
+        sampleNormals[s] = sampleNormalOf(normal);
+    };
+    size_t s = 0;
+    for (; s + 4 <= count; s += 4) {
+        double weights[4][3];
+        for (int k = 0; k < 4; ++k, advance(r, c))
+            weightsOf(r, c, weights[k]);
+        if (!sampleFour(q, weights, W, samplePoints + s, sampleNormals + s, sampleCurvatures + s))
+            for (int k = 0; k < 4; ++k)
+                single(s + size_t(k), weights[k]);
+    }
+    for (; s < count; ++s, advance(r, c)) {
+        double weights[3];
+        weightsOf(r, c, weights);
+        single(s, weights);
     }
 }
 #endif
