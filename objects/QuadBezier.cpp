@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -211,8 +212,35 @@ QuadSampling prepareQuadSampling(const Vec4* controlPoints, int d1, int d2, int 
     q.d2 = d2;
     q.N = 1 << level;
     const int count = (d1 + 1) * (d2 + 1);
+    const size_t side = size_t(q.N) + 1;
+    // Every table in one allocation: the workers of a load share the
+    // allocator, and a patch's dozen allocations had them wait for each other.
+    size_t bytes = 0;
+    auto add = [&bytes](size_t n, size_t size) {
+        const size_t more = checkedProduct(n, size);
+        if (more > SIZE_MAX - bytes)
+            outOfMemory();
+        bytes += more;
+    };
+    add(size_t(count), sizeof(Vec4));
+    for (int a = 0; a <= 2; ++a) {
+        for (int b = 0; a + b <= 2; ++b)
+            if (a + b > 0 && d1 - a >= 0 && d2 - b >= 0)
+                add(size_t(d1 - a + 1) * size_t(d2 - b + 1), sizeof(Vec4));
+        if (d1 - a >= 0)
+            add(checkedProduct(side, size_t(d1 - a + 1)), 2 * sizeof(double));
+        if (d2 - a >= 0)
+            add(checkedProduct(side, size_t(d2 - a + 1)), sizeof(double));
+    }
+    q.storage = allocBytes(bytes, 1);
+    char* next = static_cast<char*>(q.storage);
+    auto take = [&next](size_t n, size_t size) {
+        void* p = next;
+        next += n * size;
+        return p;
+    };
     q.origin = patchOrigin(controlPoints, count);
-    q.net = allocVec4s(size_t(count));
+    q.net = static_cast<Vec4*>(take(size_t(count), sizeof(Vec4)));
     shiftNet(controlPoints, count, q.origin.centre, q.net);
     // The point and derivatives are Bernstein sums of at most d1 + d2 + 2
     // steps each, the quotient one more.
@@ -251,7 +279,7 @@ QuadSampling prepareQuadSampling(const Vec4* controlPoints, int d1, int d2, int 
             const int e1 = d1 - a, e2 = d2 - b;
             if (e1 < 0 || e2 < 0)
                 continue;
-            Vec4* out = allocVec4s(size_t(e1 + 1) * size_t(e2 + 1));
+            Vec4* out = static_cast<Vec4*>(take(size_t(e1 + 1) * size_t(e2 + 1), sizeof(Vec4)));
             for (int i = 0; i <= e1; ++i)
                 for (int j = 0; j <= e2; ++j) {
                     Vec4& d = out[i * (e2 + 1) + j];
@@ -283,10 +311,9 @@ QuadSampling prepareQuadSampling(const Vec4* controlPoints, int d1, int d2, int 
             q.differences[a][b] = out;
         }
     // The Bernstein values of degrees d - 0, d - 1 and d - 2 at every sample's u and v.
-    const size_t side = size_t(q.N) + 1;
     for (int a = 0; a <= 2; ++a) {
-        q.basisU[a] = d1 - a >= 0 ? allocDoubles(checkedProduct(side, size_t(d1 - a + 1))) : nullptr;
-        q.basisV[a] = d2 - a >= 0 ? allocDoubles(checkedProduct(side, size_t(d2 - a + 1))) : nullptr;
+        q.basisU[a] = d1 - a >= 0 ? static_cast<double*>(take(side * size_t(d1 - a + 1), sizeof(double))) : nullptr;
+        q.basisV[a] = d2 - a >= 0 ? static_cast<double*>(take(side * size_t(d2 - a + 1), sizeof(double))) : nullptr;
         for (size_t s = 0; s < side; ++s) {
             const double t = double(s) / q.N;
             if (q.basisU[a])
@@ -297,7 +324,7 @@ QuadSampling prepareQuadSampling(const Vec4* controlPoints, int d1, int d2, int 
         q.basisAcross[a] = nullptr;
         if (q.basisU[a]) {
             const size_t terms = size_t(d1 - a + 1);
-            q.basisAcross[a] = allocDoubles(checkedProduct(side, terms));
+            q.basisAcross[a] = static_cast<double*>(take(side * terms, sizeof(double)));
             for (size_t s = 0; s < side; ++s)
                 for (size_t i = 0; i < terms; ++i)
                     q.basisAcross[a][i * side + s] = q.basisU[a][s * terms + i];
@@ -308,16 +335,10 @@ QuadSampling prepareQuadSampling(const Vec4* controlPoints, int d1, int d2, int 
 
 void releaseQuadSampling(QuadSampling& q)
 {
-    for (int a = 0; a <= 2; ++a) {
-        for (int b = 0; a + b <= 2; ++b)
-            if (a + b > 0)
-                freeArray(q.differences[a][b]);
-        freeArray(q.basisU[a]);
-        freeArray(q.basisV[a]);
-        freeArray(q.basisAcross[a]);
+    freeArray(q.storage);
+    q.storage = nullptr;
+    for (int a = 0; a <= 2; ++a)
         q.basisU[a] = q.basisV[a] = q.basisAcross[a] = nullptr;
-    }
-    freeArray(q.net);
     q.net = nullptr;
     for (auto& row : q.differences)
         for (Vec4*& p : row)
@@ -458,9 +479,12 @@ __attribute__((always_inline)) inline bool frameOf(const QuadSampling& q, QuadJe
 
 void quadRowAt(const QuadSampling& q, const double* const basisV[3], QuadRow* row) { rowAt(q, basisV, row); }
 
-QuadRow::QuadRow(int d1) : storage(size_t(d1 + 1) * 6)
+QuadRow::QuadRow(int d1)
 {
-    Vec4* p = storage.data();
+    const size_t size = size_t(d1 + 1) * 6;
+    if (size > sizeof small / sizeof *small)
+        storage.resize(size);
+    Vec4* p = storage.empty() ? small : storage.data();
     for (int a = 0; a <= 2; ++a)
         for (int b = 0; a + b <= 2; ++b, p += d1 + 1)
             columns[a][b] = p;

@@ -25,6 +25,7 @@ void bernsteinValues(int d, double t, double* b);
 // of these nets at its own parameter, so their rounding does not grow with
 // the level.
 struct QuadSampling {
+    void* storage;  // one allocation that holds the net and every table below
     Vec4* net;  // the control net minus origin.centre (shiftNet)
     int d1, d2, N;
     PatchOrigin origin;
@@ -51,8 +52,11 @@ void releaseQuadSampling(QuadSampling& sampling);
 // i = 0 ... d1 - a, from the Bernstein values basisV[b] of degree d2 - b.
 struct QuadRow {
     explicit QuadRow(int d1);
+    QuadRow(const QuadRow&) = delete;  // columns point into the row itself
+    QuadRow& operator=(const QuadRow&) = delete;
     Vec4* columns[3][3];
-    std::vector<Vec4> storage;
+    Vec4 small[6 * 17];  // up to degree 16 along u
+    std::vector<Vec4> storage;  // beyond
 };
 void quadRowAt(const QuadSampling& sampling, const double* const basisV[3], QuadRow* row);
 
