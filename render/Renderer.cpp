@@ -122,11 +122,15 @@ static size_t listMeshTriangles = 0;  // of them, those of meshes
 static size_t frameTriangles = 0;     // patch triangles of the last frame
 static bool dragDrawn = false;        // a frame of the current drag has been drawn
 static bool replayMeasured = false;   // secondsPerTriangle is that of a replay
+static double recordingSeconds = 0;   // of the patches' recordings in the last rebuild
 
 static bool dragging() { return rotating || zoomStarted || panStarted; }
 
 int recordedPatchesAtMost = 10000;
 static bool listsUsed() { return useDisplayList && patchCount <= recordedPatchesAtMost; }
+// A frame drawn without the lists: of such a scene, and of a coarsened drag,
+// whose strides are not kept (the release brings back those recorded).
+static bool drawnDirectly() { return !listsUsed() || dragCoarsening > 0; }
 // A scene drawn directly draws the random materials of its last rebuild again
 // at every frame.
 static unsigned randomMaterialSeed = 1;
@@ -187,13 +191,10 @@ static void chooseDetail()
     glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
     setScreenAxes(modelview, pixelsPerUnit);
     if (dragging()) {
-        // A mesh of many triangles may be slower to draw than to look at: its
+        // A scene of many triangles may be slower to draw than to look at: its
         // drag starts at the coarseness its still picture's frame time asks
-        // for, rather than replaying that picture once to find out. So do the
-        // patches of a scene drawn directly, whose coarser strides need no
-        // recording.
-        const size_t startCoarse = listsUsed() ? listMeshTriangles : listTriangles;
-        if (!dragDrawn && dragCoarsening == 0 && startCoarse > CoarseningWorthTriangles) {
+        // for, rather than replaying that picture once to find out.
+        if (!dragDrawn && dragCoarsening == 0 && listTriangles > CoarseningWorthTriangles) {
             const int halvings = dragHalvings(double(listTriangles) * secondsPerTriangle, SlowDragFrameSeconds);
             if (halvings > 0) {
                 dragCoarsening = halvings;
@@ -202,11 +203,9 @@ static void chooseDetail()
             }
         }
         dragDrawn = true;
-        // A drag keeps the strides it has (each turn would otherwise rebuild),
-        // coarser ones only where its frames are slow, in one step, as every
-        // coarsening rebuilds the recorded drawing, which on a large model
-        // costs more than a frame; the still picture after the release is
-        // chosen afresh.
+        // A drag keeps the strides it has, coarser ones only where its frames
+        // are slow, in one step; the still picture after the release is chosen
+        // afresh.
         const int halvings = dragHalvings(lastReplaySeconds, SlowDragFrameSeconds);
         if (halvings > 0 && frameTriangles > CoarseningWorthTriangles && dragCoarsening < MaxStrideLevels) {
             // Only where the patches' triangles make the frame slow: fewer are
@@ -218,6 +217,10 @@ static void chooseDetail()
         return;
     }
     dragDrawn = false;
+    // The coarsened drag was drawn directly: the still picture's list is made
+    // again from the patches' recordings.
+    if (dragCoarsening > 0 && listsUsed())
+        stridesNeedRebuild();
     dragCoarsening = 0;
     if (!sceneDirty && stridesChanged())
         stridesNeedRebuild();
@@ -277,7 +280,7 @@ void drawFrame()
     }
     chooseDetail();
     // A frame drawn directly costs what the next one will, as a replay does.
-    const bool replay = !sceneDirty || !listsUsed();
+    const bool replay = !sceneDirty || drawnDirectly();
     drawScene();
     // The frame's cost includes the rasterization, which the swap would wait for.
     glFinish();
@@ -287,10 +290,11 @@ void drawFrame()
     if (replay)
         lastReplaySeconds = seconds;
     // A frame of few triangles costs mostly what does not scale with them. A
-    // rebuild also merges and records, so its time per triangle only stands in
+    // rebuild also merges and records (the patches' recording, which no later
+    // frame repeats, is left out), so its time per triangle only stands in
     // until a replay is measured.
     if (frameTriangles > CoarseningWorthTriangles && (replay || !replayMeasured))
-        secondsPerTriangle = seconds / double(frameTriangles);
+        secondsPerTriangle = std::max(0.0, seconds - (replay ? 0.0 : recordingSeconds)) / double(frameTriangles);
     replayMeasured = replayMeasured || (replay && frameTriangles > CoarseningWorthTriangles);
 }
 
@@ -617,13 +621,15 @@ void drawScene()
     glTranslatef(-sceneCentre[0], -sceneCentre[1], -sceneCentre[2]);
     gridTrianglesDrawn = 0;
     meshTrianglesDrawn = 0;
-    const bool lists = listsUsed();
+    const bool lists = !drawnDirectly();
     const bool replay = !sceneDirty && lists;
     if (replay) {
         glCallList(sceneList);
     } else {
         legendShown = false;
-        if (!onlyStridesChanged || !lists) {
+        // A coarsened drag's frames after its first are drawn with nothing
+        // changed: the recordings stay for the release.
+        if ((sceneDirty && !onlyStridesChanged) || !listsUsed()) {
             deletePatchRecordings();
             if (sceneList != 0)
                 glDeleteLists(sceneList, 1);
@@ -642,9 +648,11 @@ void drawScene()
         }
         if (lists) {
             recordings.resize(size_t(patchCount) + 1);
+            const auto start = std::chrono::steady_clock::now();
             for (int i = 1; i <= patchCount; ++i)
                 if (patchShown(i) && recordable(patches[i]))
                     recordPatch(i);
+            recordingSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             if (sceneList != 0)
                 glDeleteLists(sceneList, 1);
             sceneList = glGenLists(1);

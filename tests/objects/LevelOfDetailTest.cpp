@@ -309,30 +309,31 @@ TEST(LevelOfDetail, SlowDragCoarsensAMeshInOneStep)
     slowDragCoarsensInOneStep(w);
 }
 
-// A drag of a large mesh starts at the coarseness that its still picture's
-// time per triangle asks for, here (set, not measured) eight times the aim: the
-// press's frame, the drag's first, is already two halvings coarser, so no frame
-// replays the still picture, and its merge, derived from the still one, is the
-// one the view gives from every vertex. A drag of patches starts at their still
-// detail as before. The release brings the still picture back.
+// A drag of a large mesh or of many patches starts at the coarseness that its
+// still picture's time per triangle asks for, here (set, not measured) eight
+// times the aim: the press's frame, the drag's first, is already two halvings
+// coarser, so no frame replays the still picture. A mesh's merge, derived from
+// the still one, is the one the view gives from every vertex; the patches'
+// coarser strides are drawn with no recording. The release brings the still
+// picture back.
 TEST(LevelOfDetail, LargeMeshDragStartsCoarse)
 {
     const struct {
         const char* scene;
-        int halvings;
-    } table[] = {{"steep mesh", 2}, {"hull at level 7", 0}};
+        bool mesh;
+    } table[] = {{"steep mesh", true}, {"hull at level 7", false}};
     for (const auto& row : table) {
         SCOPED_TRACE(row.scene);
         const FixedFrameTimes fixed;
         WindowFixture w;
-        if (row.halvings)
+        if (row.mesh)
             w.openScene(steepMesh());
         else
             w.openWithArgs({std::string(ONDRIX_EXAMPLES_DIR) + "/quad_hull_flaw.ox", "-subst", "7"});
         sceneDirty = 1;  // drawn afresh, to count the recorded triangles
         const QImage still = w.grab().convertToFormat(QImage::Format_RGB32);
         ASSERT_GT(gridTrianglesDrawn, 100000u);
-        EXPECT_EQ(meshTrianglesDrawn, row.halvings ? gridTrianglesDrawn : 0);
+        EXPECT_EQ(meshTrianglesDrawn, row.mesh ? gridTrianglesDrawn : 0);
         std::vector<int> detail;
         for (int i = 1; i <= patchCount; ++i)
             detail.push_back(patches[i].kind == 1 ? static_cast<PolygonMesh*>(patches[i].object)->drawnDetail
@@ -354,8 +355,9 @@ TEST(LevelOfDetail, LargeMeshDragStartsCoarse)
             mouse.release(centre);
         }
         EXPECT_EQ(frameCount, frames + 1);
-        EXPECT_EQ(dragCoarsening, row.halvings);
-        if (row.halvings) {
+        EXPECT_EQ(dragCoarsening, 2);
+        const long recorded = patchRecordings;
+        if (row.mesh) {
             auto* mesh = static_cast<PolygonMesh*>(patches[1].object);
             EXPECT_EQ(mesh->drawnDetail, detail[0] + 2);
             const std::vector<unsigned> derived = mesh->detailLevel.vertexOf;
@@ -367,13 +369,27 @@ TEST(LevelOfDetail, LargeMeshDragStartsCoarse)
             EXPECT_EQ(meanDifference(dragged, direct), 0.0);
             EXPECT_GT(meanDifference(dragged, still), 0.0);
         } else {
-            for (int i = 1; i <= patchCount; ++i)
-                EXPECT_EQ(static_cast<Bezier*>(patches[i].object)->drawnStride, detail[size_t(i - 1)]) << i;
+            for (int i = 1; i <= patchCount; ++i) {
+                auto* b = static_cast<Bezier*>(patches[i].object);
+                EXPECT_EQ(b->drawnStride, std::min(4 * detail[size_t(i - 1)], b->resolution)) << i;
+            }
+            EXPECT_GT(meanDifference(w.grabShown().convertToFormat(QImage::Format_RGB32), still), 0.0);
+            // A second frame of the drag, turned a little.
+            const long drawn = frameCount;
+            mouse.move(centre + QPoint(1, 0));
+            w.settle();
+            EXPECT_GT(frameCount, drawn);
         }
-        mouse.release(centre);
+        mouse.release(centre + QPoint(row.mesh ? 0 : 1, 0));
         w.wait();
         EXPECT_EQ(dragCoarsening, 0);
-        EXPECT_EQ(meanDifference(w.grab().convertToFormat(QImage::Format_RGB32), still), 0.0);
+        const QImage released = w.grabShown().convertToFormat(QImage::Format_RGB32);
+        if (row.mesh)
+            EXPECT_EQ(meanDifference(released, still), 0.0);
+        else  // the still picture's recordings, made before the drag
+            EXPECT_EQ(patchRecordings, recorded);
+        sceneDirty = 1;  // drawn afresh
+        EXPECT_EQ(meanDifference(w.grab().convertToFormat(QImage::Format_RGB32), released), 0.0);
     }
 }
 
