@@ -189,6 +189,24 @@ static inline Pair squareRoot(Pair x) { return Pair(_mm_sqrt_pd(__m128d(x))); }
 using Lanes4 = CurvatureLanes4;
 #pragma GCC diagnostic ignored "-Wpsabi"  // Lanes4 passes by value within this file only
 
+// Comparisons of Lanes4 give a lane of all ones where they hold.
+using Mask4 = long long __attribute__((vector_size(32)));
+
+__attribute__((always_inline)) static inline Lanes4 select4(Mask4 m, Lanes4 a, Lanes4 b)
+{
+    return Lanes4((Mask4(a) & m) | (Mask4(b) & ~m));
+}
+__attribute__((always_inline)) static inline Mask4 select4(Mask4 m, Mask4 a, Mask4 b) { return (a & m) | (b & ~m); }
+__attribute__((always_inline)) static inline Lanes4 absolute(Lanes4 x)
+{
+    const long long magnitude = 0x7fffffffffffffffLL;
+    return Lanes4(Mask4(x) & Mask4{magnitude, magnitude, magnitude, magnitude});
+}
+// As std::isfinite: neither infinite nor a NaN.
+__attribute__((always_inline)) static inline Mask4 finite(Lanes4 x) { return absolute(x) <= DBL_MAX; }
+__attribute__((always_inline)) static inline bool anyOf(Mask4 m) { return (m[0] | m[1] | m[2] | m[3]) != 0; }
+__attribute__((always_inline)) static inline bool allOf(Mask4 m) { return (m[0] & m[1] & m[2] & m[3]) != 0; }
+
 // Two halves: correctly rounded either way, and built without AVX too.
 __attribute__((always_inline)) static inline Lanes4 squareRoot(Lanes4 x)
 {
@@ -375,13 +393,47 @@ __attribute__((target_clones("avx2", "default")))
 void evaluateCurvatureLanes4(const DerivativeLanes4& lanes, CurvatureRecord* const out[4])
 {
     GaussMean<Lanes4> r = gaussMean(&lanes.P.x, &lanes.Pu.x, &lanes.Pv.x, &lanes.Puu.x, &lanes.Puv.x, &lanes.Pvv.x);
-    // D > 0 ? D : 0 lane by lane, a NaN D giving 0 as for one sample.
-    Lanes4 positive;
+    const Lanes4 zero{0.0, 0.0, 0.0, 0.0};
+    // D > 0 ? D : 0, a NaN D giving 0 as for one sample.
+    const Lanes4 root = squareRoot(select4(r.D > zero, r.D, zero)) / r.S;
+    const Lanes4 K = r.K, H = r.H;
+    // A sample to be reported goes the way of one sample, and so do the others
+    // of its four, in order.
+    if (anyOf(H * H - K < -1e-7)) {
+        for (int j = 0; j < 4; ++j)
+            finishSample(K[j], H[j], root[j], *out[j]);
+        return;
+    }
+    // principalCurvatures lane by lane: both branches, then the one of H's sign.
+    const Mask4 positive = H >= zero;
+    const Lanes4 larger = select4(positive, H + root, H - root);
+    const Lanes4 k = K / larger;
+    Lanes4 smaller = select4((larger == zero) | (absolute(k) <= 8 * DBL_EPSILON * absolute(larger)), zero, k);
+    const Mask4 passes = select4(positive, Mask4(~(smaller <= larger)), Mask4(~(smaller >= larger)));
+    smaller = select4(passes & finite(smaller), larger, smaller);
+    const Lanes4 kMax = select4(positive, larger, smaller), kMin = select4(positive, smaller, larger);
     for (int j = 0; j < 4; ++j)
-        positive[j] = r.D[j] > 0 ? r.D[j] : 0.0;
-    const Lanes4 root = squareRoot(positive) / r.S;
-    for (int j = 0; j < 4; ++j)
-        finishSample(r.K[j], r.H[j], root[j], *out[j]);
+        *out[j] = CurvatureRecord{K[j], H[j], kMax[j], kMin[j]};
+    // trackRecord of the four in order; where every kind has its first value
+    // and all values are finite, each kind's first smallest and first largest
+    // of the four widen the range, as the four one after another would.
+    const Lanes4 V = weightGauss * K + weightMean * (H * H);
+    const RangeRef range = activeRange();
+    if (*range.emptyKinds != 0 || !allOf(finite(K) & finite(H) & finite(kMax) & finite(kMin) & finite(V))) {
+        for (int j = 0; j < 4; ++j)
+            trackRecord(*out[j]);
+        return;
+    }
+    const Lanes4 values[CurvatureKindCount] = {K, H, kMax, kMin, V};
+    for (int c = 0; c < CurvatureKindCount; ++c) {
+        double low = values[c][0], high = values[c][0];
+        for (int j = 1; j < 4; ++j) {
+            low = low > values[c][j] ? values[c][j] : low;
+            high = high < values[c][j] ? values[c][j] : high;
+        }
+        range.min[c] = range.min[c] > low ? low : range.min[c];
+        range.max[c] = range.max[c] < high ? high : range.max[c];
+    }
 }
 
 void evaluateCurvaturePair(const Vec4* const points[2], const DerivativeTable* const tables[2],

@@ -258,6 +258,75 @@ TEST(Curvature, UndefinedCurvatureNeverEntersTheRange)
     }
 }
 
+// Four at a time, the range widened by each kind's first extreme of the four:
+// the same records, lines and range as one by one, over a range that is fresh
+// at every four (its first values seeded from lanes, undefined ones skipped)
+// and over one range through all of them (where ties of +0 and -0 decide).
+TEST(Curvature, FourSamplesEqualFourSingleSamplesBitForBit)
+{
+    std::mt19937 rng(23);
+    std::normal_distribution<double> value(0, 1);
+    auto randomSample = [&]() {
+        Sample s;
+        for (Vec4* v : {&s.P, &s.Pu, &s.Pv, &s.Puu, &s.Puv, &s.Pvv})
+            *v = Vec4{value(rng), value(rng), value(rng), value(rng)};
+        s.P.w = 0.5 + std::fabs(s.P.w);
+        return s;
+    };
+    Sample collapsed{{0, 0, 0, 1}, {0, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 0}, {0, 0, 1, 0}};
+    // K is +0 on these cylinders and -0 on those bent the other way: after a
+    // range of positive K, the first zero of the four must bound it.
+    Sample plane = quadraticGraph(0, 0, 0), cylinder = quadraticGraph(1, 0, 0);
+    Sample bentBack = quadraticGraph(-1, 0, 0), bentBackAcross = quadraticGraph(0, 0, -1);
+    std::vector<Sample> samples = {collapsed, quadraticGraph(1, 0, 3), quadraticGraph(1, 0, 1),
+                                   quadraticGraph(1, 0, 3), bentBack, cylinder, bentBackAcross, plane,
+                                   cylinder, bentBack, exchanged(plane), collapsed};
+    for (int k = 0; k < 40; ++k)
+        samples.push_back(randomSample());
+    auto lanes = [&](size_t k, Vec4 Sample::*v) {
+        return Vec4Lanes4{CurvatureLanes4{(samples[k].*v).x, (samples[k + 1].*v).x, (samples[k + 2].*v).x,
+                                          (samples[k + 3].*v).x},
+                          CurvatureLanes4{(samples[k].*v).y, (samples[k + 1].*v).y, (samples[k + 2].*v).y,
+                                          (samples[k + 3].*v).y},
+                          CurvatureLanes4{(samples[k].*v).z, (samples[k + 1].*v).z, (samples[k + 2].*v).z,
+                                          (samples[k + 3].*v).z},
+                          CurvatureLanes4{(samples[k].*v).w, (samples[k + 1].*v).w, (samples[k + 2].*v).w,
+                                          (samples[k + 3].*v).w}};
+    };
+    for (bool freshEach : {true, false}) {
+        // Each side continues its own range.
+        CurvatureRangeState singleRange{}, fourRange{};
+        for (size_t k = 0; k + 3 < samples.size(); k += 4) {
+            SCOPED_TRACE(testing::Message() << "fresh " << freshEach << " sample " << k);
+            CurvatureRecord single[4], four[4];
+            if (freshEach || k == 0)
+                beginCurvatureRange();
+            else
+                restoreCurvatureRange(singleRange);
+            testing::internal::CaptureStdout();
+            for (int j = 0; j < 4; ++j)
+                evaluateCurvature(samples[k + j].P, tableOf(samples[k + j]), single[j]);
+            const std::string singleOut = testing::internal::GetCapturedStdout();
+            singleRange = saveCurvatureRange();
+            if (freshEach || k == 0)
+                beginCurvatureRange();
+            else
+                restoreCurvatureRange(fourRange);
+            const DerivativeLanes4 D{lanes(k, &Sample::P),   lanes(k, &Sample::Pu),  lanes(k, &Sample::Pv),
+                                     lanes(k, &Sample::Puu), lanes(k, &Sample::Puv), lanes(k, &Sample::Pvv)};
+            CurvatureRecord* out[4] = {four, four + 1, four + 2, four + 3};
+            testing::internal::CaptureStdout();
+            evaluateCurvatureLanes4(D, out);
+            EXPECT_EQ(testing::internal::GetCapturedStdout(), singleOut);
+            fourRange = saveCurvatureRange();
+            EXPECT_EQ(std::memcmp(single, four, sizeof single), 0);
+            EXPECT_EQ(std::memcmp(singleRange.min, fourRange.min, sizeof singleRange.min), 0);
+            EXPECT_EQ(std::memcmp(singleRange.max, fourRange.max, sizeof singleRange.max), 0);
+            EXPECT_EQ(std::memcmp(singleRange.empty, fourRange.empty, sizeof singleRange.empty), 0);
+        }
+    }
+}
+
 TEST(Curvature, PairOfSamplesEqualsTwoSingleSamplesBitForBit)
 {
     std::mt19937 rng(17);
