@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "analysis/CurvatureBounds.h"
 #include "analysis/SectionDrawing.h"
@@ -53,14 +54,15 @@ struct FileCloser {
 };
 
 // The scene file at `path` into the store, or the CAD or mesh file already
-// read into `imported` (read from `start` on) handed over.
-bool readInto(const char* path, std::string* reason, const ImportedScene& imported, long long start)
+// read into `imported` (read from `start` on) handed over, its meshes' tables
+// taken by the store.
+bool readInto(const char* path, std::string* reason, ImportedScene& imported, long long start)
 {
     if (reason)
         reason->clear();
     setScenePath(path);
     if (importFormatOf(path) != ImportFormat::None) {
-        handOverScene(imported, start);
+        handOverScene(std::move(imported), start);
         return true;
     }
     // Regular files only, checked before any read: a FIFO would block the open

@@ -352,6 +352,7 @@ void handOver(Scene& scene, long long startMilliseconds)
                             "turned to point outwards \n", i, groupNames[g]);
             mesh->buildTopology();
             mesh->computeNormals();
+            mesh->releaseIncidences();
             add(1, mesh, g);
         }
     }
@@ -362,6 +363,7 @@ void handOver(Scene& scene, long long startMilliseconds)
 }  // namespace
 
 void handOverScene(const ImportedScene& scene, long long startMilliseconds) { handOver(scene, startMilliseconds); }
+void handOverScene(ImportedScene&& scene, long long startMilliseconds) { handOver(scene, startMilliseconds); }
 
 bool importSceneFile(const std::string& path, ImportFormat format, std::string& reason)
 {

@@ -39,6 +39,9 @@ bool readImportedMemory(const char* data, size_t size, ImportFormat format, Impo
 // (evaluation at the default levels or "-subst", "Ondrix.ini", the view size).
 // `startMilliseconds` is when the reading began, for the load line.
 void handOverScene(const ImportedScene& scene, long long startMilliseconds);
+// The same, taking each mesh's tables as it goes (the scene is left without
+// them), so that a large mesh is never held twice.
+void handOverScene(ImportedScene&& scene, long long startMilliseconds);
 
 // Both steps; false with the store untouched when the file cannot be read.
 bool importSceneFile(const std::string& path, ImportFormat format, std::string& reason);

@@ -534,7 +534,15 @@ void PolygonMesh::extendBoxInParts(int count, int threads)
     }
 }
 
-void PolygonMesh::buildTopology(int threads)
+void PolygonMesh::releaseIncidences()
+{
+    freeArray(incidenceFaceTable);
+    freeArray(incidenceCornerTable);
+    incidenceFaceTable = nullptr;
+    incidenceCornerTable = nullptr;
+}
+
+void PolygonMesh::buildTopology(int threads, bool warn)
 {
     if (threads <= 0)
         threads = evaluationThreads();
@@ -654,7 +662,7 @@ void PolygonMesh::buildTopology(int threads)
             if (first.size() < size_t(NonManifoldShown))
                 first.push_back(i);
     }
-    if (brokenCount == 0)
+    if (brokenCount == 0 || !warn)
         return;
     std::string at;
     for (int i : first) {
@@ -736,7 +744,14 @@ void PolygonMesh::computeCurvatures(int threads)
         return;
     vertexCurvatures = allocItems<CurvatureRecord>(size_t(vertexCount), threads);
     maxDirections = allocItems<float>(3 * size_t(vertexCount), threads);
+    // The fit walks the vertices' faces: incidences released after the normals
+    // are made again, the same as before, and released again after.
+    const bool madeAgain = !incidenceFaceTable && faceCount > 0;
+    if (madeAgain)
+        buildTopology(threads, false);
     estimateVertexCurvatures(*this, vertexCurvatures, maxDirections, threads);
+    if (madeAgain)
+        releaseIncidences();
     // The fit took the normals as they stand; the records are kept for the
     // unflipped ones, as the samples' are: the signed kinds and the two
     // principal curvatures change places, and so do their directions.

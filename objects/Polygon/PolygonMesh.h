@@ -72,7 +72,13 @@ public:
     int read(std::FILE* stream);
     // Both on `threads` threads (0: evaluationThreads()), with the results of
     // one; the normals are summed over the incidences that buildTopology made.
-    void buildTopology(int threads = 0);
+    // `warn`: the non-manifold warning is printed (not when the incidences are
+    // made again for the curvature estimate).
+    void buildTopology(int threads = 0, bool warn = true);
+    // Frees the incidence tables (the vertices keep their flags): an imported
+    // mesh needs them only for its normals and, when asked for, its curvature,
+    // which makes them again for the while.
+    void releaseIncidences();
     void computeNormals(int threads = 0);
     // The cross product of face f's edges at its second corner (towards the
     // third and the first): its normal's direction, unflipped, for a face of

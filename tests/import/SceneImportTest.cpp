@@ -18,6 +18,7 @@
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array2OfPnt.hxx>
 
+#include <cmath>
 #include <cstring>
 #include <regex>
 #include <string>
@@ -26,6 +27,7 @@
 #include "examples/generators/MeshFiles.h"
 #include "app/SceneOpen.h"
 #include "import/SceneImport.h"
+#include "objects/Polygon/PolygonMesh.h"
 #include "objects/QuadBezier.h"
 #include "scene/RunOptions.h"
 #include "scene/SceneStore.h"
@@ -130,6 +132,46 @@ TEST(ImportHandOver, LikeTheSceneFileLoader)
     substLevel = 0;
     EXPECT_EQ(groupIndex("block"), block);  // the same group as before
     EXPECT_EQ(static_cast<QuadBezier*>(patches[1].object)->resolution, 4);
+}
+
+// The store takes an imported mesh's tables and keeps no incidences after its
+// normals: the curvature estimate makes them again for the while, and its
+// values are those of incidences kept all along, to the bit.
+TEST(ImportHandOver, MeshTablesTakenAndIncidencesMadeAgainForTheCurvature)
+{
+    const std::string dir = makeTempDir();
+    ASSERT_TRUE(writeObjFile(torusMesh(5, 1, 24, 12, false), dir + "/ring.obj"));
+    open(dir + "/ring.obj");
+    ASSERT_EQ(patchCount, 1);
+    auto* mesh = static_cast<PolygonMesh*>(patches[1].object);
+    EXPECT_EQ(mesh->incidenceFaceTable, nullptr);
+    EXPECT_TRUE(mesh->cornerStore.data() == mesh->cornerTable && !mesh->cornerStore.empty());
+    mesh->computeCurvatures();
+    EXPECT_EQ(mesh->incidenceFaceTable, nullptr);
+    ASSERT_NE(mesh->vertexCurvatures, nullptr);
+    std::vector<CurvatureRecord> again(mesh->vertexCurvatures, mesh->vertexCurvatures + mesh->vertexCount);
+    std::vector<unsigned char> boundary;
+    for (int v = 0; v < mesh->vertexCount; ++v)
+        boundary.push_back(mesh->vertices[v].boundary);
+    mesh->buildTopology(0, false);
+    mesh->computeCurvatures();
+    ASSERT_NE(mesh->incidenceFaceTable, nullptr);
+    for (int v = 0; v < mesh->vertexCount; ++v) {
+        const CurvatureRecord& kept = mesh->vertexCurvatures[v];
+        EXPECT_EQ(std::memcmp(&kept, &again[size_t(v)], sizeof kept), 0) << v;
+        EXPECT_EQ(mesh->vertices[v].boundary, boundary[size_t(v)]) << v;
+        // A closed torus: every vertex's fan closes, every estimate has a value.
+        EXPECT_EQ(boundary[size_t(v)], 0) << v;
+        EXPECT_TRUE(std::isfinite(kept.gauss)) << v;
+    }
+
+    // Handed over as the store's own, the scene is left without the mesh's tables.
+    ImportedScene scene;
+    scene.groups.push_back({"ring", {}, {torusMesh(5, 1, 8, 4, false)}});
+    handOverScene(std::move(scene), 0);
+    EXPECT_TRUE(scene.groups[0].meshes[0].positions.empty());
+    EXPECT_TRUE(scene.groups[0].meshes[0].corners.empty());
+    EXPECT_EQ(static_cast<PolygonMesh*>(patches[1].object)->vertexCount, 32);
 }
 
 // More pieces than the patch table first holds: the table grows, every piece
