@@ -1,5 +1,5 @@
-// The mesh importer's own code around assimp, fed with what assimp could give:
-// the completeness checks of PLY and STL files on the whole input, then the input
+// The mesh importer's own code: the PLY and STL readers (one thread) on the
+// whole input as a file's bytes, then the input
 // as a raw mesh (one vertex per corner, as assimp hands them over) cleaned
 // (welding, repeated corners, faces without area, faces beyond MaxSide split)
 // and handed to the scene store.
@@ -7,9 +7,13 @@
 //   127 NaN, 126 infinity); then faces: a corner count (0 .. 59), its corners.
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "fuzz/FuzzSupport.h"
-#include "import/MeshReader.h"
+#include "import/MeshCleaning.h"
+#include "import/PlyReader.h"
+#include "import/StlReader.h"
 #include "import/SceneImport.h"
 #include "scene/RunOptions.h"
 #include "scene/SceneStore.h"
@@ -17,8 +21,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::string reason;
-    plyComplete(reinterpret_cast<const char*>(data), size, reason);
-    stlComplete(reinterpret_cast<const char*>(data), size, reason);
+    {
+        ImportedMesh ply;
+        std::vector<std::string> notes;
+        readPlyMesh(reinterpret_cast<const char*>(data), size, 1, ply, notes, reason);
+        ImportedScene stl;
+        readStlMesh(reinterpret_cast<const char*>(data), size, 1, stl, reason);
+    }
     if (size < 1)
         return 0;
     const int vertices = data[0] + 1;

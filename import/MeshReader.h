@@ -17,12 +17,3 @@ enum class MeshFormat { Obj, Stl, Ply };
 bool readMeshFile(const std::string& path, MeshFormat format, ImportedScene& scene, std::string& reason);
 // The same for a file's contents in memory.
 bool readMeshMemory(const char* data, size_t size, MeshFormat format, ImportedScene& scene, std::string& reason);
-
-// Whether a PLY file holds all the data its header announces (assimp waits
-// forever on a cut header and reads far past a cut body): the header complete,
-// every element's entries there, lists walked by their counts.
-bool plyComplete(const char* data, size_t size, std::string& reason);
-// Whether an STL file is whole: binary of exactly the size its facet count
-// gives, or ASCII ending with its "endsolid" line (assimp takes a cut ASCII
-// file as the facets before the cut).
-bool stlComplete(const char* data, size_t size, std::string& reason);

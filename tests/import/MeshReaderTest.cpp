@@ -1,4 +1,4 @@
-// Mesh files of every format, and the checks of whole PLY and STL files.
+// Mesh files of every format, cut and broken PLY and STL files among them.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -15,6 +15,8 @@
 #include "tests/support/TestSupport.h"
 
 
+// Cut and broken PLY and STL files are refused by the readers the program uses,
+// each with its reason; whole ones are read.
 TEST(MeshFileChecks, CutAndBrokenFilesAreToldFromWholeOnes)
 {
     const std::string dir = makeTempDir();
@@ -27,37 +29,47 @@ TEST(MeshFileChecks, CutAndBrokenFilesAreToldFromWholeOnes)
     const std::string asciiStl = readFile(dir + "/a.stl"), binaryStl = readFile(dir + "/b.stl");
     const std::string header = "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
                                "property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n";
+    const std::string cutPly = "The PLY file is cut short: its header announces more data than the file holds.";
+    const std::string badCount = "The PLY file has a list with a bad count.";
+    const std::string noHeader = "The PLY file has no complete header.";
+    const std::string noEndsolid = "The STL file is cut short: it does not end with \"endsolid\".";
+    const std::string notStl = "Not an STL file: neither ASCII nor of the size its facet count gives.";
     const struct {
         const char* label;
         std::string text;
-        bool ply, whole;
+        MeshFormat format;
+        std::string reason;  // empty: whole
     } cases[] = {
-        {"ASCII PLY", asciiPly, true, true},
-        {"binary PLY", binaryPly, true, true},
-        {"ASCII PLY without its last line", asciiPly.substr(0, asciiPly.rfind('\n', asciiPly.size() - 2)), true, false},
-        {"binary PLY one byte short", binaryPly.substr(0, binaryPly.size() - 1), true, false},
-        {"PLY cut in its header", asciiPly.substr(0, 60), true, false},
-        // Once let through, and assimp read it for ever: the program hung.
+        {"ASCII PLY", asciiPly, MeshFormat::Ply, ""},
+        {"binary PLY", binaryPly, MeshFormat::Ply, ""},
+        {"ASCII PLY without its last line", asciiPly.substr(0, asciiPly.rfind('\n', asciiPly.size() - 2)),
+         MeshFormat::Ply, cutPly},
+        {"binary PLY one byte short", binaryPly.substr(0, binaryPly.size() - 1), MeshFormat::Ply, cutPly},
+        {"PLY cut in its header", asciiPly.substr(0, 60), MeshFormat::Ply, noHeader},
+        // Once let through, and a reader read it for ever: the program hung.
         {"PLY whose end_header is not a line of its own",
-         asciiPly.substr(0, asciiPly.find("\nend_header")) + "\b" + asciiPly.substr(asciiPly.find("end_header")), true,
-         false},
+         asciiPly.substr(0, asciiPly.find("\nend_header")) + "\b" + asciiPly.substr(asciiPly.find("end_header")),
+         MeshFormat::Ply, noHeader},
         {"PLY of a billion vertices in a few bytes",
-         "ply\nformat binary_little_endian 1.0\nelement vertex 1000000000\nproperty float x\nend_header\n1234", true,
-         false},
-        {"PLY with a negative list count", header + "0 0 0\n1 0 0\n0 1 0\n-3 0 1 2\n", true, false},
-        {"PLY with a smaller list than its count", header + "0 0 0\n1 0 0\n0 1 0\n4 0 1 2\n", true, false},
-        {"ASCII STL", asciiStl, false, true},
-        {"binary STL", binaryStl, false, true},
-        {"ASCII STL without endsolid", asciiStl.substr(0, asciiStl.find("endsolid")), false, false},
-        {"ASCII STL cut between facets", asciiStl.substr(0, asciiStl.find("facet", 400)), false, false},
-        {"binary STL one facet short", binaryStl.substr(0, binaryStl.size() - 50), false, false},
+         "ply\nformat binary_little_endian 1.0\nelement vertex 1000000000\nproperty float x\nproperty float y\n"
+         "property float z\nend_header\n1234",
+         MeshFormat::Ply, cutPly},
+        {"PLY with a negative list count", header + "0 0 0\n1 0 0\n0 1 0\n-3 0 1 2\n", MeshFormat::Ply, badCount},
+        {"PLY with a smaller list than its count", header + "0 0 0\n1 0 0\n0 1 0\n4 0 1 2\n", MeshFormat::Ply, cutPly},
+        {"ASCII STL", asciiStl, MeshFormat::Stl, ""},
+        {"binary STL", binaryStl, MeshFormat::Stl, ""},
+        {"ASCII STL without endsolid", asciiStl.substr(0, asciiStl.find("endsolid")), MeshFormat::Stl, noEndsolid},
+        {"ASCII STL cut between facets", asciiStl.substr(0, asciiStl.find("facet", 400)), MeshFormat::Stl,
+         noEndsolid},
+        {"binary STL one facet short", binaryStl.substr(0, binaryStl.size() - 50), MeshFormat::Stl, notStl},
     };
     for (const auto& c : cases) {
+        ImportedScene scene;
         std::string reason;
-        const bool whole = c.ply ? plyComplete(c.text.data(), c.text.size(), reason)
-                                 : stlComplete(c.text.data(), c.text.size(), reason);
-        EXPECT_EQ(whole, c.whole) << c.label << ": " << reason;
-        EXPECT_EQ(reason.empty(), c.whole) << c.label;
+        const bool read = readMeshMemory(c.text.data(), c.text.size(), c.format, scene, reason);
+        EXPECT_EQ(read, c.reason.empty()) << c.label << ": " << reason;
+        EXPECT_EQ(reason, c.reason) << c.label;
+        EXPECT_EQ(scene.meshCount(), read ? 1 : 0) << c.label;
     }
 }
 
