@@ -122,6 +122,12 @@ void freeArray(void* p) { std::free(p); }
 
 std::shared_ptr<void> mapUntouchedBlock(size_t bytes)
 {
+#if defined(ONDRIX_ALLOCATOR_REPLACED)
+    // A sanitizer checks the bounds of what its allocator hands out, not of
+    // pieces of a mapping: there the callers allocate item by item.
+    (void)bytes;
+    return nullptr;
+#else
     // Aligned to a huge page, so that the whole block can be made of them.
     constexpr size_t Huge = size_t(2) << 20;
     if (bytes == 0 || bytes > SIZE_MAX - 2 * Huge || beyondMachine(bytes))
@@ -141,6 +147,7 @@ std::shared_ptr<void> mapUntouchedBlock(size_t bytes)
 #endif
     madvise(block, length, MADV_DONTFORK);
     return std::shared_ptr<void>(block, [length](void* q) { munmap(q, length); });
+#endif
 }
 
 #if defined(__GLIBC__)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Allocation.h"
 #include "base/Fatal.h"
 #include "base/RangeThreads.h"
 #include "geometry/Curvature.h"
@@ -116,8 +117,10 @@ TEST(ParallelEvaluation, ALoadsBlockHoldsTheSamePatchesSamples)
         if (auto* b = dynamic_cast<Bezier*>(patches[p].object); b && b->evaluated)
             evaluated.push_back(b);
     ASSERT_GT(evaluated.size(), 70u);
+    // Under a sanitizer no block is mapped: each patch allocates its own.
+    const bool blocks = mapUntouchedBlock(size_t(1) << 20) != nullptr;
     for (Bezier* b : evaluated) {
-        EXPECT_TRUE(b->sampleOwner);
+        EXPECT_EQ(bool(b->sampleOwner), blocks);
         EXPECT_EQ(b->sampleOwner.get(), evaluated.front()->sampleOwner.get());
     }
     Bezier* again = evaluated[evaluated.size() / 2];
