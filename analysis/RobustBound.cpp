@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/RangeThreads.h"
 #include "interrogation/ColourScale.h"
 #include "objects/Polygon/PolygonMesh.h"
 #include "objects/QuadBezier.h"
@@ -173,13 +174,42 @@ std::vector<double> runningAreas(const std::vector<AreaValue>& sorted)
     return below;
 }
 
+// Sorted by value, equal values by area, so that the order is one however the
+// work is split: a model's millions of samples in parts on the load's threads,
+// merged pairwise.
+void sortByValue(std::vector<AreaValue>& values)
+{
+    const auto before = [](const AreaValue& a, const AreaValue& b) {
+        return a.value < b.value || (a.value == b.value && a.area < b.area);
+    };
+    const int parts = int(std::min(size_t(evaluationThreads()), values.size() / 65536));
+    if (parts < 2) {
+        std::sort(values.begin(), values.end(), before);
+        return;
+    }
+    std::vector<size_t> bounds(size_t(parts) + 1);
+    for (int p = 0; p <= parts; ++p)
+        bounds[size_t(p)] = values.size() * size_t(p) / size_t(parts);
+    const auto at = [&](int p) { return values.begin() + long(bounds[size_t(p)]); };
+    runParts(parts, parts, [&](int p) { std::sort(at(p), at(p + 1), before); });
+    for (int width = 1; width < parts; width *= 2) {
+        const int merges = (parts + 2 * width - 1) / (2 * width);
+        runParts(merges, merges, [&](int m) {
+            const int first = 2 * m * width, middle = std::min(first + width, parts),
+                      end = std::min(first + 2 * width, parts);
+            if (middle < end)
+                std::inplace_merge(at(first), at(middle), at(end), before);
+        });
+    }
+}
+
 }  // namespace
 
 bool areaQuantileBound(std::vector<AreaValue>& values, double tail, double* low, double* high)
 {
     if (values.empty())
         return false;
-    std::sort(values.begin(), values.end(), [](const AreaValue& a, const AreaValue& b) { return a.value < b.value; });
+    sortByValue(values);
     const std::vector<double> below = runningAreas(values);
     if (!(below.back() > 0))
         return false;

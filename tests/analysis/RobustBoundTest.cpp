@@ -110,6 +110,19 @@ TEST(RobustBound, AreaQuantilesAndBandShares)
     // Under [0, 999] each of the four bands holds a quarter; under [0, 4000] the first holds all.
     EXPECT_NEAR(largestBandShare(even, 0, 999), 0.25, 0.002);
     EXPECT_EQ(largestBandShare(even, 0, 4000), 1.0);
+    // A model's many samples, in no order, in threes of equal value (sorted in
+    // parts at once, then merged): 0.5 % of the area lies below sample 1500.
+    std::vector<AreaValue> many;
+    const int n = 300000;
+    for (int k = 0; k < n; ++k) {
+        const int rank = int((long(k) * 7919) % n);
+        many.push_back({double(rank / 3), 1});
+    }
+    ASSERT_TRUE(areaQuantileBound(many, 0.005, &low, &high));
+    EXPECT_EQ(low, 1499 / 3);
+    EXPECT_EQ(high, 298499 / 3);
+    for (int k = 0; k < n; ++k)
+        ASSERT_EQ(many[size_t(k)].value, double(k / 3)) << k;
     std::vector<AreaValue> none;
     EXPECT_FALSE(areaQuantileBound(none, 0.005, &low, &high));
 }
