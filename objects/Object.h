@@ -90,7 +90,7 @@ public:
     // The stride for the current view (objects/LevelOfDetail), 1 before evaluation.
     int drawStride();
     // Adds what drawSurface draws to a batch drawn later; false, adding
-    // nothing, when the surface is not drawn from its grid (a trimmed face).
+    // nothing, where the surface is drawn another way.
     virtual bool addSurface(SurfaceBatch&) { return false; }
 
 protected:

@@ -774,8 +774,10 @@ bool QuadBezier::addSurface(SurfaceBatch& batch)
 {
     if (!evaluated)
         return true;
-    if (sampleTrim)
-        return false;
+    if (sampleTrim) {
+        addTrimmedSurface(batch);
+        return true;
+    }
     drawnStride = drawStride();
     addGridSurface(gridOfSamples(), drawnStride, normalFlipped, batch);
     return true;

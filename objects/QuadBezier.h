@@ -156,6 +156,7 @@ private:
     // QuadBezierTrimmed.cpp: the trimmed variants.
     void trimSamples(const CurvatureRangeState& rangeBefore);
     void drawTrimmedSurface(bool smooth);
+    void addTrimmedSurface(SurfaceBatch& batch) const;
     void gatherTrimmedField(const SurfaceField& field, FieldMesh& out);
     void drawTrimmedCurvature(int kind);
     void drawTrimmedLines(const Vec4* lightPoint, const Vec4* lightDirection, double spacing, int mode);

@@ -161,6 +161,27 @@ void QuadBezier::drawTrimmedSurface(bool smooth)
     glPopAttrib();
 }
 
+// The triangles drawTrimmedSurface draws, in its order, over every vertex of
+// the face (samples and cuts).
+void QuadBezier::addTrimmedSurface(SurfaceBatch& batch) const
+{
+    const unsigned first = unsigned(batch.vertices());
+    const size_t vertices = sampleCount() + cutPoints.size();
+    for (size_t i = 0; i < vertices; ++i) {
+        Vec4 point, normal;
+        trimmedVertex(unsigned(i), &point, &normal);
+        batch.positions.insert(batch.positions.end(), {float(point.x), float(point.y), float(point.z)});
+        batch.normals.insert(batch.normals.end(), {float(normal.x), float(normal.y), float(normal.z)});
+    }
+    const size_t n = trimTriangles.size() / 3;
+    for (size_t k = 0; k < n; ++k) {
+        unsigned c[3];
+        cornersOf(trimTriangles, k, normalFlipped, c);
+        for (unsigned i : c)
+            batch.indices.push_back(first + i);
+    }
+}
+
 void QuadBezier::gatherTrimmedField(const SurfaceField& field, FieldMesh& out)
 {
     // Every vertex of the face's triangles, samples and cuts, then the triangles.

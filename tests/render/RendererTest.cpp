@@ -11,6 +11,7 @@
 
 #include "app/OXGLWidget.h"
 #include "objects/Polygon/PolygonMesh.h"
+#include "objects/QuadBezier.h"
 #include "render/Materials.h"
 #include "render/Renderer.h"
 #include "scene/SceneStore.h"
@@ -254,7 +255,8 @@ TEST(RendererFrame, TransparencyStaysWithTheTransparentSurface)
 // A scene drawn directly (one of more patches than are recorded) shows the
 // picture of the same scene recorded, whatever its groups show: the patches of
 // two groups interleaved, of both kinds, in two layers one over the other, shaded
-// smooth or flat, with a net, curvature colours or transparency in one group.
+// smooth or flat, with a net, curvature colours or transparency in one group;
+// and a part's trimmed faces.
 TEST(RendererFrame, SceneDrawnDirectlyAsRecorded)
 {
     std::string scene;
@@ -313,6 +315,22 @@ TEST(RendererFrame, SceneDrawnDirectlyAsRecorded)
             toggleGroupFlag(2, row.flag);
         groupMaterial[2] = material;
     }
+
+    // Trimmed faces: their triangles cut along the trims.
+    w.openWithArgs({std::string(ONDRIX_EXAMPLES_DIR) + "/cad_filleted_block.step"});
+    int trimmed = 0;
+    for (int i = 1; i <= patchCount; ++i)
+        if (auto* q = dynamic_cast<QuadBezier*>(patches[i].object))
+            trimmed += q->sampleTrim != nullptr;
+    ASSERT_GT(trimmed, 0);
+    turnView(30, 1, 1, 0);
+    sceneDirty = 1;
+    const QImage recorded = w.grab().convertToFormat(QImage::Format_RGB32);
+    recordedPatchesAtMost = 0;
+    sceneDirty = 1;
+    const QImage direct = w.grab().convertToFormat(QImage::Format_RGB32);
+    recordedPatchesAtMost = limit;
+    EXPECT_TRUE(direct == recorded);
 }
 
 // Group 10 takes one of the materials 0 .. 9 at random, anew at every rebuild,
