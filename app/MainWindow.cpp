@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -28,6 +29,7 @@
 #include "app/SceneOpen.h"
 #include "app/SectionsTool.h"
 #include "base/AtomicWrite.h"
+#include "base/LoadProgress.h"
 #include "base/Messages.h"
 #include "import/SceneImport.h"
 #include "interrogation/ColourScale.h"
@@ -304,9 +306,10 @@ void MainWindow::tryLoadPath(const QByteArray& path)
 
 bool MainWindow::loadSceneFile(const char* path, bool* endedOut)
 {
-    // A CAD or mesh file is read in a child process; while it runs, the window
-    // repaints (the scene shown is untouched until the read is done), and a
-    // read that takes over half a second shows a progress bar with Cancel.
+    // A CAD or mesh file is read in a child process, a scene file here; the
+    // evaluation follows. Meanwhile the window repaints (the view shows the
+    // picture it had), and a load that takes over half a second shows a
+    // progress bar with Cancel, which puts the scene shown before back.
     QProgressDialog progress(tr("Opening \"%1\"...").arg(QFileInfo(QFile::decodeName(path)).fileName()),
                              tr("Cancel"), 0, 0, this);
     progress.setWindowTitle(tr("Opening"));
@@ -314,8 +317,10 @@ bool MainWindow::loadSceneFile(const char* path, bool* endedOut)
     progress.setMinimumDuration(0);
     progress.setAutoReset(false);
     progress.hide();
-    importWait = [&progress](double seconds) {
-        if (seconds >= 0.5 && !progress.isVisible())
+    QElapsedTimer clock;
+    clock.start();
+    auto watch = [&progress, &clock] {
+        if (clock.elapsed() >= 500 && !progress.isVisible())
             progress.show();
         // Until the bar is shown nothing may reach the window (another open,
         // a menu); once it is, it holds the window's input as a modal dialog.
@@ -323,6 +328,9 @@ bool MainWindow::loadSceneFile(const char* path, bool* endedOut)
                                                               : QEventLoop::ExcludeUserInputEvents);
         return !progress.wasCanceled();
     };
+    importWait = [&watch](double) { return watch(); };
+    loadWatch = watch;
+    ui->centralWidget->holdPicture(true);
     std::string reason;
     bool ended = false;
     // The messages are those of this load; a load that fails keeps the earlier
@@ -330,11 +338,18 @@ bool MainWindow::loadSceneFile(const char* path, bool* endedOut)
     std::vector<std::string> earlier = takeMessages();
     const bool read = readSceneFile(path, &reason, keepShownScene ? BadScene::KeepShown : BadScene::EndProgram, &ended);
     importWait = nullptr;
+    loadWatch = nullptr;
+    ui->centralWidget->holdPicture(false);
+    const bool cancelled = !read && (importCancelled || progress.wasCanceled());
     progress.hide();
     if (endedOut)
         *endedOut = ended;
-    if (!read && importCancelled) {
-        ui->statusBar->showMessage(tr("Opening \"%1\" was cancelled").arg(QFile::decodeName(path)));
+    if (cancelled) {
+        restoreMessages(std::move(earlier));
+        ui->statusBar->showMessage(tr("Opening \"%1\" was cancelled")
+                                       .arg(QFile::decodeName(path)));
+        sceneDirty = 1;
+        ui->centralWidget->update();
         return false;
     }
     if (!read) {

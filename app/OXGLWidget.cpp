@@ -210,13 +210,91 @@ void OXGLWidget::initializeGL() { initRendering(); }
 
 void OXGLWidget::resizeGL(int width, int height) { setViewport(width, height); }
 
-void OXGLWidget::paintGL() { drawFrame(); }
+void OXGLWidget::paintGL()
+{
+    if (holding)
+        drawHeldPicture();
+    else
+        drawFrame();
+}
 
-// Showing the window sends the view a first paint event before the window
-// itself is exposed on the screen: a frame drawn then, the costly one that
-// builds the scene's drawing, is never seen, and the next paint draws it all
-// again. So the view paints only in an exposed window (and asks again until
-// it is): the first frame drawn is the first one shown.
+void OXGLWidget::holdPicture(bool hold)
+{
+    if (hold == holding)
+        return;
+    holding = hold;
+    if (!isValid())
+        return;
+    pictureHeld = false;
+    if (!hold || !isVisible() || patchCount == 0)
+        return;
+    // The frame drawn once more and copied into a texture as it is. The one
+    // texture serves every load (made anew only for another size): textures
+    // made and deleted at every load leave memory behind in the GL library.
+    makeCurrent();
+    const bool wasRotating = rotating;
+    rotating = false;
+    drawFrame();
+    rotating = wasRotating;
+    glPushAttrib(GL_TEXTURE_BIT);
+    if (!heldTexture)
+        glGenTextures(1, &heldTexture);
+    glBindTexture(GL_TEXTURE_2D, heldTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glReadBuffer(GL_BACK);
+    if (heldWidth == width() && heldHeight == height()) {
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, heldWidth, heldHeight);
+    } else {
+        heldWidth = width();
+        heldHeight = height();
+        glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, heldWidth, heldHeight, 0);
+    }
+    glPopAttrib();
+    pictureHeld = true;
+}
+
+void OXGLWidget::drawHeldPicture()
+{
+    // Everything a frame leaves set that would change the pixels is saved and
+    // turned off, then put back: the frame after the load draws as before.
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    for (const GLenum cap : {GL_DEPTH_TEST, GL_LIGHTING, GL_TEXTURE_1D, GL_TEXTURE_2D, GL_FOG, GL_BLEND,
+                             GL_ALPHA_TEST, GL_STENCIL_TEST, GL_CULL_FACE, GL_CLIP_PLANE0, GL_CLIP_PLANE1,
+                             GL_CLIP_PLANE2, GL_CLIP_PLANE3, GL_CLIP_PLANE4, GL_CLIP_PLANE5})
+        glDisable(cap);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, width(), 0, height(), -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (pictureHeld) {
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, heldTexture);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        glColor3f(1, 1, 1);
+        glBegin(GL_QUADS);
+        glTexCoord2f(0, 0);
+        glVertex2i(0, 0);
+        glTexCoord2f(1, 0);
+        glVertex2i(heldWidth, 0);
+        glTexCoord2f(1, 1);
+        glVertex2i(heldWidth, heldHeight);
+        glTexCoord2f(0, 1);
+        glVertex2i(0, heldHeight);
+        glEnd();
+    }
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopAttrib();
+}
+
 void OXGLWidget::paintEvent(QPaintEvent* event)
 {
     const QWindow* top = window()->windowHandle();

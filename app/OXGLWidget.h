@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QGLWidget>
+#include <QImage>
 #include <QString>
 #include <functional>
+#include <vector>
 
 // The one OpenGL view: forwards the GL callbacks to the renderer and the mouse
 // to navigation, and runs the View menu's display commands.
@@ -75,6 +77,16 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
+public:
+    // While a load fills the store the view shows the picture it had before
+    // (or its background when it had none): the store holds no scene to draw.
+    void holdPicture(bool hold);
+
 private:
     void runAndRepaint(int code);
+    void drawHeldPicture();
+    bool holding = false;
+    unsigned heldTexture = 0;  // the picture, copied from the frame
+    bool pictureHeld = false;
+    int heldWidth = 0, heldHeight = 0;
 };

@@ -10,6 +10,7 @@
 #include "analysis/SectionDrawing.h"
 #include "base/Allocation.h"
 #include "base/Fatal.h"
+#include "base/LoadProgress.h"
 #include "base/RegularFile.h"
 #include "import/SceneImport.h"
 #include "interrogation/ColourScale.h"
@@ -101,7 +102,15 @@ bool readSceneFile(const char* path, std::string* reason, BadScene onBad, bool* 
         }
     }
     if (onBad == BadScene::EndProgram) {
-        const bool ok = readInto(path, reason, imported, start);
+        bool ok = false;
+        try {
+            ok = readInto(path, reason, imported, start);
+        } catch (const LoadCancelled&) {
+            // Nothing was shown before: the store is left empty.
+            resetSceneStore();
+            if (reason)
+                *reason = "The load was cancelled.";
+        }
         imported = ImportedScene();
         returnFreedMemory();
         return ok;
@@ -127,6 +136,9 @@ bool readSceneFile(const char* path, std::string* reason, BadScene onBad, bool* 
             *reason = fatalReason();
         if (ended)
             *ended = true;
+    } catch (const LoadCancelled&) {
+        if (reason)
+            *reason = "The load was cancelled.";
     }
     fatalHandler = saved;
     if (ok)

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/Fatal.h"
+#include "base/LoadProgress.h"
 #include "base/RangeThreads.h"
 #include "base/RegularFile.h"
 #include "base/Report.h"
@@ -222,6 +223,7 @@ long long readSceneRecords(std::FILE* stream)
     int ok = readRecordHeader(stream, kind);
     int i = 1;
     while (ok) {
+        checkLoadProgress();
         reservePatches(i);
         PatchEntry& entry = patches[i];
         entry.kind = kind;

@@ -13,6 +13,7 @@
 
 #include "base/Allocation.h"
 #include "base/Fatal.h"
+#include "base/LoadProgress.h"
 #include "base/Messages.h"
 #include "base/Report.h"
 #include "geometry/Curvature.h"
@@ -180,30 +181,45 @@ void evaluatePatches(int threads)
                 }
                 setWorkerFatalHandler(nullptr);
             });
+        // The workers finish the patches they have begun (or stop in them for
+        // good, which is not waited for), and start no other.
+        auto stopWorkers = [&](std::unique_lock<std::mutex>& lock) {
+            stop = true;
+            for (size_t w = 0; w < workers.size(); ++w) {
+                resultReady.wait(lock, [&] { return states[w] != Evaluating; });
+                if (states[w] == Parked) {
+                    workers[w].detach();
+                } else {
+                    lock.unlock();
+                    workers[w].join();
+                    lock.lock();
+                }
+            }
+        };
         for (int p = 1; p <= last; ++p) {
             PatchResult& result = results[size_t(p)];
             {
                 std::unique_lock<std::mutex> lock(resultMutex);
-                resultReady.wait(lock, [&] { return result.done; });
+                while (!resultReady.wait_for(lock, std::chrono::milliseconds(20), [&] { return result.done; })) {
+                    // The window's look-out runs meanwhile; a cancel stops the workers.
+                    lock.unlock();
+                    try {
+                        checkLoadProgress();
+                    } catch (const LoadCancelled&) {
+                        lock.lock();
+                        stopWorkers(lock);
+                        throw;
+                    }
+                    lock.lock();
+                }
             }
             std::fputs(result.output.c_str(), stdout);
             noteMessages(result.output.c_str());
             std::string().swap(result.output);
             if (result.fatalStatus >= 0) {
-                // The workers finish the patches they have begun (or stop in
-                // them for good, which is not waited for); then this thread ends.
+                // The workers stop; then this thread ends.
                 std::unique_lock<std::mutex> lock(resultMutex);
-                stop = true;
-                for (size_t w = 0; w < workers.size(); ++w) {
-                    resultReady.wait(lock, [&] { return states[w] != Evaluating; });
-                    if (states[w] == Parked) {
-                        workers[w].detach();
-                    } else {
-                        lock.unlock();
-                        workers[w].join();
-                        lock.lock();
-                    }
-                }
+                stopWorkers(lock);
                 lock.unlock();
                 setFatalReason(result.fatalReason);
                 fatalExit(result.fatalStatus);
@@ -215,6 +231,7 @@ void evaluatePatches(int threads)
         serialFrom = last + 1;
     }
     for (int p = serialFrom; p <= patchCount; ++p) {
+        checkLoadProgress();
         loadGroup = patches[p].group;
         evaluateEntry(p, storage[size_t(p)]);
     }

@@ -12,6 +12,7 @@
 
 #include "base/Allocation.h"
 #include "base/Fatal.h"
+#include "base/LoadProgress.h"
 #include "base/RangeThreads.h"
 #include "base/Report.h"
 #include "objects/Polygon/MeshCurvature.h"
@@ -286,6 +287,7 @@ int readVertexBlocks(FileWindow& file, MeshVertex* vertices, int count, int thre
     int done = 0;
     for (size_t size = windowSize(3 * size_t(count), BytesPerReal, 0, true);
          size > 0 && done < count && file.load(size, threads);) {
+        checkLoadProgress();
         const bool last = file.reachesFileEnd();
         const BlockWords words = findWords(file.begin(), file.end(), 4 * threads, threads);
         const RealTarget positions{&vertices[done].position.x, 3, sizeof(MeshVertex) / sizeof(double)};
@@ -316,6 +318,7 @@ int readFaceBlocks(FileWindow& file, FaceReader& reader, Facet* faces, int count
     size_t room = 0;
     for (size_t size = windowSize(size_t(count), BytesPerFace, 0, true);
          size > 0 && done < count && file.load(size, threads);) {
+        checkLoadProgress();
         const bool last = file.reachesFileEnd();
         const BlockWords words = findWords(file.begin(), file.end(), 4 * threads, threads);
         if (room < words.count()) {

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QMenu>
 #include <QMessageBox>
@@ -17,6 +18,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -29,6 +31,7 @@
 #include "examples/generators/CadModels.h"
 #include "examples/generators/MeshFiles.h"
 #include "app/OXGLWidget.h"
+#include "base/Messages.h"
 #include "render/Renderer.h"
 #include "scene/SceneStore.h"
 #include "scene/ViewState.h"
@@ -249,6 +252,73 @@ TEST(MainWindowLoad, BrokenSceneFileKeepsTheSceneShown)
     EXPECT_TRUE(w.modals.seen.empty());
     EXPECT_EQ(patchCount, 2);
     EXPECT_EQ(w.serverTitle(), std::string("two.ox") + emDashApp);
+    EXPECT_TRUE(showsSquare(w));
+}
+
+// A scene file whose evaluation takes seconds (32 patches of degree 120 at
+// level 7, evaluated on one thread): after half a second the progress bar
+// shows; meanwhile the view repaints the scene shown before, and Cancel puts
+// that scene back with its title and messages, a line in the status bar and
+// no box. The next good file loads as usual.
+TEST(MainWindowLoad, SlowSceneFileShowsProgressRepaintsAndCancels)
+{
+    WindowFixture w;
+    // A patch with a point that is not a number: left out, with a warning the scene keeps.
+    w.openScene(std::string(squareScene) + "4 1\nnan 0 0\n1 0 0\n0 1 0\n1 1 0\n", "square.ox");
+    ASSERT_EQ(messages().size(), 1u);
+    const QImage shown = w.grab();
+    const int n = 120;
+    std::string slow = "group 0 slow #7\n";
+    char line[96];
+    for (int p = 0; p < 32; ++p) {
+        slow += "5 " + std::to_string(n) + " " + std::to_string(n) + "\n";
+        for (int i = 0; i <= n; ++i)
+            for (int j = 0; j <= n; ++j) {
+                const double x = (p % 8) * 3 + 3.0 * i / n, y = (p / 8) * 3 + 3.0 * j / n;
+                std::snprintf(line, sizeof line, "%.5g %.5g %.5g\n", x, y, 0.3 * std::sin(x) * std::cos(y));
+                slow += line;
+            }
+    }
+    const std::string path = writeFile(w.dir, "slow.ox", slow);
+    setenv("ONDRIX_THREADS", "1", 1);
+    int paintsAtBar = -1;
+    double barAfter = -1;
+    QImage duringLoad;
+    const auto start = std::chrono::steady_clock::now();
+    w.modals.setHandler([&](QWidget* modal) {
+        auto* bar = qobject_cast<QProgressDialog*>(modal);
+        if (!bar) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal))
+                box->button(QMessageBox::Ok)->click();
+            return;
+        }
+        if (paintsAtBar < 0) {
+            barAfter = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            paintsAtBar = w.paints();
+            w.view()->update();  // a repaint asked for while the load runs
+            return;
+        }
+        if (w.paints() == paintsAtBar)
+            return;  // the next tick
+        duringLoad = w.view()->viewImage();
+        bar->findChild<QPushButton*>()->click();
+    });
+    w.modals.seen.clear();
+    w.load(path);
+    unsetenv("ONDRIX_THREADS");
+    w.modals.setHandler(nullptr);
+    EXPECT_GE(barAfter, 0.5);
+    EXPECT_EQ(duringLoad, shown) << "the view did not show the scene shown before while loading";
+    for (const ModalRecord& seen : w.modals.seen)
+        EXPECT_NE(seen.className, "QMessageBox");
+    EXPECT_EQ(patchCount, 2);
+    EXPECT_EQ(w.serverTitle(), std::string("square.ox") + emDashApp);
+    EXPECT_EQ(messages().size(), 1u);
+    EXPECT_EQ(w.window()->statusBar()->currentMessage().toStdString(),
+              "Opening \"" + path + "\" was cancelled");
+    EXPECT_EQ(w.grab(), shown);
+    w.load(writeFile(w.dir, "one.ox", squareScene));
+    EXPECT_EQ(patchCount, 1);
     EXPECT_TRUE(showsSquare(w));
 }
 
