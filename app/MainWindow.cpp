@@ -329,7 +329,10 @@ bool MainWindow::loadSceneFile(const char* path, bool* endedOut)
         return !progress.wasCanceled();
     };
     importWait = [&watch](double) { return watch(); };
-    loadWatch = watch;
+    // A scene file's load is left alone for its first half second: most end
+    // before, and events handled in the middle of one cost memory (Qt's and
+    // the GL library's) that does not all come back.
+    loadWatch = [&watch, &clock] { return clock.elapsed() < 500 || watch(); };
     ui->centralWidget->holdPicture(true);
     std::string reason;
     bool ended = false;

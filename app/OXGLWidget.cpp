@@ -223,34 +223,23 @@ void OXGLWidget::holdPicture(bool hold)
     if (hold == holding)
         return;
     holding = hold;
-    if (!isValid())
-        return;
     pictureHeld = false;
-    if (!hold || !isVisible() || patchCount == 0)
+    if (!hold || !isVisible() || !isValid() || patchCount == 0)
         return;
-    // The frame drawn once more and copied into a texture as it is. The one
-    // texture serves every load (made anew only for another size): textures
-    // made and deleted at every load leave memory behind in the GL library.
+    // The frame drawn once more into a framebuffer of its own, kept for the
+    // loads to come (made anew only for another size): reading the view's
+    // multisampled frame back leaves memory behind in the GL library at every
+    // load.
     makeCurrent();
+    if (!heldFrame || heldFrame->size() != size())
+        heldFrame = std::make_unique<QGLFramebufferObject>(size(), QGLFramebufferObject::Depth);
+    if (!heldFrame->isValid() || !heldFrame->bind())
+        return;
     const bool wasRotating = rotating;
     rotating = false;
     drawFrame();
     rotating = wasRotating;
-    glPushAttrib(GL_TEXTURE_BIT);
-    if (!heldTexture)
-        glGenTextures(1, &heldTexture);
-    glBindTexture(GL_TEXTURE_2D, heldTexture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glReadBuffer(GL_BACK);
-    if (heldWidth == width() && heldHeight == height()) {
-        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, heldWidth, heldHeight);
-    } else {
-        heldWidth = width();
-        heldHeight = height();
-        glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, heldWidth, heldHeight, 0);
-    }
-    glPopAttrib();
+    heldFrame->release();
     pictureHeld = true;
 }
 
@@ -274,18 +263,18 @@ void OXGLWidget::drawHeldPicture()
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (pictureHeld) {
         glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, heldTexture);
+        glBindTexture(GL_TEXTURE_2D, heldFrame->texture());
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
         glColor3f(1, 1, 1);
         glBegin(GL_QUADS);
         glTexCoord2f(0, 0);
         glVertex2i(0, 0);
         glTexCoord2f(1, 0);
-        glVertex2i(heldWidth, 0);
+        glVertex2i(heldFrame->width(), 0);
         glTexCoord2f(1, 1);
-        glVertex2i(heldWidth, heldHeight);
+        glVertex2i(heldFrame->width(), heldFrame->height());
         glTexCoord2f(0, 1);
-        glVertex2i(0, heldHeight);
+        glVertex2i(0, heldFrame->height());
         glEnd();
     }
     glPopMatrix();

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QGLFramebufferObject>
 #include <QGLWidget>
 #include <QImage>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // The one OpenGL view: forwards the GL callbacks to the renderer and the mouse
@@ -86,7 +88,6 @@ private:
     void runAndRepaint(int code);
     void drawHeldPicture();
     bool holding = false;
-    unsigned heldTexture = 0;  // the picture, copied from the frame
+    std::unique_ptr<QGLFramebufferObject> heldFrame;  // the picture, drawn into it
     bool pictureHeld = false;
-    int heldWidth = 0, heldHeight = 0;
 };
