@@ -1,11 +1,13 @@
 #include "objects/NumberInput.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <new>
 
 #include "base/RangeThreads.h"
@@ -147,12 +149,64 @@ long long bytesLeft(std::FILE* stream)
     return end > position ? end - position : 0;
 }
 
+namespace {
+
+// Bytes of data between the logical position `from` and `end` of the file
+// behind `fd`, holes left out, counted until `enough` are found; -1 when the
+// file system cannot tell data from holes. The descriptor's offset is kept.
+long long dataBytes(int fd, long long from, long long end, long long enough)
+{
+    const off_t kept = lseek(fd, 0, SEEK_CUR);
+    if (kept < 0)
+        return -1;
+    long long data = 0;
+    for (long long at = from; at < end && data < enough;) {
+        const off_t start = lseek(fd, off_t(at), SEEK_DATA);
+        if (start < 0) {
+            if (errno != ENXIO)
+                data = -1;  // no such lookup here: all of it counts
+            break;           // ENXIO: only a hole is left
+        }
+        const off_t hole = lseek(fd, start, SEEK_HOLE);
+        if (hole < 0) {
+            data = -1;
+            break;
+        }
+        data += std::min<long long>(hole, end) - std::min<long long>(start, end);
+        at = hole;
+    }
+    lseek(fd, kept, SEEK_SET);
+    return data;
+}
+
+}  // namespace
+
+long long dataBytesLeft(std::FILE* stream, long long enough)
+{
+    const long long left = bytesLeft(stream);
+    const int fd = fileno(stream);
+    if (left <= 0 || fd < 0)
+        return left;
+    const long long position = ftello(stream);
+    const long long data = dataBytes(fd, position, position + left, enough);
+    return data < 0 ? left : data;
+}
+
 bool canHoldNumbers(std::FILE* stream, long double count)
 {
     if (count <= 0)
         return true;
     const long long left = bytesLeft(stream);
-    return left < 0 || 2 * count - 1 <= static_cast<long double>(left);
+    const long double needed = 2 * count - 1;
+    if (left < 0)
+        return true;
+    if (needed > static_cast<long double>(left))
+        return false;
+    // Large bodies only (a lookup costs three calls): of a sparse file, the
+    // data must hold them, not its size.
+    if (needed < (1 << 16))
+        return true;
+    return needed <= static_cast<long double>(dataBytesLeft(stream, static_cast<long long>(needed)));
 }
 
 bool FileWindow::open(std::FILE* stream)

@@ -26,8 +26,13 @@ bool decimalPointIsDot();
 long long bytesLeft(std::FILE* stream);
 // Whether the rest of the stream can hold `count` more numbers: each takes at
 // least one character and a separator (the last none). Streams of unknown
-// length can hold anything.
+// length can hold anything. Of a sparse file only the data counts: its holes
+// read as zero bytes, which are never part of a number, however large the
+// size the file claims.
 bool canHoldNumbers(std::FILE* stream, long double count);
+// The bytes left that are data (holes of a sparse file left out), counted
+// until `enough` are found; bytesLeft where the file system cannot tell.
+long long dataBytesLeft(std::FILE* stream, long long enough);
 
 // The rest of the regular file behind a stream, read window after window with
 // pread (on several threads) from the stream's position, for reading blocks of

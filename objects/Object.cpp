@@ -1,5 +1,6 @@
 #include "objects/Object.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/Allocation.h"
@@ -36,7 +37,7 @@ bool Object::bodyFits(std::FILE* stream, long double count) const
         return true;
     report("Warning: patch %d declares %.0Lf numbers, more than the %lld bytes left in the file can hold; "
                 "reading stops \n",
-                patchNumber, count, bytesLeft(stream));
+                patchNumber, count, dataBytesLeft(stream, static_cast<long long>(std::min(2 * count, 9e18L))));
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -153,16 +154,32 @@ TEST(LoaderProgram, RecordsTheFileCannotHoldEndTheReading)
         {"3 1000000 0 0 0", "1500004500003"},
         {"9 1 100000 0 0 0 1 0 0 0 1 0", "15000450012"},
     };
-    for (const auto& c : cases) {
-        std::string dir = makeTempDir();
-        std::string scene = std::string("4 1\n0 0 0\n0 1 0\n1 0 0\n1 1 1\n") + c.record + "\n4 1 0 0 0 0 1 0 1 0 0 1 1 1\n";
-        ASSERT_LT(scene.size(), 120u);
-        writeFile(dir, "tiny.ox", scene);
-        ProgramRun run = runOndrix({"tiny.ox"}, dir, LoadDoneMarker);
-        std::string warning = std::string("Warning: patch 2 declares ") + c.declared + " numbers, more than the ";
-        EXPECT_NE(run.out.find(warning), std::string::npos) << c.record << "\n" << run.out;
-        EXPECT_NE(run.out.find("Load complete. Total number of patches: 1, "), std::string::npos) << run.out;
-        EXPECT_TRUE(run.stopped) << c.record << ": status " << run.status;
+    // The same records in a sparse file of 3 GB: its holes hold no numbers,
+    // so they are refused as at once, without memory for what they declare.
+    for (const bool sparse : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.record) + (sparse ? ", sparse" : ""));
+            std::string dir = makeTempDir();
+            std::string scene =
+                std::string("4 1\n0 0 0\n0 1 0\n1 0 0\n1 1 1\n") + c.record + "\n4 1 0 0 0 0 1 0 1 0 0 1 1 1\n";
+            ASSERT_LT(scene.size(), 120u);
+            const std::string path = writeFile(dir, "tiny.ox", scene);
+            if (sparse) {
+                ASSERT_EQ(truncate(path.c_str(), 3LL << 30), 0);
+                const int fd = open(path.c_str(), O_RDONLY);
+                const off_t hole = lseek(fd, 0, SEEK_HOLE);
+                close(fd);
+                if (hole >= (3LL << 30))
+                    GTEST_SKIP() << "this file system shows no holes";
+            }
+            ProgramRun run = runOndrix({"tiny.ox"}, dir, LoadDoneMarker);
+            if (sparse)
+                unlink(path.c_str());
+            std::string warning = std::string("Warning: patch 2 declares ") + c.declared + " numbers, more than the ";
+            EXPECT_NE(run.out.find(warning), std::string::npos) << run.out;
+            EXPECT_NE(run.out.find("Load complete. Total number of patches: 1, "), std::string::npos) << run.out;
+            EXPECT_TRUE(run.stopped) << "status " << run.status;
+        }
     }
 }
 
