@@ -11,7 +11,8 @@
 #              samples of the same nets: how many times as fast
 #   scaling    the 6499 bicubic patches of quads.ox and the 6499 degree-10
 #              triangles of tris.ox at level 5 (evaluation_bench), one thread
-#              against every hardware thread: the speed-up
+#              against every hardware thread: the speed-up, of a process's
+#              first evaluation and of later ones
 #   peak share triangular patches of degree 3, 6 and 10 at level 5
 #              (tri_bezier_bench): the share of the core's measured
 #              fused multiply-add peak that the sampling reaches
@@ -38,25 +39,37 @@ csvValue() {  # COLUMN
   awk -F, -v column="$1" 'NR == 1 { for (i = 1; i <= NF; ++i) if ($i == column || $i == "\"" column "\"") c = i; next }
                           c && $1 ~ /^"BM_/ { print $1, $c }'
 }
-# A few evaluations a process (the mean is printed): its first, which also
-# faults in memory the process has never had, costs more and varies the most.
-evaluation() {  # FILTER
-  "$build/bench/evaluation_bench" "$scenes" --benchmark_filter="$1" --benchmark_min_time=1 --benchmark_format=csv
+# One evaluation in a new process, as a load is ("first"), or the mean of
+# those after a second of them ("warm"). The first faults in memory the
+# process never had; on a virtual machine that the host has not yet backed
+# with memory, or that must gather free huge pages, that varies the most.
+evaluation() {  # FILTER first|warm
+  if [ "$2" = first ]; then
+    "$build/bench/evaluation_bench" "$scenes" --benchmark_filter="$1" --benchmark_min_time=0.001 --benchmark_format=csv
+  else
+    "$build/bench/evaluation_bench" "$scenes" --benchmark_filter="$1" --benchmark_min_warmup_time=1 \
+      --benchmark_min_time=1 --benchmark_format=csv
+  fi
 }
 run() {  # KEY
   case "$1" in
     ondrix-core) "$build/bench/quad_bezier_bench" --benchmark_filter='^BM_Bicubic/5$' --benchmark_format=csv ;;
     occt-core) "$build/bench/quad_bezier_bench" --benchmark_filter='^BM_OpenCascadeBicubic/5$' --benchmark_format=csv ;;
-    quads-1) evaluation '^BM_Quads/1/' ;;
-    quads-all) evaluation "^BM_Quads/$all/" ;;
-    tris-1) evaluation '^BM_Tris/1/' ;;
-    tris-all) evaluation "^BM_Tris/$all/" ;;
+    quads-1-*) evaluation '^BM_Quads/1/' "${1##*-}" ;;
+    quads-all-*) evaluation "^BM_Quads/$all/" "${1##*-}" ;;
+    tris-1-*) evaluation '^BM_Tris/1/' "${1##*-}" ;;
+    tris-all-*) evaluation "^BM_Tris/$all/" "${1##*-}" ;;
     share) "$build/bench/tri_bezier_bench" --benchmark_filter='degree:(3|6|10)/level:5' --benchmark_format=csv ;;
   esac 2>/dev/null
 }
 
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-keys=(ondrix-core occt-core quads-1 quads-all tris-1 tris-all share)
+keys=(ondrix-core occt-core share)
+for scene in quads tris; do
+  for threads in 1 all; do
+    keys+=("$scene-$threads-first" "$scene-$threads-warm")
+  done
+done
 for ((r = 1; r <= rounds; ++r)); do
   for key in $(printf '%s\n' "${keys[@]}" | shuf); do
     if [ "$key" = share ]; then
@@ -76,10 +89,14 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 echo "medians of $rounds rounds (ms)"
 printf 'per core, bicubic level 5: Ondrix %s, Open CASCADE %s: %sx as fast\n' \
   "$(median ondrix-core)" "$(median occt-core)" "$(ratio "$(median occt-core)" "$(median ondrix-core)")"
-printf 'scaling, 6499 bicubic level 5: 1 thread %s, %s threads %s: %sx\n' \
-  "$(median quads-1)" "$all" "$(median quads-all)" "$(ratio "$(median quads-1)" "$(median quads-all)")"
-printf 'scaling, 6499 degree-10 triangles level 5: 1 thread %s, %s threads %s: %sx\n' \
-  "$(median tris-1)" "$all" "$(median tris-all)" "$(ratio "$(median tris-1)" "$(median tris-all)")"
+for scene in quads tris; do
+  for when in first warm; do
+    one="$(median "$scene-1-$when")" many="$(median "$scene-all-$when")"
+    printf 'scaling, 6499 %s level 5, %s: 1 thread %s, %s threads %s: %sx\n' \
+      "$([ $scene = quads ] && echo bicubic patches || echo degree-10 triangles)" "$when" "$one" "$all" "$many" \
+      "$(ratio "$one" "$many")"
+  done
+done
 for d in 3 6 10; do
   printf 'triangles of degree %s, level 5: %s of the fused multiply-add peak\n' "$d" "$(median "share-$d")"
 done
