@@ -92,7 +92,7 @@ size_t samplesOf(int p, int level)
 // patches' earlier samples go first, so that an earlier block can go with
 // them. Small scenes, and those whose block cannot be had, allocate patch by
 // patch as before.
-std::vector<SampleStorage> sampleStorage()
+std::vector<SampleStorage> sampleStorage(int threads)
 {
     std::vector<SampleStorage> storage(size_t(patchCount) + 1);
     std::vector<size_t> bytes(size_t(patchCount) + 1, 0);
@@ -114,12 +114,19 @@ std::vector<SampleStorage> sampleStorage()
     const std::shared_ptr<void> block = mapUntouchedBlock(total);
     if (!block)
         return storage;
+    // The workers take the patches in order, one each as they come free: the
+    // patches evaluated at one moment are neighbours, and patch p's worker
+    // likely takes p + threads next. Laid out in that order, neighbours lie
+    // in different huge pages (each faulted in by one worker, not waited for
+    // by the others) and a worker's patches in the same one.
+    const int stride = threads < 1 ? 1 : threads;
     char* next = static_cast<char*>(block.get());
-    for (int p = 1; p <= patchCount; ++p)
-        if (bytes[size_t(p)]) {
-            storage[size_t(p)] = SampleStorage{next, bytes[size_t(p)], block};
-            next += bytes[size_t(p)];
-        }
+    for (int first = 1; first <= stride; ++first)
+        for (int p = first; p <= patchCount; p += stride)
+            if (bytes[size_t(p)]) {
+                storage[size_t(p)] = SampleStorage{next, bytes[size_t(p)], block};
+                next += bytes[size_t(p)];
+            }
     return storage;
 }
 
@@ -143,7 +150,7 @@ void evaluatePatches(int threads)
     const int last = firstEndingPatch() - 1;
     if (threads > last)
         threads = last;
-    std::vector<SampleStorage> storage = sampleStorage();
+    std::vector<SampleStorage> storage = sampleStorage(threads);
     int serialFrom = 1;
     if (threads > 1) {
         std::vector<PatchResult> results(size_t(last) + 1);
