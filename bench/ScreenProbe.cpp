@@ -6,6 +6,8 @@
 //
 //   screen_probe [options] -- PROGRAM [ARG ...]
 //     --title TEXT      the window whose name contains TEXT (default "Ondrix")
+//     --not-while TEXT  no first picture while a window whose name contains
+//                       TEXT is shown (a progress dialog over the middle)
 //     --menu X,Y,DY     a view change: click the menu title at window (X, Y),
 //                       then the entry DY pixels below it (omit: not measured)
 //     --moves N         moves of the drag (default 40), --gap MS between them (10)
@@ -110,8 +112,9 @@ std::string windowName(Window w)
     return name;
 }
 
-// The largest mapped window whose name holds `title`, at any depth below the root.
-Window findWindow(Window parent, const std::string& title, int& bestArea)
+// The largest mapped window whose name holds `title` (and not `besides`, when
+// given), at any depth below the root.
+Window findWindow(Window parent, const std::string& title, int& bestArea, const std::string& besides = "")
 {
     Window root, up, *children = nullptr, best = 0;
     unsigned count = 0;
@@ -121,11 +124,13 @@ Window findWindow(Window parent, const std::string& title, int& bestArea)
         XWindowAttributes a;
         if (!XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable)
             continue;
-        if (windowName(children[i]).find(title) != std::string::npos && a.width * a.height > bestArea) {
+        const std::string name = windowName(children[i]);
+        if (name.find(title) != std::string::npos && (besides.empty() || name.find(besides) == std::string::npos) &&
+            a.width * a.height > bestArea) {
             bestArea = a.width * a.height;
             best = children[i];
         }
-        if (Window inner = findWindow(children[i], title, bestArea))
+        if (Window inner = findWindow(children[i], title, bestArea, besides))
             best = inner;
     }
     if (children)
@@ -272,7 +277,7 @@ double waitChange(Window w, const Box& box, std::vector<unsigned>& picture, doub
 
 int main(int argc, char** argv)
 {
-    std::string title = "Ondrix";
+    std::string title = "Ondrix", notWhile;
     int menuX = -1, menuY = -1, menuDy = 0;
     int moves = 40, gap = 10;
     std::string shot;
@@ -287,6 +292,8 @@ int main(int argc, char** argv)
             giveUp("option without value");
         if (o == "--title")
             title = argv[++a];
+        else if (o == "--not-while")
+            notWhile = argv[++a];
         else if (o == "--menu")
             std::sscanf(argv[++a], "%d,%d,%d", &menuX, &menuY, &menuDy);
         else if (o == "--moves")
@@ -329,12 +336,30 @@ int main(int argc, char** argv)
     while (!w) {
         checkTime();
         int area = 0;
-        w = findWindow(DefaultRootWindow(display), title, area);
+        w = findWindow(DefaultRootWindow(display), title, area, notWhile);
         if (!w)
             sleepMs(5);
     }
+    // The window's size is read at every look: a viewer may open it small and
+    // give it its size with the first picture.
     XWindowAttributes attributes;
-    XGetWindowAttributes(display, w, &attributes);
+    double first = -1;
+    while (first < 0) {
+        checkTime();
+        int dialogArea = 0;
+        if (!notWhile.empty() && findWindow(DefaultRootWindow(display), notWhile, dialogArea)) {
+            sleepMs(2);
+            continue;
+        }
+        XGetWindowAttributes(display, w, &attributes);
+        const Box middle{attributes.width / 4, attributes.height / 4, attributes.width / 2, attributes.height / 2};
+        const Box corner{2, attributes.height - 6, 4, 4};
+        std::vector<unsigned> bg = capture(w, corner);
+        if (!bg.empty() && surfaceShare(capture(w, middle), bg[0]) > 0.05)
+            first = now() - start;
+        else
+            sleepMs(2);
+    }
     const Box middle{attributes.width / 4, attributes.height / 4, attributes.width / 2, attributes.height / 2};
     // Changes are looked for in the whole window below the menu bar: a small
     // turn of a surface that fills the middle changes little but its outline.
@@ -346,15 +371,6 @@ int main(int argc, char** argv)
                     attributes.height * 3 / 10};
     // Where a menu opens below its title.
     const Box dropDown{std::max(0, menuX - 10), menuY + 15, 100, 40};
-    double first = -1;
-    while (first < 0) {
-        checkTime();
-        std::vector<unsigned> bg = capture(w, corner);
-        if (!bg.empty() && surfaceShare(capture(w, middle), bg[0]) > 0.05)
-            first = now() - start;
-        else
-            sleepMs(2);
-    }
 
     // A viewer may paint more than once after its first picture: wait for the
     // last, and take that frame's cost as the scale of the quiet periods below.

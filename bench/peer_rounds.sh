@@ -57,7 +57,8 @@ model() {  # NAME: written when missing
 probe() {  # screen_probe's line for a viewer under its own Xvfb
   xvfb-run -a -s "-screen 0 1280x1024x24" "$build/bench/screen_probe" --timeout 300 "$@" 2>/dev/null || true
 }
-ondrix() { probe -- "$build/ondrix" "$@"; }
+# The first picture is not the "Opening" progress dialog over the middle.
+ondrix() { probe --not-while Opening -- "$build/ondrix" "$@"; }
 f3d_probe() { probe --title F3D -- f3d --resolution 700,700 "$@"; }
 
 # Seconds of wall time of a command, as "wall=S".
