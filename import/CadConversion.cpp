@@ -3,6 +3,7 @@
 #include <BRep_Builder.hxx>
 #include <GeomConvert_BSplineSurfaceToBezierSurface.hxx>
 #include <Geom_BezierSurface.hxx>
+#include <Standard_ErrorHandler.hxx>
 #include <Standard_Failure.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TopExp_Explorer.hxx>
@@ -10,9 +11,11 @@
 #include <TopoDS_Compound.hxx>
 
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <utility>
 
+#include "base/RangeThreads.h"
 #include "base/Report.h"
 #include "import/FaceSurface.h"
 #include "import/FaceTrim.h"
@@ -38,15 +41,26 @@ ImportedPatch pieceOf(const Handle(Geom_BezierSurface)& b, bool reversed)
     return p;
 }
 
-}  // namespace
-
-bool convertFace(const TopoDS_Face& face, int groupIndex, ImportedScene& scene, std::string& why)
-{
+// The costly part of a face's conversion, which faces go through on threads
+// of their own: its surface, its Bezier pieces and how its boundary covers
+// each. An exception is kept, to be thrown again in the face's turn.
+struct FacePieces {
+    bool ok = false;
+    std::string why;
     FaceSurface fs;
-    if (!convertFaceSurface(face, fs, why))
-        return false;
     std::vector<std::pair<ImportedPatch, TrimCover>> pieces;
     std::shared_ptr<TrimRegion> region;
+    std::exception_ptr thrown;
+};
+
+void splitFace(const TopoDS_Face& face, FacePieces& out)
+{
+    FaceSurface& fs = out.fs;
+    std::string& why = out.why;
+    if (!convertFaceSurface(face, fs, why))
+        return;
+    std::vector<std::pair<ImportedPatch, TrimCover>>& pieces = out.pieces;
+    std::shared_ptr<TrimRegion>& region = out.region;
     try {
         region = faceTrimRegion(face, fs);
         GeomConvert_BSplineSurfaceToBezierSurface split(fs.bspline);
@@ -70,9 +84,23 @@ bool convertFace(const TopoDS_Face& face, int groupIndex, ImportedScene& scene, 
     } catch (const Standard_Failure& e) {
         why = std::string("a face that could not be split into Bezier pieces (Open CASCADE: ") + e.GetMessageString() +
               ")";
+        return;
+    }
+    out.ok = true;
+}
+
+// The rest, in the faces' order: the pieces kept appended to the group.
+bool keepFace(FacePieces& split, int groupIndex, ImportedScene& scene, std::string& why)
+{
+    if (split.thrown)
+        std::rethrow_exception(split.thrown);
+    if (!split.ok) {
+        why = split.why;
         return false;
     }
-
+    const FaceSurface& fs = split.fs;
+    std::vector<std::pair<ImportedPatch, TrimCover>>& pieces = split.pieces;
+    const std::shared_ptr<TrimRegion>& region = split.region;
     const int faceIndex = int(scene.faces.size());
     ImportedFace info;
     info.group = groupIndex;
@@ -105,6 +133,15 @@ bool convertFace(const TopoDS_Face& face, int groupIndex, ImportedScene& scene, 
     return true;
 }
 
+}  // namespace
+
+bool convertFace(const TopoDS_Face& face, int groupIndex, ImportedScene& scene, std::string& why)
+{
+    FacePieces split;
+    splitFace(face, split);
+    return keepFace(split, groupIndex, scene, why);
+}
+
 namespace {
 
 // A group name not yet used in this file: the name, else the name with 2, 3 ...
@@ -124,16 +161,13 @@ void convertCadShapes(const std::vector<NamedShape>& parts, ImportedScene& scene
 {
     std::map<std::string, int> used;
     int solids = 0, shells = 0;
+    // Every face with its group, in the order the groups take them.
+    std::vector<std::pair<TopoDS_Face, int>> faces;
     auto convertUnit = [&](const TopoDS_Shape& unit, const std::string& name) {
         scene.groups.push_back(ImportedGroup{uniqueName(used, name), {}, {}});
         const int groupIndex = int(scene.groups.size()) - 1;
-        for (TopExp_Explorer e(unit, TopAbs_FACE); e.More(); e.Next()) {
-            std::string reason;
-            if (!convertFace(TopoDS::Face(e.Current()), groupIndex, scene, reason)) {
-                if (skippedFaces++ == 0)
-                    why = reason;
-            }
-        }
+        for (TopExp_Explorer e(unit, TopAbs_FACE); e.More(); e.Next())
+            faces.emplace_back(TopoDS::Face(e.Current()), groupIndex);
     };
     // Faces outside shells, of every part, by IGES level: one group a level, in
     // the order the levels come first (a surface set has a part a face).
@@ -168,5 +202,24 @@ void convertCadShapes(const std::vector<NamedShape>& parts, ImportedScene& scene
         if (parts.size() == 1 && !parts[0].name.empty())
             name = parts[0].name;
         convertUnit(loose[k].second, name);
+    }
+    // Each face split on the load's threads, then kept face after face: the
+    // scene, its warnings and its face numbers are the serial conversion's.
+    std::vector<FacePieces> split(faces.size());
+    runParts(int(faces.size()), evaluationThreads(), [&](int f) {
+        try {
+            OCC_CATCH_SIGNALS
+            splitFace(faces[size_t(f)].first, split[size_t(f)]);
+        } catch (...) {
+            split[size_t(f)].thrown = std::current_exception();
+        }
+    });
+    for (size_t f = 0; f < faces.size(); ++f) {
+        std::string reason;
+        if (!keepFace(split[f], faces[f].second, scene, reason)) {
+            if (skippedFaces++ == 0)
+                why = reason;
+        }
+        split[f] = FacePieces();  // its pieces are the scene's now
     }
 }

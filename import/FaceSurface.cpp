@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -162,10 +163,17 @@ Handle(Geom_BSplineSurface) approximation(const Handle(Geom_Surface)& bounded, d
     Handle(Geom_BSplineSurface) best;
     for (double fit = tolerance; fit >= tolerance * 1e-5; fit *= 1e-2) {
         for (GeomAbs_Shape continuity : {GeomAbs_C1, GeomAbs_C0}) {
-            GeomConvert_ApproxSurface approx(bounded, 0.5 * fit, continuity, continuity, 9, 9, 400, 1);
-            if (!approx.HasResult())
-                continue;
-            Handle(Geom_BSplineSurface) result = approx.Surface();
+            Handle(Geom_BSplineSurface) result;
+            {
+                // Open CASCADE's approximation keeps its working data in
+                // globals: one face's at a time, whatever thread converts it.
+                static std::mutex approximating;
+                std::lock_guard<std::mutex> hold(approximating);
+                GeomConvert_ApproxSurface approx(bounded, 0.5 * fit, continuity, continuity, 9, 9, 400, 1);
+                if (!approx.HasResult())
+                    continue;
+                result = approx.Surface();
+            }
             const FaceDeviation d = measuredDeviation(bounded, result, size);
             if (!(d.point <= tolerance))
                 continue;

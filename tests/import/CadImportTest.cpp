@@ -32,6 +32,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -585,4 +586,65 @@ TEST(CadImportTrimming, AHolePastTheSeamIsCutOnBothSides)
     EXPECT_GT(distance(0.1, 40), 0);
     EXPECT_GT(distance(-0.1, 20), 0);
     EXPECT_GT(distance(M_PI, 30), 0);
+}
+
+// The faces are split on the load's threads: the scene is the one-thread
+// conversion's to the bit (pieces, their order, windows, trims, faces), with
+// trimmed, approximated and plain faces among many.
+TEST(CadImportThreads, ConversionOnThreadsIsTheSerialOne)
+{
+    const TopoDS_Face dome = makeTrimmedDisc(10, 5);
+    std::vector<NamedShape> shapes{{"block", makeFilletedBox(20, 14, 10, 2, 3)}, {"dome", dome}};
+    shapes.push_back({"", BRepBuilderAPI_MakeFace(new Geom_OffsetSurface(BRep_Tool::Surface(dome), 0.5), 0.1, 0.9,
+                                                  0.2, 0.8, 1e-7)
+                              .Shape()});
+    const std::string dir = makeTempDir();
+    writeModel(shapes, dir + "/mixed.step", CadFormat::Step);
+    auto read = [&](const char* threads) {
+        setenv("ONDRIX_THREADS", threads, 1);
+        ImportedScene scene;
+        std::string why;
+        EXPECT_TRUE(readCadFile(dir + "/mixed.step", CadFormat::Step, scene, why)) << why;
+        unsetenv("ONDRIX_THREADS");
+        return scene;
+    };
+    const ImportedScene serial = read("1"), threaded = read("7");
+    ASSERT_EQ(serial.groups.size(), threaded.groups.size());
+    ASSERT_EQ(serial.faces.size(), threaded.faces.size());
+    EXPECT_GT(serial.faces.size(), 20u);
+    bool trimmed = false, approximated = false;
+    for (size_t f = 0; f < serial.faces.size(); ++f) {
+        const ImportedFace &a = serial.faces[f], &b = threaded.faces[f];
+        EXPECT_EQ(a.group, b.group) << f;
+        EXPECT_EQ(a.trimmed, b.trimmed) << f;
+        EXPECT_EQ(a.approximated, b.approximated) << f;
+        EXPECT_EQ(a.normalError, b.normalError) << f;
+        EXPECT_EQ(a.curvatureError, b.curvatureError) << f;
+        trimmed = trimmed || a.trimmed;
+        approximated = approximated || a.approximated;
+    }
+    EXPECT_TRUE(trimmed && approximated);
+    for (size_t g = 0; g < serial.groups.size(); ++g) {
+        const ImportedGroup &a = serial.groups[g], &b = threaded.groups[g];
+        EXPECT_EQ(a.name, b.name);
+        ASSERT_EQ(a.patches.size(), b.patches.size()) << a.name;
+        for (size_t p = 0; p < a.patches.size(); ++p) {
+            const ImportedPatch &x = a.patches[p], &y = b.patches[p];
+            EXPECT_EQ(x.face, y.face);
+            EXPECT_EQ(std::memcmp(&x.window, &y.window, sizeof x.window), 0) << a.name << " " << p;
+            ASSERT_EQ(x.net.size(), y.net.size());
+            EXPECT_EQ(std::memcmp(x.net.data(), y.net.data(), x.net.size() * sizeof(Vec4)), 0) << a.name << " " << p;
+            ASSERT_EQ(bool(x.trim), bool(y.trim));
+            if (x.trim) {
+                ASSERT_EQ(x.trim->curves.size(), y.trim->curves.size());
+                for (size_t c = 0; c < x.trim->curves.size(); ++c)
+                    if (x.trim->curves[c].size() == y.trim->curves[c].size())
+                        EXPECT_EQ(std::memcmp(x.trim->curves[c].data(), y.trim->curves[c].data(),
+                                              x.trim->curves[c].size() * sizeof(TrimPoint)),
+                                  0);
+                    else
+                        ADD_FAILURE() << "curve " << c << " of piece " << p << " of " << a.name;
+            }
+        }
+    }
 }
