@@ -333,7 +333,16 @@ bool MainWindow::loadSceneFile(const char* path, bool* endedOut)
     // before, and events handled in the middle of one cost memory (Qt's and
     // the GL library's) that does not all come back.
     loadWatch = [&watch, &clock] { return clock.elapsed() < 500 || watch(); };
-    ui->centralWidget->holdPicture(true);
+    // The view draws the store until the load starts to change it, then the
+    // picture it had. An import that took less than 0.45 s to read is
+    // not drawn again for that (the frame drawn for the picture costs time
+    // and a little memory in the GL library at every load): in the rare
+    // case that its evaluation runs past half a second, the view shows its
+    // background until it is done.
+    beforeSceneReplaced = [this, &clock, path] {
+        const bool import = importFormatOf(path) != ImportFormat::None;
+        ui->centralWidget->holdPicture(true, !import || clock.elapsed() >= 450);
+    };
     std::string reason;
     bool ended = false;
     // The messages are those of this load; a load that fails keeps the earlier
@@ -342,6 +351,7 @@ bool MainWindow::loadSceneFile(const char* path, bool* endedOut)
     const bool read = readSceneFile(path, &reason, keepShownScene ? BadScene::KeepShown : BadScene::EndProgram, &ended);
     importWait = nullptr;
     loadWatch = nullptr;
+    beforeSceneReplaced = nullptr;
     ui->centralWidget->holdPicture(false);
     const bool cancelled = !read && (importCancelled || progress.wasCanceled());
     progress.hide();

@@ -218,13 +218,13 @@ void OXGLWidget::paintGL()
         drawFrame();
 }
 
-void OXGLWidget::holdPicture(bool hold)
+void OXGLWidget::holdPicture(bool hold, bool withPicture)
 {
     if (hold == holding)
         return;
     holding = hold;
     pictureHeld = false;
-    if (!hold || !isVisible() || !isValid() || patchCount == 0)
+    if (!hold || !withPicture || !isVisible() || !isValid() || patchCount == 0)
         return;
     // The frame drawn once more into a framebuffer of its own, kept for the
     // loads to come (made anew only for another size): reading the view's

@@ -81,8 +81,9 @@ protected:
 
 public:
     // While a load fills the store the view shows the picture it had before
-    // (or its background when it had none): the store holds no scene to draw.
-    void holdPicture(bool hold);
+    // (or its background when it had none, or when told to hold none): the
+    // store holds no scene to draw.
+    void holdPicture(bool hold, bool withPicture = true);
 
 private:
     void runAndRepaint(int code);

@@ -83,6 +83,8 @@ bool readInto(const char* path, std::string* reason, ImportedScene& imported, lo
 
 }  // namespace
 
+std::function<void()> beforeSceneReplaced;
+
 bool readSceneFile(const char* path, std::string* reason, BadScene onBad, bool* ended)
 {
     if (ended)
@@ -101,6 +103,8 @@ bool readSceneFile(const char* path, std::string* reason, BadScene onBad, bool* 
             return false;
         }
     }
+    if (beforeSceneReplaced)
+        beforeSceneReplaced();
     if (onBad == BadScene::EndProgram) {
         bool ok = false;
         try {

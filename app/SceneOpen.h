@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 // Opening a scene by its path, shared by the window and the command-line tools.
@@ -19,6 +20,10 @@
 // whose reading stopped at a broken record (readingStopped), where EndProgram
 // keeps the patches before it.
 enum class BadScene { EndProgram, KeepShown };
+// Called by readSceneFile just before the store starts to change (a CAD or
+// mesh file: once the child has read it), when set; the window stops drawing
+// the store then.
+extern std::function<void()> beforeSceneReplaced;
 bool readSceneFile(const char* path, std::string* reason = nullptr, BadScene onBad = BadScene::EndProgram,
                    bool* ended = nullptr);
 
