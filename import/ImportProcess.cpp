@@ -28,6 +28,7 @@
 
 #include "base/Messages.h"
 #include "base/RangeThreads.h"
+#include "base/ThreadsAtRest.h"
 #include "objects/Polygon/PolygonMesh.h"
 #include "scene/MemoryEstimate.h"
 
@@ -662,6 +663,9 @@ bool readInChild(const ImportRead& read, ImportedScene& scene, std::string& reas
     // What is buffered would be printed twice: by the child too.
     std::fflush(stdout);
     std::fflush(stderr);
+    // Threads that the graphics driver has just started, say, may be holding
+    // a lock the child would need.
+    waitForOtherThreadsAtRest(0.5);
     const pid_t pid = fork();
     if (pid < 0) {
         reason = std::string("The reader could not be started: ") + std::strerror(errno) + ".";
