@@ -772,6 +772,19 @@ long heapKilobytes()
     return long((m.uordblks + m.hblkhd) / 1024);
 }
 
+// The least held over a few waits with the events handled: what a load's
+// threads or queued events still hold for a moment on a busy machine is not
+// kept memory.
+long settledHeapKilobytes(WindowFixture& w)
+{
+    long least = heapKilobytes();
+    for (int k = 0; k < 10; ++k) {
+        w.wait(20);
+        least = std::min(least, heapKilobytes());
+    }
+    return least;
+}
+
 }  // namespace
 
 // Opening the same scene again 100 times keeps the memory held flat (a STEP
@@ -818,10 +831,17 @@ TEST(MainWindowMemory, OpeningTheSameSceneAgainKeepsTheMemoryFlat)
             openThroughTheMenu();
         failedOpen(failing[0]);
         failedOpen(failing[1]);
-        const long first = heapKilobytes();
+        // A frame painted in the middle of a load shows the held picture: on a
+        // busy machine some loads take long enough for one, and the GL library
+        // keeps what it builds for that drawing the first time.
+        w.view()->holdPicture(true);
+        w.grab();
+        w.view()->holdPicture(false);
+        const long first = settledHeapKilobytes(w);
         // Qt's file dialog keeps about 11 kB in caches of its own at every use
         // (measured: the same opens through the slot alone stay flat), so most
         // opens after the first round go through the slot the dialog ends in.
+        long middle = first;
         for (int i = 1; i <= 100; ++i) {
             if (i % 10 == 0)
                 openThroughTheMenu();
@@ -829,16 +849,27 @@ TEST(MainWindowMemory, OpeningTheSameSceneAgainKeepsTheMemoryFlat)
                 w.load(scenePath);
             if (i % 25 == 0)
                 failedOpen(failing[i / 25 % 2]);
+            if (i == 50)
+                middle = settledHeapKilobytes(w);
         }
         // Before the grab, whose image buffers are the test's, not the program's.
-        const long last = heapKilobytes();
+        const long last = settledHeapKilobytes(w);
         w.grab();
         EXPECT_EQ(w.lastImage(), shown) << "after the last, failed open";
-        std::printf("%s: %ld kB after the first round, %ld kB after 100 more opens\n", scene.name, first, last);
+        std::printf("%s: %ld kB after the first round, %ld kB after 50 more opens, %ld kB after 100\n", scene.name,
+                    first, middle, last);
+        // What an open keeps by mistake adds up in both halves; on a busy
+        // machine the GL library may take a block of its own once, at any
+        // time (about 1 MB, measured), which shows in one half only. The
+        // lesser half stays within 1.5 % (an open may keep 1.5 % / 50 of the
+        // memory, as 3 % over the hundred would allow), the whole within 6 %.
         // A scene's objects kept by mistake at every open would add many times
-        // the 3 %; measured: 0.3 to 0.5 %.
-        if (heapMeasurable)
-            EXPECT_LT(last, first + first / 33) << first << " kB after the first round, " << last << " kB after 100 more";
+        // that; measured: 0.3 to 0.5 % over the hundred.
+        if (heapMeasurable) {
+            EXPECT_LT(std::min(middle - first, last - middle), first / 66)
+                << first << " kB after the first round, " << middle << " kB after 50 more, " << last << " kB after 100";
+            EXPECT_LT(last, first + first / 16) << first << " kB after the first round, " << last << " kB after 100 more";
+        }
     }
 }
 
