@@ -120,12 +120,13 @@ int* resizeInts(int* old, size_t count)
 
 void freeArray(void* p) { std::free(p); }
 
-std::shared_ptr<void> mapUntouchedBlock(size_t bytes)
+std::shared_ptr<void> mapUntouchedBlock(size_t bytes, bool hugePages)
 {
 #if defined(ONDRIX_ALLOCATOR_REPLACED)
     // A sanitizer checks the bounds of what its allocator hands out, not of
     // pieces of a mapping: there the callers allocate item by item.
     (void)bytes;
+    (void)hugePages;
     return nullptr;
 #else
     // Aligned to a huge page, so that the whole block can be made of them.
@@ -143,7 +144,8 @@ std::shared_ptr<void> mapUntouchedBlock(size_t bytes)
         munmap(reinterpret_cast<void*>(first + length), start + mapped - (first + length));
     void* block = reinterpret_cast<void*>(first);
 #if defined(MADV_HUGEPAGE)
-    madvise(block, length, MADV_HUGEPAGE);
+    if (hugePages)
+        madvise(block, length, MADV_HUGEPAGE);
 #endif
     madvise(block, length, MADV_DONTFORK);
     return std::shared_ptr<void>(block, [length](void* q) { munmap(q, length); });

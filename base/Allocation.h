@@ -37,11 +37,12 @@ T* allocItems(size_t count, int threads = 1)
 }
 void freeArray(void* p);
 // A block of `bytes` mapped on its own and not yet touched, so that each page
-// is first written (and faulted in) by the thread that fills it; in huge pages
-// where the system grants them, and left out of a fork's copy. It is unmapped
-// when the last holder lets go. Null when it cannot be had: the caller then
-// allocates item by item, where a refusal ends the program as usual.
-std::shared_ptr<void> mapUntouchedBlock(size_t bytes);
+// is first written (and faulted in) by the thread that fills it; with
+// `hugePages` in huge pages where the system grants them; left out of a
+// fork's copy. It is unmapped when the last holder lets go. Null when it
+// cannot be had: the caller then allocates item by item, where a refusal ends
+// the program as usual.
+std::shared_ptr<void> mapUntouchedBlock(size_t bytes, bool hugePages = true);
 
 // a * b, or the out-of-memory exit when the product does not fit in size_t.
 size_t checkedProduct(size_t a, size_t b);

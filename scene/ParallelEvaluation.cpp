@@ -111,7 +111,11 @@ std::vector<SampleStorage> sampleStorage(int threads)
     constexpr size_t Smallest = size_t(1) << 20;
     if (total < Smallest)
         return storage;
-    const std::shared_ptr<void> block = mapUntouchedBlock(total);
+    // Huge pages for several workers, which would otherwise queue at the page
+    // tables for every 4 KB; one thread faults small pages in as it writes
+    // them, still in its cache, which measured faster than clearing 2 MB at
+    // a time.
+    const std::shared_ptr<void> block = mapUntouchedBlock(total, threads > 1);
     if (!block)
         return storage;
     // The workers take the patches in order, one each as they come free: the
