@@ -888,6 +888,18 @@ long residentKilobytes()
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// The least resident over a few waits with the events handled (see
+// settledHeapKilobytes).
+long settledResidentKilobytes(WindowFixture& w)
+{
+    long least = residentKilobytes();
+    for (int k = 0; k < 10; ++k) {
+        w.wait(20);
+        least = std::min(least, residentKilobytes());
+    }
+    return least;
+}
+
 }  // namespace
 
 // 200 opens of one scene file and of one STEP file: resident memory after the
@@ -904,10 +916,10 @@ TEST(MainWindowMemory, ResidentMemoryStaysFlatOver200Opens)
         w.openScene(scene.text(), scene.name);
         const std::string path = w.dir + "/" + scene.name;
         w.load(path);
-        const long second = residentKilobytes();
+        const long second = settledResidentKilobytes(w);
         for (int i = 3; i <= 200; ++i)
             w.load(path);
-        const long last = residentKilobytes();
+        const long last = settledResidentKilobytes(w);
         std::printf("%s: %ld kB resident after the second open, %ld kB after the 200th\n", scene.name, second, last);
         EXPECT_LT(last, second + second * 3 / 100) << second << " kB after the second open, " << last << " kB after 200";
     }
