@@ -167,7 +167,7 @@ void recordCurvatureSample(const CurvatureRecord& r)
 }
 
 // The arithmetic below is written once for a number type T: double for one
-// sample, or a pair of doubles (one sample per lane) for evaluateCurvaturePair.
+// sample, or four doubles (one sample per lane) for evaluateCurvatureLanes4.
 // Both perform the same operations in the same order, so a sample's values are
 // the same bit for bit either way.
 
@@ -182,7 +182,7 @@ double det4(const double m[16]) { return expandFirstRow(m, minors3x4(m + 4, m + 
 static inline double squareRoot(double x) { return std::sqrt(x); }
 
 #if defined(__SSE2__)
-using Pair = CurvatureLanes;  // one sample per lane
+using Pair = double __attribute__((vector_size(16)));  // two lanes, for the square root
 
 static inline Pair squareRoot(Pair x) { return Pair(_mm_sqrt_pd(__m128d(x))); }
 
@@ -378,18 +378,6 @@ CurvatureRecord curvatureAt(const Vec4& point, const DerivativeTable& table)
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-void evaluateCurvatureLanes(const DerivativeLanes& lanes, CurvatureRecord* const out[2])
-{
-    GaussMean<Pair> r = gaussMean(&lanes.P.x, &lanes.Pu.x, &lanes.Pv.x, &lanes.Puu.x, &lanes.Puv.x, &lanes.Pvv.x);
-    // max(D, 0) takes 0 for a NaN D, as the comparison does for one sample.
-    const Pair root = squareRoot(Pair(_mm_max_pd(__m128d(r.D), _mm_setzero_pd()))) / r.S;
-    for (int j = 0; j < 2; ++j)
-        finishSample(r.K[j], r.H[j], root[j], *out[j]);
-}
-
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("avx2", "default")))
-#endif
 void evaluateCurvatureLanes4(const DerivativeLanes4& lanes, CurvatureRecord* const out[4])
 {
     GaussMean<Lanes4> r = gaussMean(&lanes.P.x, &lanes.Pu.x, &lanes.Pv.x, &lanes.Puu.x, &lanes.Puv.x, &lanes.Pvv.x);
@@ -436,22 +424,4 @@ void evaluateCurvatureLanes4(const DerivativeLanes4& lanes, CurvatureRecord* con
     }
 }
 
-void evaluateCurvaturePair(const Vec4* const points[2], const DerivativeTable* const tables[2],
-                           CurvatureRecord* const out[2])
-{
-    auto lanes = [](const Vec4& a, const Vec4& b) {
-        return Vec4Lanes{Pair{a.x, b.x}, Pair{a.y, b.y}, Pair{a.z, b.z}, Pair{a.w, b.w}};
-    };
-    const DerivativeTable &D0 = *tables[0], &D1 = *tables[1];
-    DerivativeLanes d{lanes(*points[0], *points[1]), lanes(D0[0][1], D1[0][1]), lanes(D0[1][0], D1[1][0]),
-                      lanes(D0[0][2], D1[0][2]),     lanes(D0[1][1], D1[1][1]), lanes(D0[2][0], D1[2][0])};
-    evaluateCurvatureLanes(d, out);
-}
-#else
-void evaluateCurvaturePair(const Vec4* const points[2], const DerivativeTable* const tables[2],
-                           CurvatureRecord* const out[2])
-{
-    for (int j = 0; j < 2; ++j)
-        evaluateCurvature(*points[j], *tables[j], *out[j]);
-}
 #endif

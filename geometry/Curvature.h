@@ -39,10 +39,6 @@ double evaluateCurvature(const Vec4& point, const DerivativeTable& table, Curvat
 // The same four values, nothing else: no tracked range, no message. For reading
 // a point after the scene has been evaluated.
 CurvatureRecord curvatureAt(const Vec4& point, const DerivativeTable& table);
-// The same for two samples at once, in this order (messages and range as two
-// calls of evaluateCurvature would give them).
-void evaluateCurvaturePair(const Vec4* const points[2], const DerivativeTable* const tables[2],
-                           CurvatureRecord* const out[2]);
 // Whether finishing a record widens the tracked range and reports an
 // inconsistent sample, as sampling does at load time, or only computes it, as
 // reading a point and measuring continuity do afterwards: those must not move
@@ -59,22 +55,14 @@ void finishCurvature(double K, double H, double root, CurvatureRecord& out, Rang
 // Widens the tracked range of every kind by a record as it stands.
 void trackCurvature(const CurvatureRecord& record);
 #if defined(__SSE2__)
-// Two samples side by side, lane j holding sample j (a GCC vector of two doubles).
-using CurvatureLanes = double __attribute__((vector_size(16)));
-struct Vec4Lanes {
-    CurvatureLanes x, y, z, w;
-};
-// The homogeneous point and the five derivatives that evaluateCurvature reads.
-struct DerivativeLanes {
-    Vec4Lanes P, Pu, Pv, Puu, Puv, Pvv;
-};
-void evaluateCurvatureLanes(const DerivativeLanes& lanes, CurvatureRecord* const out[2]);
-// Four samples side by side, for the sampling kernels that take four at a
-// time; the same values as four calls of evaluateCurvature, in lane order.
+// Four samples side by side, lane j holding sample j (a GCC vector of four
+// doubles), for the sampling kernels that take four at a time; the same values
+// as four calls of evaluateCurvature, in lane order.
 using CurvatureLanes4 = double __attribute__((vector_size(32)));
 struct Vec4Lanes4 {
     CurvatureLanes4 x, y, z, w;
 };
+// The homogeneous point and the five derivatives that evaluateCurvature reads.
 struct DerivativeLanes4 {
     Vec4Lanes4 P, Pu, Pv, Puu, Puv, Pvv;
 };

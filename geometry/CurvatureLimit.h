@@ -1,9 +1,5 @@
 #pragma once
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "geometry/Curvature.h"
 
 // Normals and curvatures at degenerate samples.
@@ -78,23 +74,3 @@ inline bool tangentPlaneLost(double n2, double e1Squared, double e2Squared, doub
     return n2 <= factor * (e1Squared + e2Squared);
 }
 
-#if defined(__SSE2__)
-// The unit normals e1 x e2 of two samples side by side, from the x, y, z of
-// their edge vectors in lanes; false where the tangent plane of either is
-// lost (tangentPlaneLost), the normals then unset. The operations of the
-// one-sample frames, lane by lane.
-__attribute__((always_inline)) inline bool laneNormals(const CurvatureLanes* e1, const CurvatureLanes* e2,
-                                                       double factor, CurvatureLanes* normal)
-{
-    const CurvatureLanes nx = e1[1] * e2[2] - e1[2] * e2[1], ny = e1[2] * e2[0] - e1[0] * e2[2],
-                         nz = e1[0] * e2[1] - e1[1] * e2[0];
-    const CurvatureLanes n2 = nx * nx + ny * ny + nz * nz;
-    const CurvatureLanes s1 = e1[0] * e1[0] + e1[1] * e1[1] + e1[2] * e1[2];
-    const CurvatureLanes s2 = e2[0] * e2[0] + e2[1] * e2[1] + e2[2] * e2[2];
-    if (_mm_movemask_pd(__m128d(n2 <= factor * (s1 + s2))))
-        return false;
-    const CurvatureLanes l = CurvatureLanes(_mm_sqrt_pd(__m128d(n2)));
-    normal[0] = nx / l, normal[1] = ny / l, normal[2] = nz / l;
-    return true;
-}
-#endif

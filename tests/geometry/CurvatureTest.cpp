@@ -274,13 +274,18 @@ TEST(Curvature, FourSamplesEqualFourSingleSamplesBitForBit)
         return s;
     };
     Sample collapsed{{0, 0, 0, 1}, {0, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 0}, {0, 0, 1, 0}};
+    // A sphere-like point whose discriminant is rounding alone.
+    Sample umbilic{{0, 0, 0, 1}, {1, 0, 0, 0}, {-0x1.a0470ee82e924p-4, 1, 0, 0}, {0, 0, 0x1.dc1b3f56f34f6p+14, 0},
+                   {0, 0, 0x1.dc1b3f56f34f6p+14 * -0x1.a0470ee82e924p-4, 0},
+                   {0, 0, 0x1.dc1b3f56f34f6p+14 * (1 + -0x1.a0470ee82e924p-4 * -0x1.a0470ee82e924p-4), 0}};
     // K is +0 on these cylinders and -0 on those bent the other way: after a
     // range of positive K, the first zero of the four must bound it.
     Sample plane = quadraticGraph(0, 0, 0), cylinder = quadraticGraph(1, 0, 0);
     Sample bentBack = quadraticGraph(-1, 0, 0), bentBackAcross = quadraticGraph(0, 0, -1);
     std::vector<Sample> samples = {collapsed, quadraticGraph(1, 0, 3), quadraticGraph(1, 0, 1),
                                    quadraticGraph(1, 0, 3), bentBack, cylinder, bentBackAcross, plane,
-                                   cylinder, bentBack, exchanged(plane), collapsed};
+                                   cylinder, bentBack, exchanged(plane), collapsed,
+                                   umbilic, quadraticGraph(1, 0, 3), umbilic, collapsed};
     for (int k = 0; k < 40; ++k)
         samples.push_back(randomSample());
     auto lanes = [&](size_t k, Vec4 Sample::*v) {
@@ -324,48 +329,5 @@ TEST(Curvature, FourSamplesEqualFourSingleSamplesBitForBit)
             EXPECT_EQ(std::memcmp(singleRange.max, fourRange.max, sizeof singleRange.max), 0);
             EXPECT_EQ(std::memcmp(singleRange.empty, fourRange.empty, sizeof singleRange.empty), 0);
         }
-    }
-}
-
-TEST(Curvature, PairOfSamplesEqualsTwoSingleSamplesBitForBit)
-{
-    std::mt19937 rng(17);
-    std::normal_distribution<double> value(0, 1);
-    auto randomSample = [&]() {
-        Sample s;
-        for (Vec4* v : {&s.P, &s.Pu, &s.Pv, &s.Puu, &s.Puv, &s.Pvv})
-            *v = Vec4{value(rng), value(rng), value(rng), value(rng)};
-        s.P.w = 0.5 + std::fabs(s.P.w);
-        return s;
-    };
-    Sample collapsed{{0, 0, 0, 1}, {0, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 0}, {0, 0, 1, 0}};
-    Sample umbilic{{0, 0, 0, 1}, {1, 0, 0, 0}, {-0x1.a0470ee82e924p-4, 1, 0, 0}, {0, 0, 0x1.dc1b3f56f34f6p+14, 0},
-                   {0, 0, 0x1.dc1b3f56f34f6p+14 * -0x1.a0470ee82e924p-4, 0},
-                   {0, 0, 0x1.dc1b3f56f34f6p+14 * (1 + -0x1.a0470ee82e924p-4 * -0x1.a0470ee82e924p-4), 0}};
-    std::vector<Sample> samples = {collapsed, umbilic, quadraticGraph(1, 0, 3), umbilic};
-    for (int k = 0; k < 40; ++k)
-        samples.push_back(randomSample());
-    for (size_t k = 0; k + 1 < samples.size(); k += 2) {
-        DerivativeTable tables[2] = {tableOf(samples[k]), tableOf(samples[k + 1])};
-        CurvatureRecord single[2], paired[2];
-        beginCurvatureRange();
-        testing::internal::CaptureStdout();
-        evaluateCurvature(samples[k].P, tables[0], single[0]);
-        evaluateCurvature(samples[k + 1].P, tables[1], single[1]);
-        std::string singleOut = testing::internal::GetCapturedStdout();
-        double low[5], high[5];
-        std::memcpy(low, curvatureMin, sizeof low);
-        std::memcpy(high, curvatureMax, sizeof high);
-
-        beginCurvatureRange();
-        const Vec4* points[2] = {&samples[k].P, &samples[k + 1].P};
-        const DerivativeTable* tablePointers[2] = {&tables[0], &tables[1]};
-        CurvatureRecord* out[2] = {&paired[0], &paired[1]};
-        testing::internal::CaptureStdout();
-        evaluateCurvaturePair(points, tablePointers, out);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), singleOut);
-        EXPECT_EQ(std::memcmp(single, paired, sizeof single), 0) << k;
-        EXPECT_EQ(std::memcmp(low, curvatureMin, sizeof low), 0) << k;
-        EXPECT_EQ(std::memcmp(high, curvatureMax, sizeof high), 0) << k;
     }
 }
