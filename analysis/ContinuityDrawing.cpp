@@ -158,14 +158,7 @@ void drawContinuityKey(const float* textColour)
     // Bottom up from the lower left corner, the worst class on top.
     const double left = -0.97, step = 0.05;
     glLineWidth(3);
-    for (int c = 0; c < ContinuityClassCount; ++c) {
-        const double y = -0.95 + c * step;
-        glColor3fv(continuityColour(c));
-        glBegin(GL_LINES);
-        glVertex2d(left, y + 0.012);
-        glVertex2d(left + 0.06, y + 0.012);
-        glEnd();
-        drawLegendText(left + 0.08, y, lines[c], legendAdvance, textColour);
-    }
+    for (int c = 0; c < ContinuityClassCount; ++c)
+        drawKeyRow(left, -0.95 + c * step, continuityColour(c), lines[c], textColour);
     endOverlay();
 }

@@ -229,15 +229,8 @@ void drawSurfaceAnalysisKey(const float* textColour)
     // At the upper left: the continuity key takes the lower left.
     const double left = -0.97, step = 0.05;
     glLineWidth(3);
-    for (int c = 0; c < count; ++c) {
-        const double y = 0.9 - (count - 1 - c) * step;
-        glColor3fv(colours[c]);
-        glBegin(GL_LINES);
-        glVertex2d(left, y + 0.012);
-        glVertex2d(left + 0.06, y + 0.012);
-        glEnd();
-        drawLegendText(left + 0.08, y, lines[c], legendAdvance, textColour);
-    }
+    for (int c = 0; c < count; ++c)
+        drawKeyRow(left, 0.9 - (count - 1 - c) * step, colours[c], lines[c], textColour);
     endOverlay();
 }
 

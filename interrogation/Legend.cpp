@@ -32,6 +32,16 @@ void drawLegendNumber(double x, double y, double value, double advance, const fl
     drawLegendText(x, y, text, advance, colour);
 }
 
+void drawKeyRow(double x, double y, const float* colour, const char* text, const float* textColour)
+{
+    glColor3fv(colour);
+    glBegin(GL_LINES);
+    glVertex2d(x, y + 0.012);
+    glVertex2d(x + 0.06, y + 0.012);
+    glEnd();
+    drawLegendText(x + 0.08, y, text, legendAdvance, textColour);
+}
+
 void drawLegendText(double x, double y, const char* text, double advance, const float* colour)
 {
     glColor3fv(colour);

@@ -30,6 +30,10 @@ void curvatureKindLabel(int kind, char (&text)[64]);
 void drawLegendNumber(double x, double y, double value, double advance, const float* colour);
 // Any text the same way, characters `advance` apart (device units), from (x, y).
 void drawLegendText(double x, double y, const char* text, double advance, const float* colour);
+// One row of a colour key over the view: a short thick line of `colour` with
+// `text` after it, at device height y from the left edge x (the line width
+// as the caller set it).
+void drawKeyRow(double x, double y, const float* colour, const char* text, const float* textColour);
 // The advance of the legend's numbers, for other texts over the view.
 constexpr double legendAdvance = 0.02;
 // One label's text alone: 4 significant digits, plain or in exponent form, a zero as "0"
