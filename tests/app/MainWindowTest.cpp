@@ -902,8 +902,8 @@ long settledResidentKilobytes(WindowFixture& w)
 
 }  // namespace
 
-// 200 opens of one scene file and of one STEP file: resident memory after the
-// last is within 3 % of what it was after the second (freed samples go back to
+// 200 opens of one scene file and of one STEP file: resident memory grows
+// by no more than 3 % per 200 opens after the second (freed samples go back to
 // the system; a STEP file is read in a child of its own).
 TEST(MainWindowMemory, ResidentMemoryStaysFlatOver200Opens)
 {
@@ -917,10 +917,21 @@ TEST(MainWindowMemory, ResidentMemoryStaysFlatOver200Opens)
         const std::string path = w.dir + "/" + scene.name;
         w.load(path);
         const long second = settledResidentKilobytes(w);
-        for (int i = 3; i <= 200; ++i)
+        long middle = second;
+        for (int i = 3; i <= 200; ++i) {
             w.load(path);
+            if (i == 101)
+                middle = settledResidentKilobytes(w);
+        }
         const long last = settledResidentKilobytes(w);
-        std::printf("%s: %ld kB resident after the second open, %ld kB after the 200th\n", scene.name, second, last);
-        EXPECT_LT(last, second + second * 3 / 100) << second << " kB after the second open, " << last << " kB after 200";
+        std::printf("%s: %ld kB resident after the second open, %ld kB after the 101st, %ld kB after the 200th\n",
+                    scene.name, second, middle, last);
+        // As in the test above: on a busy machine a load may paint the held
+        // picture, and the GL library then takes memory once (3 to 8 MB
+        // measured, flat over 400 opens after it), in one half only. What an
+        // open keeps adds up in both: the lesser half stays within 1.5 %.
+        EXPECT_LT(std::min(middle - second, last - middle), second * 15 / 1000)
+            << second << " kB after the second open, " << middle << " kB after the 101st, " << last << " kB after 200";
+        EXPECT_LT(last, second + second * 6 / 100) << second << " kB after the second open, " << last << " kB after 200";
     }
 }

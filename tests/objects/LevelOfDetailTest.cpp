@@ -22,6 +22,25 @@
 
 namespace {
 
+// Presses at `at` once the window has settled and returns the frame count
+// before the press. A busy server's late exposure may draw a frame of its own
+// in between: the press is then tried again, up to three times (a press that
+// draws two frames fails every time).
+long pressDrawingOneFrame(WindowFixture& w, Mouse& mouse, QPoint at)
+{
+    long frames = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        w.settle();  // before the count
+        frames = frameCount;
+        mouse.press(at);
+        if (frameCount == frames + 1)
+            break;
+        mouse.release(at);
+        w.wait();
+    }
+    return frames;
+}
+
 // Cells of at most sqrt 2 pixels: two such legs make a triangle of one pixel.
 TEST(LevelOfDetail, CoarsestStrideOfCellsUpToAPixel)
 {
@@ -343,17 +362,7 @@ TEST(LevelOfDetail, LargeMeshDragStartsCoarse)
 
         Mouse mouse(w);
         const QPoint centre = w.view()->rect().center();
-        long frames = 0;
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            w.settle();  // before the count
-            frames = frameCount;
-            mouse.press(centre);
-            if (frameCount == frames + 1)
-                break;
-            // A busy server's late exposure drew a frame of its own in between:
-            // the press is tried again (a press that draws two fails every time).
-            mouse.release(centre);
-        }
+        const long frames = pressDrawingOneFrame(w, mouse, centre);
         EXPECT_EQ(frameCount, frames + 1);
         EXPECT_EQ(dragCoarsening, 2);
         const long recorded = patchRecordings;
@@ -427,17 +436,7 @@ TEST(LevelOfDetail, SceneDrawnDirectlyDragsCoarseAtOnce)
 
     Mouse mouse(w);
     const QPoint centre = w.view()->rect().center();
-    long frames = 0;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        w.settle();  // before the count
-        frames = frameCount;
-        mouse.press(centre);
-        if (frameCount == frames + 1)
-            break;
-        // A busy server's late exposure drew a frame of its own in between.
-        mouse.release(centre);
-        w.wait();
-    }
+    const long frames = pressDrawingOneFrame(w, mouse, centre);
     EXPECT_EQ(frameCount, frames + 1);
     EXPECT_EQ(dragCoarsening, 2);
     const std::vector<int> dragStrides = strides();
