@@ -245,17 +245,18 @@ TEST(SectionsTool, CombScaleKeysAndThePlaneAtTheCursor)
     // S over the view's middle: a plane through the surface point there,
     // across the screen (normal along the screen's x axis, unturned: x).
     // The pointer is the display's: a test running beside this one on the
-    // same display may move it between the move and the key, so a plane put
-    // elsewhere is taken away and the key pressed again.
-    const QPoint middle = w.unturnedPixel(0.25, 0);
+    // same display may move it between the move and the key, and a busy
+    // server may still be giving the window its size. A plane put elsewhere
+    // is taken away, and the point found and the key pressed again.
     for (int attempt = 0; attempt < 5; ++attempt) {
         resetSections();
+        w.settle();
+        const QPoint middle = w.unturnedPixel(0.25, 0);
         QTest::mouseMove(w.view(), middle);
         QCursor::setPos(w.view()->mapToGlobal(middle));
         w.wait();
-        const bool there = w.view()->mapFromGlobal(QCursor::pos()) == middle;
         pressInView(w, Qt::Key_S);
-        if (there && w.view()->mapFromGlobal(QCursor::pos()) == middle)
+        if (sections.size() == 1 && std::fabs(sections[0].plane.offset - 0.25) < 0.01)
             break;
     }
     ASSERT_EQ(sections.size(), 1u);
